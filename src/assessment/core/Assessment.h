@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Fixed4.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace kelvora {
+
+enum class Sex { Male, Female };
+
+inline constexpr int kStatementCount = 27;
+
+// One person's measurements and questionnaire answers.
+//
+// The main window produces: CalendarAge 5..90, Systolic 40..360 and Diastolic 40..240
+// (multiples of 10), BodyMass 10..200, BreathHold 5..300, Balance 1..300, HealthRating
+// 0..3 (-1 when nothing is chosen). Calculate accepts any value of the field types and
+// computes it unchanged with the same formulas: no input overflows or is undefined, the
+// pulse pressure is taken in 64 bits, and whole-year figures that do not fit 16 bits
+// saturate at -32768 or 32767 instead of wrapping.
+struct AssessmentInputs {
+    kelvora::Sex Sex = kelvora::Sex::Male;
+    std::int32_t CalendarAge = 0;
+    std::int32_t Systolic = 0;
+    std::int32_t Diastolic = 0;
+    std::int32_t BodyMass = 0;   // read for women only
+    std::int32_t BreathHold = 0; // read for men only
+    std::int32_t Balance = 0;
+    std::array<bool, kStatementCount> Answers{};
+    std::int32_t HealthRating = -1;
+};
+
+struct AssessmentResult {
+    int Score = 0; // number of unfavourable answers, 0..28
+    Fixed4 BiologicalAge;
+    Fixed4 DueAge;
+    Fixed4 Difference; // BiologicalAge - DueAge
+    int Grade = 0;     // 1..5 by the band of Difference, 0 when no band applies
+    std::int16_t BiologicalYears = 0;
+    std::int16_t DueYears = 0;
+    std::string Conclusion; // UTF-8: verdict title, CR LF, explanation
+};
+
+// The questionnaire score: statements 0..23 count when checked, 24..26 when not checked,
+// and a health rating worse than "satisfactory" (index > 1) adds one.
+int Score(const AssessmentInputs& in);
+
+// The ageing grade for a difference between biological and due age.
+int GradeFor(Fixed4 difference);
+
+// Verdict title + CR LF + explanation for a grade (0..5).
+const std::string& ConclusionFor(int grade);
+
+// Biological age, due age, their difference, the grade and the conclusion.
+// Pure: the same inputs always give the same result.
+AssessmentResult Calculate(const AssessmentInputs& in);
+
+} // namespace kelvora
