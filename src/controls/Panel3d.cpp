@@ -113,6 +113,8 @@ void Panel3d::mousePressEvent(QMouseEvent* event) {
 }
 
 // The second press of a double click has already been reported as a press.
-void Panel3d::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+void Panel3d::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+}
 
 } // namespace kelvora::controls

@@ -428,7 +428,9 @@ void Slider::mousePressEvent(QMouseEvent* event) {
 }
 
 // The second press of a double click has already run as a press.
-void Slider::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+void Slider::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+}
 
 void Slider::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
