@@ -1,6 +1,3 @@
-#include <cstdio>
+#include "shell/Module1.h"
 
-int main() {
-    std::puts("Quelt Kelvora: the main window is not built yet.");
-    return 0;
-}
+int main(int argc, char** argv) { return kelvora::shell::Main(argc, argv); }

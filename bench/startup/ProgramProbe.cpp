@@ -1,0 +1,23 @@
+// The program's own start-up path up to its first painted main window.
+#include "FirstPaint.h"
+
+#include "platform/SingleInstance.h"
+#include "shell/Form1.h"
+#include "shell/Module1.h"
+#include "shell/Vstiles.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    kelvora::platform::SingleInstance instance(
+        QString::fromLatin1(kelvora::shell::kApplicationTitle));
+    if (!instance.claim()) {
+        return 1;
+    }
+    kelvora::shell::InitVisualStyles(app);
+    kelvora::shell::Form1 form;
+    FirstPaint report(&form);
+    form.show();
+    return QApplication::exec();
+}

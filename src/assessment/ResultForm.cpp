@@ -1,0 +1,130 @@
+#include "assessment/ResultForm.h"
+
+#include "controls/Panel3d.h"
+#include "platform/Layout.h"
+#include "shell/FlatButton.h"
+#include "shell/Vstiles.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace kelvora::assessment {
+
+namespace {
+
+using platform::place;
+using platform::twipsRect;
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y, int w,
+              int h) {
+    return platform::caption(parent, name, text, x, y, w, h);
+}
+
+// The result area's background: a quiet vertical wash with a faint ring, drawn to size.
+class ResultBackground : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QLinearGradient wash(0, 0, 0, height());
+        wash.setColorAt(0.0, QColor(252, 253, 255));
+        wash.setColorAt(1.0, QColor(226, 234, 246));
+        p.fillRect(rect(), wash);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(205, 218, 238), 18));
+        p.setBrush(Qt::NoBrush);
+        const qreal r = height() * 0.55;
+        p.drawEllipse(QPointF(width() - r * 0.35, height() - r * 0.3), r, r);
+    }
+};
+
+} // namespace
+
+ResultForm::ResultForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("ResultForm"));
+    setWindowTitle(QStringLiteral("Результаты"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(twipsRect(0, 0, 5970, 5505).size());
+    setFont(shell::uiFont());
+    setModal(true);
+
+    auto* tabs = place(new QTabWidget(this), "TabStrip1", 75, 90, 5790, 4860);
+    tabs->addTab(new QWidget, QStringLiteral("Ваш результат"));
+    tabs->setFocusPolicy(Qt::NoFocus);
+    tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
+
+    auto* frame = place(new QGroupBox(this), "Frame1", 285, 600, 5340, 4140);
+    auto* picture = place(new ResultBackground(frame), "Picture1", 30, 120, 5265, 3975);
+
+    label(picture, "Label1", QStringLiteral("Ваш календарный возраст:"), 165, 90, 2640, 270);
+    calendarAge_ = label(picture, "Label2", QStringLiteral("20 лет"), 4575, 135, 585, 285);
+    place(new controls::Panel3d(picture), "Panel3d1", 165, 450, 4965, 30);
+    label(picture, "Label5", QStringLiteral("Ваш полный биологический возраст:"), 165, 555, 2910,
+          270);
+    dueAge_ = label(picture, "Label6", QStringLiteral("30 лет"), 4575, 555, 645, 285);
+    QLabel* dueNote = label(
+        picture, "Label9",
+        QStringLiteral("На сколько Вы должны себя чувствовать (среднестатистически)"), 165, 765,
+        3780, 465);
+    place(new controls::Panel3d(picture), "Panel3d2", 165, 1245, 4965, 30);
+    label(picture, "Label4", QStringLiteral("Ваш биологический возраст:"), 165, 1320, 2640, 270);
+    biologicalAge_ = label(picture, "Label3", QStringLiteral("26 лет"), 4575, 1350, 690, 285);
+    QLabel* statusNote = label(picture, "Label8",
+                               QStringLiteral("Степень соответсвия Вашего морфологического "
+                                              "статуса (на сколько Вы себя чувствуете)"),
+                               165, 1545, 3780, 465);
+    place(new controls::Panel3d(picture), "Panel3d3", 165, 2055, 4950, 30);
+    QLabel* verdict = label(picture, "Label7", QStringLiteral("Вывод:"), 165, 2175, 690, 360);
+    verdict->setFont(shell::uiFont(8.25, true));
+
+    for (QLabel* note : {dueNote, statusNote}) {
+        note->setWordWrap(true);
+        QPalette grey = note->palette();
+        grey.setColor(QPalette::WindowText, QColor(64, 64, 64));
+        note->setPalette(grey);
+    }
+
+    conclusion_ = place(new QPlainTextEdit(picture), "Text1", 150, 2445, 4965, 1425);
+    conclusion_->setReadOnly(true);
+    conclusion_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    conclusion_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    conclusion_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    conclusion_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    conclusion_->setAccessibleName(QStringLiteral("Вывод"));
+
+    close_ = place(new QPushButton(QStringLiteral("Закрыть"), this), "Command1", 4260, 5040, 1605,
+                   375);
+    close_->setAutoDefault(false);
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    shell::ApplyFlatStyle(close_);
+}
+
+void ResultForm::setCalendarAge(const QString& text) { calendarAge_->setText(text); }
+void ResultForm::setDueAge(const QString& text) { dueAge_->setText(text); }
+void ResultForm::setBiologicalAge(const QString& text) { biologicalAge_->setText(text); }
+void ResultForm::setConclusion(const QString& text) { conclusion_->setPlainText(text); }
+
+QString ResultForm::calendarAge() const { return calendarAge_->text(); }
+QString ResultForm::dueAge() const { return dueAge_->text(); }
+QString ResultForm::biologicalAge() const { return biologicalAge_->text(); }
+QString ResultForm::conclusion() const { return conclusion_->toPlainText(); }
+
+void ResultForm::showEvent(QShowEvent* event) {
+    if (!centred_) {
+        centred_ = true;
+        platform::centreOnScreen(this);
+    }
+    QDialog::showEvent(event);
+}
+
+} // namespace kelvora::assessment

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace kelvora::assessment {
+
+// "Результаты": the calendar age, the due and the biological age and the conclusion of one
+// calculation. Created afresh for every calculation and discarded when closed; Esc or
+// "Закрыть" close it.
+class ResultForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit ResultForm(QWidget* parent = nullptr);
+
+    void setCalendarAge(const QString& text);   // Label2
+    void setDueAge(const QString& text);        // Label6
+    void setBiologicalAge(const QString& text); // Label3
+    void setConclusion(const QString& text);    // Text1
+
+    QString calendarAge() const;
+    QString dueAge() const;
+    QString biologicalAge() const;
+    QString conclusion() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QLabel* calendarAge_ = nullptr;
+    QLabel* dueAge_ = nullptr;
+    QLabel* biologicalAge_ = nullptr;
+    QPlainTextEdit* conclusion_ = nullptr;
+    QPushButton* close_ = nullptr;
+    bool centred_ = false;
+};
+
+} // namespace kelvora::assessment

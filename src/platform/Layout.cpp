@@ -1,0 +1,23 @@
+#include "platform/Layout.h"
+
+#include <QScreen>
+#include <QWidget>
+
+namespace kelvora::platform {
+
+QLabel* caption(QWidget* parent, const char* name, const QString& text, int x, int y, int w,
+                int h) {
+    auto* l = place(new QLabel(text, parent), name, x, y, w, h);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return l;
+}
+
+void centreOnScreen(QWidget* window) {
+    if (QScreen* screen = window->screen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+}
+
+} // namespace kelvora::platform

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/Twips.h"
+
+#include <QLabel>
+#include <QString>
+
+class QWidget;
+
+namespace kelvora::platform {
+
+// Names a widget and puts it at a place given in twips of its parent's client area.
+template <typename W> W* place(W* widget, const char* name, int x, int y, int w, int h) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(twipsRect(x, y, w, h));
+    return widget;
+}
+
+// A caption as classic windows show it: text from the top-left corner of its box.
+QLabel* caption(QWidget* parent, const char* name, const QString& text, int x, int y, int w,
+                int h);
+
+// Centres a top-level window on its screen's available area.
+void centreOnScreen(QWidget* window);
+
+} // namespace kelvora::platform

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace kelvora::shell {
+
+// The program's style: Fusion, with flat push buttons drawn as a thin single border on
+// the button face (no 3-D bevel), sunken while pressed.
+class AppStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    explicit AppStyle(QStyle* base);
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+};
+
+} // namespace kelvora::shell

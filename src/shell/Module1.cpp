@@ -1,0 +1,52 @@
+#include "shell/Module1.h"
+
+#include "platform/SingleInstance.h"
+#include "shell/Form1.h"
+#include "shell/Vstiles.h"
+
+#include <QApplication>
+
+namespace kelvora::shell {
+
+void BringForward(QWidget* mainWindow) {
+    QWidget* target = QApplication::activeModalWidget();
+    if (!target) {
+        target = mainWindow;
+    }
+    if (mainWindow->isMinimized()) {
+        mainWindow->setWindowState(mainWindow->windowState() & ~Qt::WindowMinimized);
+        mainWindow->show();
+    }
+    target->raise();
+    target->activateWindow();
+}
+
+QString VersionString() {
+    return QStringLiteral("%1.%2.%3")
+        .arg(KELVORA_VERSION_MAJOR)
+        .arg(KELVORA_VERSION_MINOR)
+        .arg(KELVORA_VERSION_TWEAK);
+}
+
+QString CompanyName() { return QStringLiteral(KELVORA_COMPANY_NAME); }
+
+int Main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+    QApplication::setApplicationVersion(VersionString());
+
+    platform::SingleInstance instance(QString::fromLatin1(kApplicationTitle));
+    if (!instance.claim()) {
+        return 0;
+    }
+
+    InitVisualStyles(app);
+
+    Form1 form;
+    QObject::connect(&instance, &platform::SingleInstance::activationRequested, &form,
+                     [&form] { BringForward(&form); });
+    form.show();
+    return QApplication::exec();
+}
+
+} // namespace kelvora::shell

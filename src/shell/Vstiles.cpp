@@ -1,0 +1,82 @@
+#include "shell/Vstiles.h"
+
+#include "shell/AppStyle.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QStyleFactory>
+
+#include <cmath>
+
+namespace kelvora::shell {
+
+namespace {
+
+void registerFonts() {
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    done = true;
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationSans-Regular.ttf"));
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationSans-Bold.ttf"));
+}
+
+// Classic desktop colours: grey faces, white fields, dark blue selection.
+QPalette fixedPalette() {
+    const QColor face(240, 240, 240);
+    const QColor text(0, 0, 0);
+    QPalette p(face);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Window, face);
+        p.setColor(group, QPalette::Button, face);
+        p.setColor(group, QPalette::Base, Qt::white);
+        p.setColor(group, QPalette::AlternateBase, QColor(246, 246, 246));
+        p.setColor(group, QPalette::Light, Qt::white);
+        p.setColor(group, QPalette::Midlight, QColor(227, 227, 227));
+        p.setColor(group, QPalette::Mid, QColor(200, 200, 200));
+        p.setColor(group, QPalette::Dark, QColor(160, 160, 160));
+        p.setColor(group, QPalette::Shadow, QColor(105, 105, 105));
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::ButtonText, text);
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::Highlight, QColor(0, 120, 215));
+        p.setColor(group, QPalette::HighlightedText, Qt::white);
+        p.setColor(group, QPalette::ToolTipBase, QColor(255, 255, 225));
+        p.setColor(group, QPalette::ToolTipText, text);
+        p.setColor(group, QPalette::Link, QColor(0, 0, 255));
+        p.setColor(group, QPalette::PlaceholderText, QColor(109, 109, 109));
+    }
+    p.setColor(QPalette::Inactive, QPalette::Highlight, QColor(191, 205, 219));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, text);
+    const QColor grey(109, 109, 109);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, grey);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, grey);
+    p.setColor(QPalette::Disabled, QPalette::Text, grey);
+    p.setColor(QPalette::Disabled, QPalette::Base, face);
+    return p;
+}
+
+} // namespace
+
+QFont uiFont(double points, bool bold) {
+    registerFonts();
+    QFont f(QString::fromLatin1(kUiFontFamily));
+    f.setPixelSize(static_cast<int>(std::lround(points * 96.0 / 72.0)));
+    f.setBold(bold);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
+}
+
+void InitVisualStyles(QApplication& app) {
+    registerFonts();
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        app.setStyle(new AppStyle(fusion));
+    }
+    app.setPalette(fixedPalette());
+    app.setFont(uiFont());
+}
+
+} // namespace kelvora::shell

@@ -1,0 +1,145 @@
+#include "ShellFixture.h"
+
+#include "assessment/ResultForm.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+using kelvora::assessment::ResultForm;
+using kelvora::controls::Slider;
+
+struct Shown {
+    QString calendar, due, biological, conclusion;
+    bool wasModal = false;
+};
+
+// Presses "Рассчитать" for real; while the result window is up, reads it and closes it
+// the way the user would (`close` does it).
+Shown pressCalculate(QWidget* form, const std::function<void(ResultForm*)>& close) {
+    Shown shown;
+    QTimer::singleShot(0, form, [&] {
+        auto* result = qobject_cast<ResultForm*>(QApplication::activeModalWidget());
+        if (!result) {
+            ADD_FAILURE() << "no modal result window";
+            return;
+        }
+        shown.wasModal = result->isModal() && result->isVisible();
+        shown.calendar = result->findChild<QLabel*>(QStringLiteral("Label2"))->text();
+        shown.due = result->findChild<QLabel*>(QStringLiteral("Label6"))->text();
+        shown.biological = result->findChild<QLabel*>(QStringLiteral("Label3"))->text();
+        shown.conclusion = result->findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->toPlainText();
+        close(result);
+    });
+    QTest::mouseClick(form->findChild<QWidget*>(QStringLiteral("Command1")), Qt::LeftButton);
+    return shown;
+}
+
+void pressEscape(ResultForm* result) { QTest::keyClick(result, Qt::Key_Escape); }
+
+void pressClose(ResultForm* result) {
+    QTest::mouseClick(result->findChild<QPushButton*>(QStringLiteral("Command1")),
+                      Qt::LeftButton);
+}
+
+QStringList lines(const QString& text) { return text.split(QLatin1Char('\n')); }
+
+TEST_F(ShellTest, CalculateWithDefaultsAsAMan) {
+    const Shown shown = pressCalculate(form.get(), pressEscape);
+    EXPECT_TRUE(shown.wasModal);
+    EXPECT_EQ(shown.calendar, QStringLiteral("25 лет"));
+    EXPECT_EQ(shown.due, QStringLiteral("34 года"));
+    EXPECT_EQ(shown.biological, QStringLiteral("51 год"));
+    const QStringList conclusion = lines(shown.conclusion);
+    ASSERT_EQ(conclusion.size(), 2);
+    EXPECT_EQ(conclusion[0], QStringLiteral("Ускоренное старение."));
+    EXPECT_TRUE(conclusion[1].startsWith(QStringLiteral("Физически Вы чувствуете себя гораздо старше")));
+    // Esc closed and discarded the window.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(form->findChildren<ResultForm*>().isEmpty());
+}
+
+TEST_F(ShellTest, CalculateWithDefaultsAsAWoman) {
+    QTest::mouseClick(find("Option1(1)"), Qt::LeftButton);
+    const Shown shown = pressCalculate(form.get(), pressClose);
+    EXPECT_EQ(shown.calendar, QStringLiteral("25 лет"));
+    EXPECT_EQ(shown.due, QStringLiteral("31 год"));
+    EXPECT_EQ(shown.biological, QStringLiteral("28 лет"));
+    EXPECT_EQ(lines(shown.conclusion).value(0), QStringLiteral("Замедленное старение."));
+}
+
+TEST_F(ShellTest, ImplausibleInputsGiveNoDescription) {
+    // Upper pressure 360 for a man: biological age 106.11 against 34.325.
+    Slider* upper = slider("Slider4");
+    upper->setValue(36);
+    form->Slider4_Scroll(upper->Value());
+    const Shown shown = pressCalculate(form.get(), pressEscape);
+    EXPECT_EQ(shown.biological, QStringLiteral("106 лет"));
+    EXPECT_EQ(lines(shown.conclusion),
+              QStringList({QStringLiteral("Нет описания."),
+                           QStringLiteral("Вы уверены, что правильно ввели данные?")}));
+    // Nothing else is asked: the result window was the only modal window.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(ShellTest, PressingTwiceShowsTheSameTexts) {
+    QTest::mouseClick(find("Check1(3)"), Qt::LeftButton);
+    QTest::mouseClick(find("Check1(24)"), Qt::LeftButton);
+    const Shown first = pressCalculate(form.get(), pressEscape);
+    const Shown second = pressCalculate(form.get(), pressClose);
+    EXPECT_EQ(first.calendar, second.calendar);
+    EXPECT_EQ(first.due, second.due);
+    EXPECT_EQ(first.biological, second.biological);
+    EXPECT_EQ(first.conclusion, second.conclusion);
+    EXPECT_FALSE(first.conclusion.isEmpty());
+}
+
+// The calculation reads what the window shows: the value labels, the pressure fields, the
+// check boxes and the health list; the breath-hold is not read for a woman.
+TEST_F(ShellTest, GathersTheInputsTheWindowShows) {
+    slider("Slider2")->setValue(40);
+    form->Slider2_Scroll(slider("Slider2")->Value());
+    slider("Slider7")->setValue(999); // clamped to 300
+    form->Slider7_Scroll(slider("Slider7")->Value());
+    QTest::mouseClick(find("Check1(0)"), Qt::LeftButton);
+    QTest::mouseClick(find("Check1(26)"), Qt::LeftButton);
+    find<QComboBox>("Combo1")->setCurrentIndex(3);
+
+    kelvora::AssessmentInputs in = form->gatherInputs();
+    EXPECT_EQ(in.Sex, kelvora::Sex::Male);
+    EXPECT_EQ(in.CalendarAge, 40);
+    EXPECT_EQ(in.Balance, 300);
+    EXPECT_EQ(in.BreathHold, 10);
+    EXPECT_EQ(in.Systolic, 110);
+    EXPECT_EQ(in.Diastolic, 80);
+    EXPECT_TRUE(in.Answers[0]);
+    EXPECT_TRUE(in.Answers[26]);
+    EXPECT_FALSE(in.Answers[1]);
+    EXPECT_EQ(in.HealthRating, 3);
+
+    QTest::mouseClick(find("Option1(1)"), Qt::LeftButton);
+    in = form->gatherInputs();
+    EXPECT_EQ(in.Sex, kelvora::Sex::Female);
+    EXPECT_EQ(in.BodyMass, 65);
+    EXPECT_EQ(in.BreathHold, 0);
+}
+
+TEST_F(ShellTest, ConclusionIsReadOnlySelectableAndScrolls) {
+    std::unique_ptr<ResultForm> result = form->prepareResult();
+    auto* text = result->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(text->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(result->windowTitle(), QStringLiteral("Результаты"));
+    EXPECT_EQ(result->size(), QSize(398, 367));
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+#include "ShellFixture.h"
+
+#include "platform/Twips.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <map>
+
+namespace {
+
+using kelvora::controls::Slider;
+
+TEST_F(ShellTest, StateAfterLoad) {
+    EXPECT_EQ(form->windowTitle(),
+              QStringLiteral("Quelt Kelvora - Расчет биологического возраста 2.2.80"));
+    EXPECT_FALSE(form->windowTitle().contains(QStringLiteral("  ")));
+
+    const struct {
+        const char* label;
+        const char* text;
+    } labels[] = {{"Label12", "25 лет"},
+                  {"Label13", "65 кг"},
+                  {"Label15", "110 / 80"},
+                  {"Label7", "10 сек"},
+                  {"Label5", "5 сек"}};
+    for (const auto& l : labels) {
+        EXPECT_EQ(text(l.label), QString::fromUtf8(l.text)) << l.label;
+    }
+    EXPECT_EQ(form->property("SystolicMmHg").toInt(), 110);
+    EXPECT_EQ(form->property("DiastolicMmHg").toInt(), 80);
+
+    const struct {
+        const char* slider;
+        int min, max, value;
+        bool enabled;
+    } sliders[] = {{"Slider2", 5, 90, 25, true},  {"Slider3", 10, 200, 65, false},
+                   {"Slider4", 4, 36, 11, true},  {"Slider5", 4, 24, 8, true},
+                   {"Slider6", 5, 300, 10, true}, {"Slider7", 1, 300, 5, true}};
+    for (const auto& s : sliders) {
+        Slider* w = slider(s.slider);
+        EXPECT_EQ(w->property("Min").toInt(), s.min) << s.slider;
+        EXPECT_EQ(w->property("Max").toInt(), s.max) << s.slider;
+        EXPECT_EQ(w->property("Value").toInt(), s.value) << s.slider;
+        EXPECT_EQ(w->property("Enable").toBool(), s.enabled) << s.slider;
+    }
+
+    EXPECT_TRUE(find<QRadioButton>("Option1(0)")->isChecked());
+    EXPECT_FALSE(find<QRadioButton>("Option1(1)")->isChecked());
+    EXPECT_FALSE(find("Label13")->isEnabled());
+    EXPECT_FALSE(find("Label2")->isEnabled());
+    EXPECT_TRUE(find("Label6")->isEnabled());
+    EXPECT_TRUE(find("Label7")->isEnabled());
+    EXPECT_TRUE(find("Toolbar2Button1")->isEnabled());
+    for (int i = 0; i < 27; ++i) {
+        const QString name = QStringLiteral("Check1(%1)").arg(i);
+        auto* box = form->findChild<QCheckBox*>(name);
+        ASSERT_NE(box, nullptr) << name.toStdString();
+        EXPECT_FALSE(box->isChecked()) << name.toStdString();
+    }
+    auto* health = find<QComboBox>("Combo1");
+    EXPECT_EQ(health->count(), 4);
+    EXPECT_EQ(health->currentIndex(), 1);
+    EXPECT_EQ(health->currentText(), QStringLiteral("удовлетворительное"));
+    EXPECT_FALSE(health->isEditable());
+    EXPECT_FALSE(find("Toolbar1Button1")->isEnabled());
+    EXPECT_FALSE(find("Toolbar1Button2")->isEnabled());
+}
+
+TEST_F(ShellTest, WindowIsFixedAtItsDesignedSize) {
+    EXPECT_EQ(form->size(), QSize(728, 562));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+// Two stacked columns of 270-twip rows; the last statement is two rows high.
+TEST_F(ShellTest, QuestionnaireStacksTwoColumns) {
+    for (int i = 0; i < 27; ++i) {
+        QWidget* box = form->findChild<QWidget*>(QStringLiteral("Check1(%1)").arg(i));
+        ASSERT_NE(box, nullptr);
+        const int row = i < 14 ? i : i - 14;
+        EXPECT_EQ(box->x(), i < 14 ? 7 : 362) << i;
+        EXPECT_EQ(box->y(), 8 + 18 * row) << i;
+        EXPECT_EQ(box->height(), i == 26 ? 36 : 18) << i;
+    }
+    EXPECT_EQ(find("Check1(13)")->geometry().bottom() + 1, 260); // 3900 twips
+    EXPECT_EQ(find("Check1(26)")->geometry().bottom() + 1, 260);
+}
+
+struct Snapshot {
+    std::map<QString, bool> enabled;
+    std::map<QString, QString> texts;
+    std::map<QString, int> values;
+};
+
+Snapshot snapshot(const QWidget* form) {
+    Snapshot s;
+    for (const QWidget* w : form->findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty()) {
+            continue;
+        }
+        s.enabled[w->objectName()] = w->isEnabled();
+        if (auto* l = qobject_cast<const QLabel*>(w)) {
+            s.texts[w->objectName()] = l->text();
+        }
+        if (auto* sl = qobject_cast<const Slider*>(w)) {
+            s.enabled[w->objectName()] = sl->Enable();
+            s.values[w->objectName()] = sl->Value();
+        }
+    }
+    return s;
+}
+
+std::map<QString, bool> changedEnabled(const Snapshot& before, const Snapshot& after) {
+    std::map<QString, bool> changed;
+    for (const auto& [name, on] : after.enabled) {
+        if (before.enabled.at(name) != on) {
+            changed[name] = on;
+        }
+    }
+    return changed;
+}
+
+TEST_F(ShellTest, SexSwitchChangesExactlyTheSevenSettings) {
+    const Snapshot male = snapshot(form.get());
+
+    QTest::mouseClick(find("Option1(1)"), Qt::LeftButton);
+    ASSERT_TRUE(find<QRadioButton>("Option1(1)")->isChecked());
+    const Snapshot female = snapshot(form.get());
+    const std::map<QString, bool> toFemale{
+        {QStringLiteral("Slider6"), false}, {QStringLiteral("Label13"), true},
+        {QStringLiteral("Label2"), true},   {QStringLiteral("Slider3"), true},
+        {QStringLiteral("Label6"), false},  {QStringLiteral("Label7"), false},
+        {QStringLiteral("Toolbar2Button1"), false}};
+    EXPECT_EQ(changedEnabled(male, female), toFemale);
+    EXPECT_EQ(female.texts, male.texts);
+    EXPECT_EQ(female.values, male.values);
+
+    QTest::mouseClick(find("Option1(0)"), Qt::LeftButton);
+    const Snapshot back = snapshot(form.get());
+    EXPECT_EQ(back.enabled, male.enabled);
+    EXPECT_EQ(back.texts, male.texts);
+    EXPECT_EQ(back.values, male.values);
+}
+
+TEST_F(ShellTest, SexSwitchRunsWhenSelectedFromCode) {
+    find<QRadioButton>("Option1(1)")->setChecked(true);
+    EXPECT_FALSE(slider("Slider6")->Enable());
+    EXPECT_TRUE(slider("Slider3")->Enable());
+    EXPECT_TRUE(find("Label13")->isEnabled());
+}
+
+TEST_F(ShellTest, ArrowKeysUpdateValueLabelsAtEveryStep) {
+    const struct {
+        const char* slider;
+        Qt::Key key;
+        const char* label;
+        std::vector<const char*> texts;
+    } cases[] = {
+        {"Slider2", Qt::Key_Left, "Label12", {"24 года", "23 года", "22 года", "21 год", "20 лет"}},
+        {"Slider4", Qt::Key_Right, "Label15", {"120 / 80", "130 / 80"}},
+        {"Slider5", Qt::Key_Left, "Label15", {"110 / 70", "110 / 60"}},
+        {"Slider6", Qt::Key_Right, "Label7", {"11 сек", "12 сек"}},
+        {"Slider7", Qt::Key_Left, "Label5", {"4 сек", "3 сек", "2 сек", "1 сек", "1 сек"}},
+    };
+    for (const auto& c : cases) {
+        Slider* s = slider(c.slider);
+        s->setFocus();
+        for (const char* expected : c.texts) {
+            QTest::keyClick(s, c.key);
+            EXPECT_EQ(text(c.label), QString::fromUtf8(expected)) << c.slider;
+        }
+    }
+    EXPECT_EQ(form->property("SystolicMmHg").toInt(), 130);
+    EXPECT_EQ(form->property("DiastolicMmHg").toInt(), 60);
+}
+
+TEST_F(ShellTest, MouseDragUpdatesTheValueLabelAtEveryStep) {
+    Slider* age = slider("Slider2");
+    QWidget* thumb = age->findChild<QWidget*>(QStringLiteral("Picture1"));
+    ASSERT_NE(thumb, nullptr);
+    const QPoint grip(9, 5); // the grip point, 135 twips into the thumb
+    QTest::mousePress(thumb, Qt::LeftButton, {}, grip);
+    QString last = text("Label12");
+    int changes = 0;
+    for (int dx = 10; dx <= 200; dx += 10) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(dx, 0)),
+                         thumb->mapToGlobal(QPointF(grip + QPoint(dx, 0))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(thumb, &move);
+        EXPECT_EQ(text("Label12"), form->AgeString(age->Value()));
+        changes += text("Label12") != last ? 1 : 0;
+        last = text("Label12");
+    }
+    QTest::mouseRelease(thumb, Qt::LeftButton, {}, grip);
+    EXPECT_GT(age->Value(), 25);
+    EXPECT_GE(changes, 10);
+}
+
+TEST_F(ShellTest, FocusedSliderShowsTheFocusLook) {
+    Slider* balance = slider("Slider7");
+    balance->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(balance->look(), Slider::Look::Focus);
+    slider("Slider2")->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(balance->look(), Slider::Look::Normal);
+}
+
+TEST_F(ShellTest, InputsCarryAccessibleNamesFromTheirRows) {
+    const struct {
+        const char* control;
+        const char* name;
+    } cases[] = {{"Slider2", "Возраст"},
+                 {"Slider3", "Масса тела"},
+                 {"Slider4", "Артериальное давление, верхнее"},
+                 {"Slider5", "Артериальное давление, нижнее"},
+                 {"Slider6", "Задержка дыхания после полного вдоха"},
+                 {"Slider7", "Время на одной ноге"},
+                 {"Combo1", "Состояние своего здоровья оцениваю как"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(find(c.control)->accessibleName(), QString::fromUtf8(c.name)) << c.control;
+    }
+}
+
+} // namespace
