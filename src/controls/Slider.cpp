@@ -203,9 +203,12 @@ Slider::Slider(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::TabFocus);
 
     track_ = new Panel3d(this);
+    track_->setObjectName(QStringLiteral("Panel3d1"));
     track_->setCursor(Qt::ArrowCursor);
     fillLine_ = new FillLine(this, track_);
+    fillLine_->setObjectName(QStringLiteral("Line1"));
     thumb_ = new Thumb(this);
+    thumb_->setObjectName(QStringLiteral("Picture1"));
     thumb_->installEventFilter(this);
 
     connect(track_, &Panel3d::MouseDown, this,

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 
 namespace kelvora::shell {
 
@@ -29,6 +30,38 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* option, Q
         return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                  QPainter* painter, const QWidget* widget) const {
+    const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+    if (control != CC_GroupBox || !box) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    const QPalette& pal = box->palette;
+    const QFontMetrics fm = box->fontMetrics;
+    const bool hasTitle = (box->subControls & SC_GroupBoxLabel) && !box->text.isEmpty();
+    const int top = hasTitle ? fm.height() / 2 : 0;
+    const QRect frame = box->rect.adjusted(0, top, -1, -1);
+
+    painter->save();
+    // Etched: a shadow rectangle with a highlight rectangle one pixel inside and below.
+    painter->setPen(pal.color(QPalette::Dark));
+    painter->drawRect(frame.adjusted(0, 0, -1, -1));
+    painter->setPen(pal.color(QPalette::Light));
+    painter->drawRect(frame.adjusted(1, 1, 0, 0));
+    if (hasTitle) {
+        const int left = 8;
+        const QRect title(box->rect.left() + left, box->rect.top(),
+                          fm.horizontalAdvance(box->text) + 4, fm.height());
+        painter->fillRect(title, pal.color(QPalette::Window));
+        painter->setPen(box->textColor.isValid() ? box->textColor
+                                                 : pal.color(QPalette::WindowText));
+        painter->setFont(widget ? widget->font() : painter->font());
+        painter->drawText(title, Qt::AlignCenter | Qt::TextShowMnemonic, box->text);
+    }
+    painter->restore();
 }
 
 } // namespace kelvora::shell

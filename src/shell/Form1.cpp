@@ -68,6 +68,16 @@ QWidget* group(QWidget* parent, const char* name, const QString& title, QRect fr
     return inner;
 }
 
+// The controls of a panel keep the window's regular face whatever the panel's own font:
+// the row captions are laid out for it.
+void useRegularFace(QWidget* panel) {
+    for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->testAttribute(Qt::WA_SetFont)) {
+            child->setFont(uiFont());
+        }
+    }
+}
+
 controls::Slider* makeSlider(QWidget* parent, const char* name, const QString& accessibleName,
                              int x, int y, int w, int h) {
     auto* s = place(new controls::Slider(parent), name, x, y, w, h);
@@ -172,6 +182,7 @@ void Form1::buildBiologicalGroup() {
     sliders_[1] = makeSlider(p, "Slider3", QStringLiteral("Масса тела"), 5100, 360, 4530, 225);
     label13_ = valueLabel(p, "Label13", QStringLiteral("XX кг"), 9780, 375, 885, 225);
     label13_->setEnabled(false);
+    useRegularFace(p);
 }
 
 void Form1::buildMeasurementGroup() {
@@ -207,6 +218,7 @@ void Form1::buildMeasurementGroup() {
                              3450, 285);
     stopwatchButton(p, "Toolbar3", 9315, 765);
     label5_ = valueLabel(p, "Label5", QStringLiteral("XX сек"), 9765, 855, 945, 225);
+    useRegularFace(p);
 }
 
 void Form1::buildStatementGroup() {

@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "Assessment.h"
 #include "assessment/ResultForm.h"
 
 #include <QPlainTextEdit>

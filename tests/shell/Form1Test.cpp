@@ -164,7 +164,7 @@ TEST_F(ShellTest, ArrowKeysUpdateValueLabelsAtEveryStep) {
     } cases[] = {
         {"Slider2", Qt::Key_Left, "Label12", {"24 года", "23 года", "22 года", "21 год", "20 лет"}},
         {"Slider4", Qt::Key_Right, "Label15", {"120 / 80", "130 / 80"}},
-        {"Slider5", Qt::Key_Left, "Label15", {"110 / 70", "110 / 60"}},
+        {"Slider5", Qt::Key_Left, "Label15", {"130 / 70", "130 / 60"}},
         {"Slider6", Qt::Key_Right, "Label7", {"11 сек", "12 сек"}},
         {"Slider7", Qt::Key_Left, "Label5", {"4 сек", "3 сек", "2 сек", "1 сек", "1 сек"}},
     };
@@ -182,24 +182,20 @@ TEST_F(ShellTest, ArrowKeysUpdateValueLabelsAtEveryStep) {
 
 TEST_F(ShellTest, MouseDragUpdatesTheValueLabelAtEveryStep) {
     Slider* age = slider("Slider2");
-    QWidget* thumb = age->findChild<QWidget*>(QStringLiteral("Picture1"));
-    ASSERT_NE(thumb, nullptr);
-    const QPoint grip(9, 5); // the grip point, 135 twips into the thumb
-    QTest::mousePress(thumb, Qt::LeftButton, {}, grip);
+    // The grip point: 135 twips into the thumb, whose top is 60 twips down.
+    const QPoint grip(qRound(kelvora::platform::twipsToPx(age->thumbPosition() + 135)), 8);
+    QTest::mousePress(age, Qt::LeftButton, {}, grip);
     QString last = text("Label12");
     int changes = 0;
-    for (int dx = 10; dx <= 200; dx += 10) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(dx, 0)),
-                         thumb->mapToGlobal(QPointF(grip + QPoint(dx, 0))), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(thumb, &move);
+    for (int dx = 4; dx <= 200; dx += 4) {
+        QTest::mouseMove(age, grip + QPoint(dx, 0));
         EXPECT_EQ(text("Label12"), form->AgeString(age->Value()));
         changes += text("Label12") != last ? 1 : 0;
         last = text("Label12");
     }
-    QTest::mouseRelease(thumb, Qt::LeftButton, {}, grip);
-    EXPECT_GT(age->Value(), 25);
-    EXPECT_GE(changes, 10);
+    QTest::mouseRelease(age, Qt::LeftButton, {}, grip + QPoint(200, 0));
+    EXPECT_GT(age->Value(), 60);
+    EXPECT_GE(changes, 40);
 }
 
 TEST_F(ShellTest, FocusedSliderShowsTheFocusLook) {

@@ -31,6 +31,7 @@ TEST_F(ShellTest, FlatButtonsKeepTheirPlaceInTheTabOrder) {
 
     // Tab walks onto both buttons.
     form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     find("Combo1")->setFocus();
     bool reachedStopwatch = false;
     bool reachedCalculate = false;

@@ -3,11 +3,6 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    // Widget tests run without a display unless told otherwise (ctest also lists the tests
-    // by running this program, outside the tests' own environment).
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
     ::testing::InitGoogleTest(&argc, argv);
     // ctest runs the cases on the offscreen platform, but it lists them (test discovery)
     // without that setting; with no display the application could not start.
