@@ -13,7 +13,10 @@ BannerSurface::BannerSurface(QWidget* parent) : QWidget(parent) {
 void BannerSurface::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    p.drawPixmap(0, 0, plainBannerPicture(devicePixelRatioF()));
+    if (picture_.isNull() || picture_.devicePixelRatio() != devicePixelRatioF()) {
+        picture_ = plainBannerPicture(devicePixelRatioF());
+    }
+    p.drawPixmap(0, 0, picture_);
 }
 
 } // namespace kelvora::about

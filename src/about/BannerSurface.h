@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 namespace kelvora::about {
@@ -12,6 +13,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap picture_; // the logo at the last device pixel ratio painted
 };
 
 } // namespace kelvora::about

@@ -45,9 +45,13 @@ const QStringList& healthLevels() {
     return levels;
 }
 
-QString massText(int kg) { return QString::number(kg) + QStringLiteral(" кг"); }
+QString massText(int kg) {
+    return QString::number(kg) + QStringLiteral(" кг");
+}
 
-QString secondsText(int seconds) { return QString::number(seconds) + QStringLiteral(" сек"); }
+QString secondsText(int seconds) {
+    return QString::number(seconds) + QStringLiteral(" сек");
+}
 
 QString pressureText(int systolicMmHg, int diastolicMmHg) {
     return QString::number(systolicMmHg) + QStringLiteral(" / ") + QString::number(diastolicMmHg);

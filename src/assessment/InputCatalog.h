@@ -24,7 +24,7 @@ struct SliderInput {
     int defaultValue;
 };
 inline constexpr std::array<SliderInput, 6> kSliderInputs{{
-    {"Slider2", "Label12", 5, 90, 25},  // calendar age, years
+    {"Slider2", "Label12", 5, 90, 25},   // calendar age, years
     {"Slider3", "Label13", 10, 200, 65}, // body mass, kg (women)
     {"Slider4", "Label15", 4, 36, 11},   // upper pressure, tens of mmHg
     {"Slider5", "Label15", 4, 24, 8},    // lower pressure, tens of mmHg

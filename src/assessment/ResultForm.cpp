@@ -21,8 +21,7 @@ namespace {
 using platform::place;
 using platform::twipsRect;
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y, int w,
-              int h) {
+QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h) {
     return platform::caption(parent, name, text, x, y, w, h);
 }
 
@@ -72,10 +71,10 @@ ResultForm::ResultForm(QWidget* parent) : QDialog(parent) {
     label(picture, "Label5", QStringLiteral("Ваш полный биологический возраст:"), 165, 555, 2910,
           270);
     dueAge_ = label(picture, "Label6", QStringLiteral("30 лет"), 4575, 555, 645, 285);
-    QLabel* dueNote = label(
-        picture, "Label9",
-        QStringLiteral("На сколько Вы должны себя чувствовать (среднестатистически)"), 165, 765,
-        3780, 465);
+    QLabel* dueNote =
+        label(picture, "Label9",
+              QStringLiteral("На сколько Вы должны себя чувствовать (среднестатистически)"), 165,
+              765, 3780, 465);
     place(new controls::Panel3d(picture), "Panel3d2", 165, 1245, 4965, 30);
     label(picture, "Label4", QStringLiteral("Ваш биологический возраст:"), 165, 1320, 2640, 270);
     biologicalAge_ = label(picture, "Label3", QStringLiteral("26 лет"), 4575, 1350, 690, 285);
@@ -102,22 +101,38 @@ ResultForm::ResultForm(QWidget* parent) : QDialog(parent) {
     conclusion_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     conclusion_->setAccessibleName(QStringLiteral("Вывод"));
 
-    close_ = place(new QPushButton(QStringLiteral("Закрыть"), this), "Command1", 4260, 5040, 1605,
-                   375);
+    close_ =
+        place(new QPushButton(QStringLiteral("Закрыть"), this), "Command1", 4260, 5040, 1605, 375);
     close_->setAutoDefault(false);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     shell::ApplyFlatStyle(close_);
 }
 
-void ResultForm::setCalendarAge(const QString& text) { calendarAge_->setText(text); }
-void ResultForm::setDueAge(const QString& text) { dueAge_->setText(text); }
-void ResultForm::setBiologicalAge(const QString& text) { biologicalAge_->setText(text); }
-void ResultForm::setConclusion(const QString& text) { conclusion_->setPlainText(text); }
+void ResultForm::setCalendarAge(const QString& text) {
+    calendarAge_->setText(text);
+}
+void ResultForm::setDueAge(const QString& text) {
+    dueAge_->setText(text);
+}
+void ResultForm::setBiologicalAge(const QString& text) {
+    biologicalAge_->setText(text);
+}
+void ResultForm::setConclusion(const QString& text) {
+    conclusion_->setPlainText(text);
+}
 
-QString ResultForm::calendarAge() const { return calendarAge_->text(); }
-QString ResultForm::dueAge() const { return dueAge_->text(); }
-QString ResultForm::biologicalAge() const { return biologicalAge_->text(); }
-QString ResultForm::conclusion() const { return conclusion_->toPlainText(); }
+QString ResultForm::calendarAge() const {
+    return calendarAge_->text();
+}
+QString ResultForm::dueAge() const {
+    return dueAge_->text();
+}
+QString ResultForm::biologicalAge() const {
+    return biologicalAge_->text();
+}
+QString ResultForm::conclusion() const {
+    return conclusion_->toPlainText();
+}
 
 void ResultForm::showEvent(QShowEvent* event) {
     if (!centred_) {

@@ -50,6 +50,8 @@ void WrapCheckBox::paintEvent(QPaintEvent*) {
     }
 }
 
-bool WrapCheckBox::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+bool WrapCheckBox::hitButton(const QPoint& pos) const {
+    return rect().contains(pos);
+}
 
 } // namespace kelvora::controls

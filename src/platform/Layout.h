@@ -17,8 +17,7 @@ template <typename W> W* place(W* widget, const char* name, int x, int y, int w,
 }
 
 // A caption as classic windows show it: text from the top-left corner of its box.
-QLabel* caption(QWidget* parent, const char* name, const QString& text, int x, int y, int w,
-                int h);
+QLabel* caption(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h);
 
 // Centres a top-level window on its screen's available area.
 void centreOnScreen(QWidget* window);

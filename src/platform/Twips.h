@@ -10,8 +10,12 @@ namespace kelvora::platform {
 // device-independent pixel; Qt scales those to device pixels on high-DPI screens.
 inline constexpr double kTwipsPerPixel = 15.0;
 
-constexpr double twipsToPx(double twips) { return twips / kTwipsPerPixel; }
-constexpr double pxToTwips(double px) { return px * kTwipsPerPixel; }
+constexpr double twipsToPx(double twips) {
+    return twips / kTwipsPerPixel;
+}
+constexpr double pxToTwips(double px) {
+    return px * kTwipsPerPixel;
+}
 
 // Whole-pixel geometry for placing widgets.
 int twipsToPxInt(double twips);

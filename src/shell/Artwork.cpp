@@ -1,7 +1,11 @@
 #include "shell/Artwork.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <cmath>
 
@@ -69,14 +73,7 @@ void drawInfo(QPainter& p) {
     p.drawPath(stem);
 }
 
-QPixmap render(Picture picture, qreal dpr) {
-    const int size = pictureSize(picture);
-    const int device = static_cast<int>(std::ceil(size * dpr));
-    QPixmap pm(device, device);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
+void draw(QPainter& p, Picture picture) {
     switch (picture) {
     case Picture::Save:
         drawSave(p);
@@ -91,19 +88,60 @@ QPixmap render(Picture picture, qreal dpr) {
         drawInfo(p);
         break;
     }
-    return pm;
 }
+
+// Paints a picture at whatever size and device pixel ratio it is asked for, when it is
+// asked for; disabled pictures are greyed the way the style greys any icon.
+class PaintedIconEngine : public QIconEngine {
+public:
+    explicit PaintedIconEngine(Picture picture) : picture_(picture) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, dpr));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+        QPixmap pm(QSize(static_cast<int>(std::ceil(size.width() * scale)),
+                         static_cast<int>(std::ceil(size.height() * scale))));
+        pm.setDevicePixelRatio(scale);
+        pm.fill(Qt::transparent);
+        {
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            const qreal unit = static_cast<qreal>(pictureSize(picture_));
+            p.scale(size.width() / unit, size.height() / unit);
+            draw(p, picture_);
+        }
+        if (mode == QIcon::Disabled) {
+            QStyleOption opt;
+            opt.palette = QGuiApplication::palette();
+            return QApplication::style()->generatedIconPixmap(QIcon::Disabled, pm, &opt);
+        }
+        return pm;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new PaintedIconEngine(picture_); }
+    QString key() const override { return QStringLiteral("kelvora-painted"); }
+
+private:
+    Picture picture_;
+};
 
 } // namespace
 
-int pictureSize(Picture picture) { return picture == Picture::Info ? 32 : 16; }
+int pictureSize(Picture picture) {
+    return picture == Picture::Info ? 32 : 16;
+}
 
 QIcon pictureIcon(Picture picture) {
-    QIcon icon;
-    for (qreal dpr : {1.0, 1.25, 1.5, 2.0, 3.0}) {
-        icon.addPixmap(render(picture, dpr));
-    }
-    return icon;
+    return QIcon(new PaintedIconEngine(picture));
 }
 
 } // namespace kelvora::shell

@@ -1,12 +1,11 @@
 #pragma once
 
 #include <QIcon>
-#include <QPixmap>
 
 namespace kelvora::shell {
 
-// The main window's small pictures, drawn in code so they stay crisp at every device
-// pixel ratio (the icon holds renderings at 1, 1.25, 1.5, 2 and 3).
+// The main window's small pictures, drawn in code when they are shown, at the size and
+// device pixel ratio asked for, so they stay crisp on every screen.
 enum class Picture {
     Save,      // profile toolbar: save
     Delete,    // profile toolbar: delete

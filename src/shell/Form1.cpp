@@ -32,8 +32,7 @@ namespace {
 using platform::place;
 using platform::twipsRect;
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y, int w,
-              int h) {
+QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h) {
     return platform::caption(parent, name, text, x, y, w, h);
 }
 
@@ -51,8 +50,8 @@ QLabel* valueLabel(QWidget* parent, const char* name, const QString& design, int
 }
 
 // A group frame with a dark blue caption and its borderless inner panel.
-QWidget* group(QWidget* parent, const char* name, const QString& title, QRect frame,
-               QRect panel, bool boldPanel) {
+QWidget* group(QWidget* parent, const char* name, const QString& title, QRect frame, QRect panel,
+               bool boldPanel) {
     auto* box = new QGroupBox(title, parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(frame);
@@ -87,8 +86,8 @@ controls::Slider* makeSlider(QWidget* parent, const char* name, const QString& a
 
 QToolButton* stopwatchButton(QWidget* parent, const char* toolbarName, int x, int y) {
     auto* bar = place(new QWidget(parent), toolbarName, x, y, 450, 390);
-    auto* button = place(new QToolButton(bar),
-                         (QByteArray(toolbarName) + "Button1").constData(), 45, 30, 345, 330);
+    auto* button = place(new QToolButton(bar), (QByteArray(toolbarName) + "Button1").constData(),
+                         45, 30, 345, 330);
     button->setAutoRaise(true);
     button->setIcon(pictureIcon(Picture::Stopwatch));
     button->setIconSize(QSize(16, 16));
@@ -135,8 +134,8 @@ void Form1::buildHeader() {
     auto* icon = place(new QLabel(links), "Image1(1)", 1125, 105, 480, 480);
     icon->setPixmap(pictureIcon(Picture::Info).pixmap(QSize(32, 32), devicePixelRatioF()));
 
-    auto* about = place(new QLabel(QStringLiteral("О программе"), links), "Mail(0)", 1245, 225,
-                        1365, 345);
+    auto* about =
+        place(new QLabel(QStringLiteral("О программе"), links), "Mail(0)", 1245, 225, 1365, 345);
     about->setAlignment(Qt::AlignRight | Qt::AlignTop);
     QFont linkFont = uiFont();
     linkFont.setUnderline(true);
@@ -154,10 +153,10 @@ void Form1::buildBiologicalGroup() {
                        twipsRect(75, 825, 10785, 930), twipsRect(180, 210, 10530, 675), true);
 
     label(p, "Label1", QStringLiteral("Пол:"), 75, 60, 465, 195);
-    options_[0] = place(new QRadioButton(QStringLiteral("Мужской"), p), "Option1(0)", 795, 60,
-                        1125, 255);
-    options_[1] = place(new QRadioButton(QStringLiteral("Женский"), p), "Option1(1)", 795, 360,
-                        1125, 285);
+    options_[0] =
+        place(new QRadioButton(QStringLiteral("Мужской"), p), "Option1(0)", 795, 60, 1125, 255);
+    options_[1] =
+        place(new QRadioButton(QStringLiteral("Женский"), p), "Option1(1)", 795, 360, 1125, 285);
     options_[0]->setChecked(true);
     for (QRadioButton* o : options_) {
         o->setAccessibleDescription(QStringLiteral("Пол"));
@@ -209,13 +208,12 @@ void Form1::buildMeasurementGroup() {
     label7_ = valueLabel(p, "Label7", QStringLiteral("XX сек"), 9765, 375, 945, 225);
 
     label(p, "Label8",
-          QStringLiteral(
-              "3. Станьте на ОДНУ ЛЕВУЮ ногу, опустите руки по швам и закройте глаза."),
+          QStringLiteral("3. Станьте на ОДНУ ЛЕВУЮ ногу, опустите руки по швам и закройте глаза."),
           30, 705, 6105, 210);
     label(p, "Label9", QStringLiteral("Сколько Вы так простояли не пошатнувшись?"), 225, 915, 3540,
           285);
-    sliders_[5] = makeSlider(p, "Slider7", QStringLiteral("Время на одной ноге"), 5820, 855,
-                             3450, 285);
+    sliders_[5] =
+        makeSlider(p, "Slider7", QStringLiteral("Время на одной ноге"), 5820, 855, 3450, 285);
     stopwatchButton(p, "Toolbar3", 9315, 765);
     label5_ = valueLabel(p, "Label5", QStringLiteral("XX сек"), 9765, 855, 945, 225);
     useRegularFace(p);
@@ -238,8 +236,8 @@ void Form1::buildStatementGroup() {
     // Statement 26 is designed two lines high, and statement 14 heads the right column.
     checks_[26]->setGeometry(twipsRect(5430, 3360, 5160, 540));
 
-    label(p, "Label10", QStringLiteral("Состояние своего здоровья оцениваю как"), 2025, 3990,
-          3450, 285);
+    label(p, "Label10", QStringLiteral("Состояние своего здоровья оцениваю как"), 2025, 3990, 3450,
+          285);
     combo1_ = new QComboBox(p);
     combo1_->setObjectName(QStringLiteral("Combo1"));
     combo1_->setGeometry(twipsRect(5415, 3930, 3255, 315));
@@ -344,15 +342,21 @@ void Form1::layOutQuestionnaire() {
     }
 }
 
-controls::Slider* Form1::slider(int number) const { return sliders_[number - 2]; }
+controls::Slider* Form1::slider(int number) const {
+    return sliders_[number - 2];
+}
 
 QString Form1::AgeString(int years) const {
     return QString::fromStdString(kelvora::AgeString(static_cast<std::int16_t>(years)));
 }
 
-void Form1::Slider2_Scroll(int value) { label12_->setText(AgeString(value)); }
+void Form1::Slider2_Scroll(int value) {
+    label12_->setText(AgeString(value));
+}
 
-void Form1::Slider3_Scroll(int value) { label13_->setText(assessment::massText(value)); }
+void Form1::Slider3_Scroll(int value) {
+    label13_->setText(assessment::massText(value));
+}
 
 void Form1::Slider4_Scroll(int value) {
     systolicMmHg_ = value * 10;
@@ -364,9 +368,13 @@ void Form1::Slider5_Scroll(int value) {
     label15_->setText(assessment::pressureText(systolicMmHg_, diastolicMmHg_));
 }
 
-void Form1::Slider6_Scroll(int value) { label7_->setText(assessment::secondsText(value)); }
+void Form1::Slider6_Scroll(int value) {
+    label7_->setText(assessment::secondsText(value));
+}
 
-void Form1::Slider7_Scroll(int value) { label5_->setText(assessment::secondsText(value)); }
+void Form1::Slider7_Scroll(int value) {
+    label5_->setText(assessment::secondsText(value));
+}
 
 void Form1::Option1_Click() {
     const bool male = options_[0]->isChecked();

@@ -28,7 +28,9 @@ QString VersionString() {
         .arg(KELVORA_VERSION_TWEAK);
 }
 
-QString CompanyName() { return QStringLiteral(KELVORA_COMPANY_NAME); }
+QString CompanyName() {
+    return QStringLiteral(KELVORA_COMPANY_NAME);
+}
 
 int Main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -102,13 +102,12 @@ TEST(Calculate, Examples) {
         {"difference exactly +3", man(20, 40, 20, 10, 4), 4, 341800, 311800, 4, 34, 31,
          kAccelerated},
         {"difference exactly -3", man(20, 40, 60, 10, 4), 4, 281800, 311800, 2, 28, 31, kSlowed},
-        {"difference exactly -30", man(60, 60, 90, 60, 12), 12, 263400, 563400, 1, 26, 56,
-         kSlowed},
+        {"difference exactly -30", man(60, 60, 90, 60, 12), 12, 263400, 563400, 1, 26, 56, kSlowed},
         {"difference exactly +30", woman(40, 140, 40, 50, 5, 26), 26, 705400, 405400, 0, 70, 40,
          kNone},
         {"33.99999999999999 is 34", favourable, 0, 340000, 343250, 3, 34, 34, kMatching},
-        {"negative biological age", woman(25, 40, 240, 10, 300, 0), 0, -1249600, 318250, 0,
-         -125, 31, kNone},
+        {"negative biological age", woman(25, 40, 240, 10, 300, 0), 0, -1249600, 318250, 0, -125,
+         31, kNone},
         {"difference just below +9", man(20, 40, 20, 10, 12), 12, 399400, 311800, 4, 39, 31,
          kAccelerated},
         {"difference exactly +9", man(20, 40, 10, 4, 9), 9, 401800, 311800, 5, 40, 31,
@@ -145,8 +144,7 @@ TEST(Calculate, ConclusionIsTitleCrLfExplanation) {
          "Соответствие биологического возраста календарному.\r\nФизически Вы чувствуете себя "
          "ровно на столько сколько Вам и есть на самом деле. У Вас нормальное "
          "(среднестатистическое) для Вашего возраста здоровье."},
-        {woman(40, 140, 40, 50, 5, 26),
-         "Нет описания.\r\nВы уверены, что правильно ввели данные?"},
+        {woman(40, 140, 40, 50, 5, 26), "Нет описания.\r\nВы уверены, что правильно ввели данные?"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Calculate(c.in).Conclusion, c.text);
@@ -207,9 +205,8 @@ TEST(Calculate, ExtremeInputsSaturateWholeYears) {
     w.CalendarAge = kMax;
     AssessmentResult r = Calculate(w);
     // 0.42 * (2^32 - 1) - 1.46 + 0.25 * (2^31 - 1) + 0.14 * 2^31 + 0.7 * 3
-    EXPECT_NEAR(r.BiologicalAge.toDouble(), 0.42 * 4294967295.0 - 1.46 + 0.25 * 2147483647.0 +
-                                                0.14 * 2147483648.0 + 2.1,
-                1e-3);
+    EXPECT_NEAR(r.BiologicalAge.toDouble(),
+                0.42 * 4294967295.0 - 1.46 + 0.25 * 2147483647.0 + 0.14 * 2147483648.0 + 2.1, 1e-3);
     EXPECT_EQ(r.BiologicalYears, 32767);
     EXPECT_EQ(r.DueYears, 32767);
     EXPECT_EQ(r.Grade, 0);
@@ -281,13 +278,12 @@ void checkAgainstIntegers(const AssessmentInputs& in, int score) {
                     r.DueYears == floorYears(e.due) &&
                     r.Conclusion == kelvora::ConclusionFor(exactGrade(d));
     if (!ok) {
-        ADD_FAILURE() << "sex " << (in.Sex == Sex::Male ? "male" : "female") << " score "
-                      << score << " age " << in.CalendarAge << " pressure " << in.Systolic
-                      << "/" << in.Diastolic << " mass " << in.BodyMass << " breath-hold "
-                      << in.BreathHold << " balance " << in.Balance << ": got "
-                      << r.BiologicalAge.raw() << "/" << r.DueAge.raw() << " grade " << r.Grade
-                      << ", expected " << e.biological << "/" << e.due << " grade "
-                      << exactGrade(d);
+        ADD_FAILURE() << "sex " << (in.Sex == Sex::Male ? "male" : "female") << " score " << score
+                      << " age " << in.CalendarAge << " pressure " << in.Systolic << "/"
+                      << in.Diastolic << " mass " << in.BodyMass << " breath-hold " << in.BreathHold
+                      << " balance " << in.Balance << ": got " << r.BiologicalAge.raw() << "/"
+                      << r.DueAge.raw() << " grade " << r.Grade << ", expected " << e.biological
+                      << "/" << e.due << " grade " << exactGrade(d);
     }
 }
 

@@ -77,10 +77,16 @@ TEST(Fixed4, FloorGivesWholeYears) {
         std::int64_t raw;
         std::int64_t floor;
     } cases[] = {
-        {340000, 34},   {339999, 33},   {0, 0},
-        {-1, -1},       {-1249600, -125}, {-10000, -1},
-        {-10001, -2},   {9999, 0},        {std::numeric_limits<std::int64_t>::min(),
-                                           std::numeric_limits<std::int64_t>::min() / 10000 - 1},
+        {340000, 34},
+        {339999, 33},
+        {0, 0},
+        {-1, -1},
+        {-1249600, -125},
+        {-10000, -1},
+        {-10001, -2},
+        {9999, 0},
+        {std::numeric_limits<std::int64_t>::min(),
+         std::numeric_limits<std::int64_t>::min() / 10000 - 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Fixed4::fromRaw(c.raw).floorWhole(), c.floor) << "raw " << c.raw;

@@ -35,21 +35,25 @@ Shown pressCalculate(QWidget* form, const std::function<void(ResultForm*)>& clos
         shown.calendar = result->findChild<QLabel*>(QStringLiteral("Label2"))->text();
         shown.due = result->findChild<QLabel*>(QStringLiteral("Label6"))->text();
         shown.biological = result->findChild<QLabel*>(QStringLiteral("Label3"))->text();
-        shown.conclusion = result->findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->toPlainText();
+        shown.conclusion =
+            result->findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->toPlainText();
         close(result);
     });
     QTest::mouseClick(form->findChild<QWidget*>(QStringLiteral("Command1")), Qt::LeftButton);
     return shown;
 }
 
-void pressEscape(ResultForm* result) { QTest::keyClick(result, Qt::Key_Escape); }
-
-void pressClose(ResultForm* result) {
-    QTest::mouseClick(result->findChild<QPushButton*>(QStringLiteral("Command1")),
-                      Qt::LeftButton);
+void pressEscape(ResultForm* result) {
+    QTest::keyClick(result, Qt::Key_Escape);
 }
 
-QStringList lines(const QString& text) { return text.split(QLatin1Char('\n')); }
+void pressClose(ResultForm* result) {
+    QTest::mouseClick(result->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+}
+
+QStringList lines(const QString& text) {
+    return text.split(QLatin1Char('\n'));
+}
 
 TEST_F(ShellTest, CalculateWithDefaultsAsAMan) {
     const Shown shown = pressCalculate(form.get(), pressEscape);
@@ -60,7 +64,8 @@ TEST_F(ShellTest, CalculateWithDefaultsAsAMan) {
     const QStringList conclusion = lines(shown.conclusion);
     ASSERT_EQ(conclusion.size(), 2);
     EXPECT_EQ(conclusion[0], QStringLiteral("Ускоренное старение."));
-    EXPECT_TRUE(conclusion[1].startsWith(QStringLiteral("Физически Вы чувствуете себя гораздо старше")));
+    EXPECT_TRUE(
+        conclusion[1].startsWith(QStringLiteral("Физически Вы чувствуете себя гораздо старше")));
     // Esc closed and discarded the window.
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(form->findChildren<ResultForm*>().isEmpty());

@@ -30,8 +30,8 @@ std::string clipping(const QWidget* w) {
         }
         const QRect box = l->contentsRect();
         if (l->wordWrap()) {
-            const QRect used = fm.boundingRect(QRect(0, 0, box.width(), 10000),
-                                               Qt::TextWordWrap, l->text());
+            const QRect used =
+                fm.boundingRect(QRect(0, 0, box.width(), 10000), Qt::TextWordWrap, l->text());
             if (used.height() > box.height()) {
                 return report(l->text(), used.height(), box.height(), "height");
             }
@@ -97,7 +97,8 @@ void expectEveryCaptionFits(const QWidget* window) {
     EXPECT_GT(checked, 0);
 }
 
-void setInput(kelvora::shell::Form1* form, Slider* s, int value, void (kelvora::shell::Form1::*refresh)(int)) {
+void setInput(kelvora::shell::Form1* form, Slider* s, int value,
+              void (kelvora::shell::Form1::*refresh)(int)) {
     s->setValue(value);
     (form->*refresh)(s->Value());
 }

@@ -133,9 +133,9 @@ TEST_F(ShellTest, SexSwitchChangesExactlyTheSevenSettings) {
     ASSERT_TRUE(find<QRadioButton>("Option1(1)")->isChecked());
     const Snapshot female = snapshot(form.get());
     const std::map<QString, bool> toFemale{
-        {QStringLiteral("Slider6"), false}, {QStringLiteral("Label13"), true},
-        {QStringLiteral("Label2"), true},   {QStringLiteral("Slider3"), true},
-        {QStringLiteral("Label6"), false},  {QStringLiteral("Label7"), false},
+        {QStringLiteral("Slider6"), false},        {QStringLiteral("Label13"), true},
+        {QStringLiteral("Label2"), true},          {QStringLiteral("Slider3"), true},
+        {QStringLiteral("Label6"), false},         {QStringLiteral("Label7"), false},
         {QStringLiteral("Toolbar2Button1"), false}};
     EXPECT_EQ(changedEnabled(male, female), toFemale);
     EXPECT_EQ(female.texts, male.texts);

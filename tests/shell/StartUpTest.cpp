@@ -61,8 +61,8 @@ class ProgramProcess : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(runtime.isValid());
-        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                  QFile::ExeOwner);
+        QFile::setPermissions(runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -81,7 +81,8 @@ protected:
         ASSERT_TRUE(p.waitForStarted(10000));
     }
     bool runtimeHoldsInstance() const {
-        return !QDir(runtime.path()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)
+        return !QDir(runtime.path())
+                    .entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)
                     .isEmpty();
     }
 

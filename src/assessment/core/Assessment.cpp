@@ -95,8 +95,7 @@ AssessmentResult Calculate(const AssessmentInputs& in) {
             static_cast<std::int64_t>(in.Systolic) - static_cast<std::int64_t>(in.Diastolic);
         const double pulsePressure = static_cast<double>(pulse);
         const double mass = in.BodyMass;
-        biological =
-            0.70 * score + ((0.42 * pulsePressure - 1.46) + 0.25 * mass) - 0.14 * balance;
+        biological = 0.70 * score + ((0.42 * pulsePressure - 1.46) + 0.25 * mass) - 0.14 * balance;
         due = 0.581 * age + 17.3;
     }
 

@@ -86,9 +86,13 @@ std::int64_t Fixed4::floorWhole() const {
     return q;
 }
 
-Fixed4 operator+(Fixed4 a, Fixed4 b) { return Fixed4::fromRaw(saturatingAdd(a.raw_, b.raw_)); }
+Fixed4 operator+(Fixed4 a, Fixed4 b) {
+    return Fixed4::fromRaw(saturatingAdd(a.raw_, b.raw_));
+}
 
-Fixed4 operator-(Fixed4 a, Fixed4 b) { return Fixed4::fromRaw(saturatingSub(a.raw_, b.raw_)); }
+Fixed4 operator-(Fixed4 a, Fixed4 b) {
+    return Fixed4::fromRaw(saturatingSub(a.raw_, b.raw_));
+}
 
 std::strong_ordering operator<=>(Fixed4 a, std::int64_t whole) {
     const std::int64_t w = a.floorWhole();
