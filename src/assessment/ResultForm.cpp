@@ -18,12 +18,9 @@ namespace kelvora::assessment {
 
 namespace {
 
+using platform::caption;
 using platform::place;
 using platform::twipsRect;
-
-QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h) {
-    return platform::caption(parent, name, text, x, y, w, h);
-}
 
 // The result area's background: a quiet vertical wash with a faint ring, drawn to size.
 class ResultBackground : public QWidget {
@@ -65,25 +62,25 @@ ResultForm::ResultForm(QWidget* parent) : QDialog(parent) {
     auto* frame = place(new QGroupBox(this), "Frame1", 285, 600, 5340, 4140);
     auto* picture = place(new ResultBackground(frame), "Picture1", 30, 120, 5265, 3975);
 
-    label(picture, "Label1", QStringLiteral("Ваш календарный возраст:"), 165, 90, 2640, 270);
-    calendarAge_ = label(picture, "Label2", QStringLiteral("20 лет"), 4575, 135, 585, 285);
+    caption(picture, "Label1", QStringLiteral("Ваш календарный возраст:"), 165, 90, 2640, 270);
+    calendarAge_ = caption(picture, "Label2", QStringLiteral("20 лет"), 4575, 135, 585, 285);
     place(new controls::Panel3d(picture), "Panel3d1", 165, 450, 4965, 30);
-    label(picture, "Label5", QStringLiteral("Ваш полный биологический возраст:"), 165, 555, 2910,
-          270);
-    dueAge_ = label(picture, "Label6", QStringLiteral("30 лет"), 4575, 555, 645, 285);
+    caption(picture, "Label5", QStringLiteral("Ваш полный биологический возраст:"), 165, 555, 2910,
+            270);
+    dueAge_ = caption(picture, "Label6", QStringLiteral("30 лет"), 4575, 555, 645, 285);
     QLabel* dueNote =
-        label(picture, "Label9",
-              QStringLiteral("На сколько Вы должны себя чувствовать (среднестатистически)"), 165,
-              765, 3780, 465);
+        caption(picture, "Label9",
+                QStringLiteral("На сколько Вы должны себя чувствовать (среднестатистически)"), 165,
+                765, 3780, 465);
     place(new controls::Panel3d(picture), "Panel3d2", 165, 1245, 4965, 30);
-    label(picture, "Label4", QStringLiteral("Ваш биологический возраст:"), 165, 1320, 2640, 270);
-    biologicalAge_ = label(picture, "Label3", QStringLiteral("26 лет"), 4575, 1350, 690, 285);
-    QLabel* statusNote = label(picture, "Label8",
-                               QStringLiteral("Степень соответсвия Вашего морфологического "
-                                              "статуса (на сколько Вы себя чувствуете)"),
-                               165, 1545, 3780, 465);
+    caption(picture, "Label4", QStringLiteral("Ваш биологический возраст:"), 165, 1320, 2640, 270);
+    biologicalAge_ = caption(picture, "Label3", QStringLiteral("26 лет"), 4575, 1350, 690, 285);
+    QLabel* statusNote = caption(picture, "Label8",
+                                 QStringLiteral("Степень соответсвия Вашего морфологического "
+                                                "статуса (на сколько Вы себя чувствуете)"),
+                                 165, 1545, 3780, 465);
     place(new controls::Panel3d(picture), "Panel3d3", 165, 2055, 4950, 30);
-    QLabel* verdict = label(picture, "Label7", QStringLiteral("Вывод:"), 165, 2175, 690, 360);
+    QLabel* verdict = caption(picture, "Label7", QStringLiteral("Вывод:"), 165, 2175, 690, 360);
     verdict->setFont(shell::uiFont(8.25, true));
 
     for (QLabel* note : {dueNote, statusNote}) {

@@ -236,14 +236,19 @@ int Slider::Value() const {
     return value_;
 }
 
-void Slider::setValue(int value) {
+// Above Max becomes Max, then below Min becomes Min: Min wins when the bounds are inverted.
+int Slider::clamped(int value) const {
     if (value > max_) {
         value = max_;
     }
     if (value < min_) {
         value = min_;
     }
-    storeValue(value);
+    return value;
+}
+
+void Slider::setValue(int value) {
+    storeValue(clamped(value));
     placeByCode();
     update();
 }
@@ -364,13 +369,7 @@ void Slider::dragStep(int state, float x) {
     } else {
         moveThumb(kLeftStop);
     }
-    if (value > max_) {
-        value = max_;
-    }
-    if (value < min_) {
-        value = min_;
-    }
-    storeValue(value);
+    storeValue(clamped(value));
 
     // The thumb follows the mouse even when a Scroll handler is slow.
     repaint();

@@ -97,6 +97,7 @@ private:
     void dragStep(int buttonState, float x);
     void stepBy(int delta);
     void userSetValue(int value);
+    int clamped(int value) const;
     void storeValue(int value);
     void applyLook(Look look);
 

@@ -29,12 +29,9 @@ namespace kelvora::shell {
 
 namespace {
 
+using platform::caption;
 using platform::place;
 using platform::twipsRect;
-
-QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h) {
-    return platform::caption(parent, name, text, x, y, w, h);
-}
 
 constexpr int kClientWidth = 10920;
 constexpr int kClientHeight = 8430;
@@ -44,7 +41,7 @@ const QColor kCaptionBlue(0, 0, 192);
 // A value label: shows a slider's value and takes clicks (hand cursor).
 QLabel* valueLabel(QWidget* parent, const char* name, const QString& design, int x, int y, int w,
                    int h) {
-    QLabel* l = label(parent, name, design, x, y, w, h);
+    QLabel* l = caption(parent, name, design, x, y, w, h);
     l->setCursor(platform::handCursor());
     return l;
 }
@@ -152,7 +149,7 @@ void Form1::buildBiologicalGroup() {
     QWidget* p = group(this, "Frame1", QStringLiteral("Биологические данные"),
                        twipsRect(75, 825, 10785, 930), twipsRect(180, 210, 10530, 675), true);
 
-    label(p, "Label1", QStringLiteral("Пол:"), 75, 60, 465, 195);
+    caption(p, "Label1", QStringLiteral("Пол:"), 75, 60, 465, 195);
     options_[0] =
         place(new QRadioButton(QStringLiteral("Мужской"), p), "Option1(0)", 795, 60, 1125, 255);
     options_[1] =
@@ -170,13 +167,14 @@ void Form1::buildBiologicalGroup() {
 
     place(new controls::Panel3d(p), "Panel3d1", 2505, 90, 30, 510);
 
-    label(p, "Label3", QStringLiteral("Возраст:"), 3270, 45, 705, 255);
+    caption(p, "Label3", QStringLiteral("Возраст:"), 3270, 45, 705, 255);
     sliders_[0] = makeSlider(p, "Slider2", QStringLiteral("Возраст"), 4020, 30, 5610, 225);
     label12_ = valueLabel(p, "Label12", QStringLiteral("XX лет"), 9780, 45, 885, 225);
 
-    label2_ = label(p, "Label2", QStringLiteral("Масса тела:"), 2640, 375, 930, 255);
+    label2_ = caption(p, "Label2", QStringLiteral("Масса тела:"), 2640, 375, 930, 255);
     label2_->setEnabled(false);
-    QLabel* note = label(p, "Label16", QStringLiteral("(только для женщин)"), 3615, 405, 1545, 225);
+    QLabel* note =
+        caption(p, "Label16", QStringLiteral("(только для женщин)"), 3615, 405, 1545, 225);
     note->setFont(uiFont(6.75));
     sliders_[1] = makeSlider(p, "Slider3", QStringLiteral("Масса тела"), 5100, 360, 4530, 225);
     label13_ = valueLabel(p, "Label13", QStringLiteral("XX кг"), 9780, 375, 885, 225);
@@ -188,30 +186,32 @@ void Form1::buildMeasurementGroup() {
     QWidget* p = group(this, "Frame2", QStringLiteral("Измерьте следующие показатели"),
                        twipsRect(75, 1800, 10785, 1440), twipsRect(150, 210, 10515, 1170), true);
 
-    label(p, "Label4", QStringLiteral("1. Артериальное давление:"), 30, 45, 2610, 240);
+    caption(p, "Label4", QStringLiteral("1. Артериальное давление:"), 30, 45, 2610, 240);
     sliders_[2] = makeSlider(p, "Slider4", QStringLiteral("Артериальное давление, верхнее"), 2250,
                              30, 3810, 285);
-    label(p, "Label14", QStringLiteral("/"), 6180, 45, 120, 270);
+    caption(p, "Label14", QStringLiteral("/"), 6180, 45, 120, 270);
     sliders_[3] = makeSlider(p, "Slider5", QStringLiteral("Артериальное давление, нижнее"), 6390,
                              30, 3240, 285);
     label15_ = valueLabel(p, "Label15", QStringLiteral("XX / XX"), 9765, 45, 915, 255);
 
     label6_ =
-        label(p, "Label6",
-              QStringLiteral("2. На сколько Вы можете задержать дыхание после полного вдоха:"), 30,
-              375, 5295, 285);
-    QLabel* note = label(p, "Label17", QStringLiteral("(только для мужчин)"), 5325, 405, 1545, 225);
+        caption(p, "Label6",
+                QStringLiteral("2. На сколько Вы можете задержать дыхание после полного вдоха:"),
+                30, 375, 5295, 285);
+    QLabel* note =
+        caption(p, "Label17", QStringLiteral("(только для мужчин)"), 5325, 405, 1545, 225);
     note->setFont(uiFont(6.75));
     sliders_[4] = makeSlider(p, "Slider6", QStringLiteral("Задержка дыхания после полного вдоха"),
                              6795, 360, 2475, 285);
     breathHoldStopwatch_ = stopwatchButton(p, "Toolbar2", 9315, 285);
     label7_ = valueLabel(p, "Label7", QStringLiteral("XX сек"), 9765, 375, 945, 225);
 
-    label(p, "Label8",
-          QStringLiteral("3. Станьте на ОДНУ ЛЕВУЮ ногу, опустите руки по швам и закройте глаза."),
-          30, 705, 6105, 210);
-    label(p, "Label9", QStringLiteral("Сколько Вы так простояли не пошатнувшись?"), 225, 915, 3540,
-          285);
+    caption(
+        p, "Label8",
+        QStringLiteral("3. Станьте на ОДНУ ЛЕВУЮ ногу, опустите руки по швам и закройте глаза."),
+        30, 705, 6105, 210);
+    caption(p, "Label9", QStringLiteral("Сколько Вы так простояли не пошатнувшись?"), 225, 915,
+            3540, 285);
     sliders_[5] =
         makeSlider(p, "Slider7", QStringLiteral("Время на одной ноге"), 5820, 855, 3450, 285);
     stopwatchButton(p, "Toolbar3", 9315, 765);
@@ -236,8 +236,8 @@ void Form1::buildStatementGroup() {
     // Statement 26 is designed two lines high, and statement 14 heads the right column.
     checks_[26]->setGeometry(twipsRect(5430, 3360, 5160, 540));
 
-    label(p, "Label10", QStringLiteral("Состояние своего здоровья оцениваю как"), 2025, 3990, 3450,
-          285);
+    caption(p, "Label10", QStringLiteral("Состояние своего здоровья оцениваю как"), 2025, 3990,
+            3450, 285);
     combo1_ = new QComboBox(p);
     combo1_->setObjectName(QStringLiteral("Combo1"));
     combo1_->setGeometry(twipsRect(5415, 3930, 3255, 315));
@@ -261,11 +261,12 @@ void Form1::buildBottomRow() {
         QStringLiteral("Используйте Профили для сохранения и восстановления своих данных");
     toolbar->setToolTip(toolbarTip);
     auto* captionBox = place(new QWidget(toolbar), "Picture1", 60, 60, 1260, 315);
-    QLabel* caption = label(captionBox, "Label11", QStringLiteral("Профили:"), 240, 15, 1425, 255);
-    QPalette blue = caption->palette();
+    QLabel* profilesCaption =
+        caption(captionBox, "Label11", QStringLiteral("Профили:"), 240, 15, 1425, 255);
+    QPalette blue = profilesCaption->palette();
     blue.setColor(QPalette::WindowText, kCaptionBlue);
-    caption->setPalette(blue);
-    caption->setToolTip(toolbarTip);
+    profilesCaption->setPalette(blue);
+    profilesCaption->setToolTip(toolbarTip);
 
     auto* names = place(new QComboBox(toolbar), "Combo2", 1125, 30, 2715, 315);
     names->setEditable(true);
