@@ -7,9 +7,9 @@
 
 namespace {
 
-void BM_Calculate(benchmark::State& state) {
+void BM_Calculate(benchmark::State& state, kelvora::Sex sex) {
     kelvora::AssessmentInputs in;
-    in.Sex = state.range(0) == 0 ? kelvora::Sex::Male : kelvora::Sex::Female;
+    in.Sex = sex;
     in.CalendarAge = 25;
     in.Systolic = 110;
     in.Diastolic = 80;
@@ -24,7 +24,8 @@ void BM_Calculate(benchmark::State& state) {
         benchmark::DoNotOptimize(kelvora::Calculate(in));
     }
 }
-BENCHMARK(BM_Calculate)->Arg(0)->Arg(1)->ArgName("female");
+BENCHMARK_CAPTURE(BM_Calculate, man, kelvora::Sex::Male);
+BENCHMARK_CAPTURE(BM_Calculate, woman, kelvora::Sex::Female);
 
 void BM_AgeString(benchmark::State& state) {
     std::int16_t n = 0;
