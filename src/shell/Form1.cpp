@@ -201,8 +201,9 @@ void Form1::buildMeasurementGroup() {
     QLabel* note =
         caption(p, "Label17", QStringLiteral("(только для мужчин)"), 5325, 405, 1545, 225);
     note->setFont(uiFont(6.75));
-    sliders_[4] = makeSlider(p, "Slider6", QStringLiteral("Задержка дыхания после полного вдоха"),
-                             6795, 360, 2475, 285);
+    sliders_[4] = makeSlider(
+        p, "Slider6", QStringLiteral("На сколько Вы можете задержать дыхание после полного вдоха"),
+        6795, 360, 2475, 285);
     breathHoldStopwatch_ = stopwatchButton(p, "Toolbar2", 9315, 285);
     label7_ = valueLabel(p, "Label7", QStringLiteral("XX сек"), 9765, 375, 945, 225);
 
@@ -213,7 +214,8 @@ void Form1::buildMeasurementGroup() {
     caption(p, "Label9", QStringLiteral("Сколько Вы так простояли не пошатнувшись?"), 225, 915,
             3540, 285);
     sliders_[5] =
-        makeSlider(p, "Slider7", QStringLiteral("Время на одной ноге"), 5820, 855, 3450, 285);
+        makeSlider(p, "Slider7", QStringLiteral("Сколько Вы так простояли не пошатнувшись"), 5820,
+                   855, 3450, 285);
     stopwatchButton(p, "Toolbar3", 9315, 765);
     label5_ = valueLabel(p, "Label5", QStringLiteral("XX сек"), 9765, 855, 945, 225);
     useRegularFace(p);

@@ -216,8 +216,8 @@ TEST_F(ShellTest, InputsCarryAccessibleNamesFromTheirRows) {
                  {"Slider3", "Масса тела"},
                  {"Slider4", "Артериальное давление, верхнее"},
                  {"Slider5", "Артериальное давление, нижнее"},
-                 {"Slider6", "Задержка дыхания после полного вдоха"},
-                 {"Slider7", "Время на одной ноге"},
+                 {"Slider6", "На сколько Вы можете задержать дыхание после полного вдоха"},
+                 {"Slider7", "Сколько Вы так простояли не пошатнувшись"},
                  {"Combo1", "Состояние своего здоровья оцениваю как"}};
     for (const auto& c : cases) {
         EXPECT_EQ(find(c.control)->accessibleName(), QString::fromUtf8(c.name)) << c.control;
