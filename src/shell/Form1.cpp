@@ -46,9 +46,10 @@ QLabel* valueLabel(QWidget* parent, const char* name, const QString& design, int
     return l;
 }
 
-// A group frame with a dark blue caption and its borderless inner panel.
-QWidget* group(QWidget* parent, const char* name, const QString& title, QRect frame, QRect panel,
-               bool boldPanel) {
+// A group frame with a dark blue caption and its borderless inner panel. The panels keep
+// the window's regular face: the row captions are laid out for it, and in bold several
+// would not fit their boxes.
+QWidget* group(QWidget* parent, const char* name, const QString& title, QRect frame, QRect panel) {
     auto* box = new QGroupBox(title, parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(frame);
@@ -60,18 +61,7 @@ QWidget* group(QWidget* parent, const char* name, const QString& title, QRect fr
     inner->setObjectName(QString::fromLatin1(name) + QStringLiteral("Panel"));
     inner->setGeometry(panel);
     inner->setPalette(QGuiApplication::palette());
-    inner->setFont(uiFont(8.25, boldPanel));
     return inner;
-}
-
-// The controls of a panel keep the window's regular face whatever the panel's own font:
-// the row captions are laid out for it.
-void useRegularFace(QWidget* panel) {
-    for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!child->testAttribute(Qt::WA_SetFont)) {
-            child->setFont(uiFont());
-        }
-    }
 }
 
 controls::Slider* makeSlider(QWidget* parent, const char* name, const QString& accessibleName,
@@ -147,7 +137,7 @@ void Form1::buildHeader() {
 
 void Form1::buildBiologicalGroup() {
     QWidget* p = group(this, "Frame1", QStringLiteral("Биологические данные"),
-                       twipsRect(75, 825, 10785, 930), twipsRect(180, 210, 10530, 675), true);
+                       twipsRect(75, 825, 10785, 930), twipsRect(180, 210, 10530, 675));
 
     caption(p, "Label1", QStringLiteral("Пол:"), 75, 60, 465, 195);
     options_[0] =
@@ -179,12 +169,11 @@ void Form1::buildBiologicalGroup() {
     sliders_[1] = makeSlider(p, "Slider3", QStringLiteral("Масса тела"), 5100, 360, 4530, 225);
     label13_ = valueLabel(p, "Label13", QStringLiteral("XX кг"), 9780, 375, 885, 225);
     label13_->setEnabled(false);
-    useRegularFace(p);
 }
 
 void Form1::buildMeasurementGroup() {
     QWidget* p = group(this, "Frame2", QStringLiteral("Измерьте следующие показатели"),
-                       twipsRect(75, 1800, 10785, 1440), twipsRect(150, 210, 10515, 1170), true);
+                       twipsRect(75, 1800, 10785, 1440), twipsRect(150, 210, 10515, 1170));
 
     caption(p, "Label4", QStringLiteral("1. Артериальное давление:"), 30, 45, 2610, 240);
     sliders_[2] = makeSlider(p, "Slider4", QStringLiteral("Артериальное давление, верхнее"), 2250,
@@ -218,12 +207,11 @@ void Form1::buildMeasurementGroup() {
                    855, 3450, 285);
     stopwatchButton(p, "Toolbar3", 9315, 765);
     label5_ = valueLabel(p, "Label5", QStringLiteral("XX сек"), 9765, 855, 945, 225);
-    useRegularFace(p);
 }
 
 void Form1::buildStatementGroup() {
     QWidget* p = group(this, "Frame3", QStringLiteral("Отметьте верные утверждения"),
-                       twipsRect(75, 3270, 10785, 4545), twipsRect(75, 195, 10650, 4320), false);
+                       twipsRect(75, 3270, 10785, 4545), twipsRect(75, 195, 10650, 4320));
 
     const QStringList& captions = assessment::statementCaptions();
     for (int i = 0; i < 27; ++i) {
