@@ -85,9 +85,7 @@ ResultForm::ResultForm(QWidget* parent) : QDialog(parent) {
 
     for (QLabel* note : {dueNote, statusNote}) {
         note->setWordWrap(true);
-        QPalette grey = note->palette();
-        grey.setColor(QPalette::WindowText, QColor(64, 64, 64));
-        note->setPalette(grey);
+        platform::setTextColour(note, QColor(64, 64, 64));
     }
 
     conclusion_ = place(new QPlainTextEdit(picture), "Text1", 150, 2445, 4965, 1425);

@@ -1,5 +1,6 @@
 #include "platform/Layout.h"
 
+#include <QPalette>
 #include <QScreen>
 #include <QWidget>
 
@@ -10,6 +11,12 @@ QLabel* caption(QWidget* parent, const char* name, const QString& text, int x, i
     auto* l = place(new QLabel(text, parent), name, x, y, w, h);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return l;
+}
+
+void setTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
 }
 
 void centreOnScreen(QWidget* window) {

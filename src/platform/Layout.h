@@ -2,6 +2,7 @@
 
 #include "platform/Twips.h"
 
+#include <QColor>
 #include <QLabel>
 #include <QString>
 
@@ -18,6 +19,9 @@ template <typename W> W* place(W* widget, const char* name, int x, int y, int w,
 
 // A caption as classic windows show it: text from the top-left corner of its box.
 QLabel* caption(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h);
+
+// Gives a widget (and the children that inherit its palette) its own text colour.
+void setTextColour(QWidget* widget, const QColor& colour);
 
 // Centres a top-level window on its screen's available area.
 void centreOnScreen(QWidget* window);

@@ -53,9 +53,7 @@ QWidget* group(QWidget* parent, const char* name, const QString& title, QRect fr
     auto* box = new QGroupBox(title, parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(frame);
-    QPalette captionPalette = box->palette();
-    captionPalette.setColor(QPalette::WindowText, kCaptionBlue);
-    box->setPalette(captionPalette);
+    platform::setTextColour(box, kCaptionBlue);
 
     auto* inner = new QWidget(box);
     inner->setObjectName(QString::fromLatin1(name) + QStringLiteral("Panel"));
@@ -103,8 +101,6 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
     Form_Load();
 }
 
-Form1::~Form1() = default;
-
 QString Form1::designedCaption() {
     return QStringLiteral("Quelt Kelvora - Расчет биологического возраста ");
 }
@@ -127,9 +123,7 @@ void Form1::buildHeader() {
     QFont linkFont = uiFont();
     linkFont.setUnderline(true);
     about->setFont(linkFont);
-    QPalette blue = about->palette();
-    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    about->setPalette(blue);
+    platform::setTextColour(about, QColor(0, 0, 255));
     about->setCursor(platform::handCursor());
 
     place(new controls::Panel3d(this), "Panel3d2", -30, 735, 11115, 30);
@@ -253,9 +247,7 @@ void Form1::buildBottomRow() {
     auto* captionBox = place(new QWidget(toolbar), "Picture1", 60, 60, 1260, 315);
     QLabel* profilesCaption =
         caption(captionBox, "Label11", QStringLiteral("Профили:"), 240, 15, 1425, 255);
-    QPalette blue = profilesCaption->palette();
-    blue.setColor(QPalette::WindowText, kCaptionBlue);
-    profilesCaption->setPalette(blue);
+    platform::setTextColour(profilesCaption, kCaptionBlue);
     profilesCaption->setToolTip(toolbarTip);
 
     auto* names = place(new QComboBox(toolbar), "Combo2", 1125, 30, 2715, 315);

@@ -35,7 +35,6 @@ class Form1 : public QWidget {
     Q_PROPERTY(int DiastolicMmHg READ DiastolicMmHg)
 public:
     explicit Form1(QWidget* parent = nullptr);
-    ~Form1() override;
 
     // The caption as designed; the load appends the version to it.
     static QString designedCaption();
