@@ -2,9 +2,9 @@
 #include "FirstPaint.h"
 
 #include "platform/SingleInstance.h"
+#include "platform/Vstiles.h"
 #include "shell/Form1.h"
 #include "shell/Module1.h"
-#include "shell/Vstiles.h"
 
 #include <QApplication>
 
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     if (!instance.claim()) {
         return 1;
     }
-    kelvora::shell::InitVisualStyles(app);
+    kelvora::platform::InitVisualStyles(app);
     kelvora::shell::Form1 form;
     FirstPaint report(&form);
     form.show();

@@ -1,6 +1,6 @@
 #include "about/BannerArt.h"
 
-#include "shell/Vstiles.h"
+#include "platform/Vstiles.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -37,12 +37,12 @@ QPixmap plainBannerPicture(qreal dpr) {
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QRectF(4, 4, 44, 44));
 
-    QFont title = shell::uiFont(15, true);
+    QFont title = platform::uiFont(15, true);
     p.setFont(title);
     p.setPen(QColor(0, 50, 140));
     p.drawText(QRectF(56, 4, 200, 26), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Quelt Kelvora"));
-    QFont subtitle = shell::uiFont(8.25);
+    QFont subtitle = platform::uiFont(8.25);
     p.setFont(subtitle);
     p.setPen(QColor(80, 80, 80));
     p.drawText(QRectF(57, 29, 200, 18), Qt::AlignLeft | Qt::AlignVCenter,

@@ -1,5 +1,8 @@
 #include "assessment/InputCatalog.h"
 
+#include <charconv>
+#include <system_error>
+
 namespace kelvora::assessment {
 
 const QStringList& statementCaptions() {
@@ -58,17 +61,11 @@ QString pressureText(int systolicMmHg, int diastolicMmHg) {
 }
 
 int leadingNumber(const QString& caption) {
-    qsizetype end = 0;
-    if (end < caption.size() && caption[end] == QLatin1Char('-')) {
-        ++end;
-    }
-    while (end < caption.size() && caption[end] >= QLatin1Char('0') &&
-           caption[end] <= QLatin1Char('9')) {
-        ++end;
-    }
-    bool ok = false;
-    const int n = caption.left(end).toInt(&ok);
-    return ok ? n : 0;
+    const QByteArray text = caption.toUtf8();
+    int n = 0;
+    const std::from_chars_result r =
+        std::from_chars(text.constData(), text.constData() + text.size(), n);
+    return r.ec == std::errc() ? n : 0;
 }
 
 } // namespace kelvora::assessment

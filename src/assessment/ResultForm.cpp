@@ -1,9 +1,9 @@
 #include "assessment/ResultForm.h"
 
 #include "controls/Panel3d.h"
+#include "platform/FlatButton.h"
 #include "platform/Layout.h"
-#include "shell/FlatButton.h"
-#include "shell/Vstiles.h"
+#include "platform/Vstiles.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -51,7 +51,7 @@ ResultForm::ResultForm(QWidget* parent) : QDialog(parent) {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(twipsRect(0, 0, 5970, 5505).size());
-    setFont(shell::uiFont());
+    setFont(platform::uiFont());
     setModal(true);
 
     auto* tabs = place(new QTabWidget(this), "TabStrip1", 75, 90, 5790, 4860);
@@ -81,7 +81,7 @@ ResultForm::ResultForm(QWidget* parent) : QDialog(parent) {
                                  165, 1545, 3780, 465);
     place(new controls::Panel3d(picture), "Panel3d3", 165, 2055, 4950, 30);
     QLabel* verdict = caption(picture, "Label7", QStringLiteral("Вывод:"), 165, 2175, 690, 360);
-    verdict->setFont(shell::uiFont(8.25, true));
+    verdict->setFont(platform::uiFont(8.25, true));
 
     for (QLabel* note : {dueNote, statusNote}) {
         note->setWordWrap(true);
@@ -100,7 +100,7 @@ ResultForm::ResultForm(QWidget* parent) : QDialog(parent) {
         place(new QPushButton(QStringLiteral("Закрыть"), this), "Command1", 4260, 5040, 1605, 375);
     close_->setAutoDefault(false);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
-    shell::ApplyFlatStyle(close_);
+    platform::ApplyFlatStyle(close_);
 }
 
 void ResultForm::setCalendarAge(const QString& text) {

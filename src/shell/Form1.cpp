@@ -1,22 +1,19 @@
 #include "shell/Form1.h"
 
-#include "AgeString.h"
-#include "Assessment.h"
 #include "about/BannerSurface.h"
 #include "assessment/InputCatalog.h"
-#include "assessment/ResultForm.h"
+#include "assessment/InputPanel.h"
 #include "controls/Panel3d.h"
 #include "controls/Slider.h"
 #include "controls/WrapCheckBox.h"
+#include "platform/Artwork.h"
 #include "platform/Cursors.h"
+#include "platform/FlatButton.h"
+#include "platform/Identity.h"
 #include "platform/Layout.h"
-#include "shell/Artwork.h"
-#include "shell/FlatButton.h"
-#include "shell/Module1.h"
-#include "shell/Vstiles.h"
+#include "platform/Vstiles.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -29,9 +26,11 @@ namespace kelvora::shell {
 
 namespace {
 
+using assessment::Input;
 using platform::caption;
 using platform::place;
 using platform::twipsRect;
+using platform::uiFont;
 
 constexpr int kClientWidth = 10920;
 constexpr int kClientHeight = 8430;
@@ -74,7 +73,7 @@ QToolButton* stopwatchButton(QWidget* parent, const char* toolbarName, int x, in
     auto* button = place(new QToolButton(bar), (QByteArray(toolbarName) + "Button1").constData(),
                          45, 30, 345, 330);
     button->setAutoRaise(true);
-    button->setIcon(pictureIcon(Picture::Stopwatch));
+    button->setIcon(platform::pictureIcon(platform::Picture::Stopwatch));
     button->setIconSize(QSize(16, 16));
     button->setToolTip(QStringLiteral("Замерить секундомером"));
     button->setAccessibleName(QStringLiteral("Замерить секундомером"));
@@ -91,14 +90,16 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(twipsRect(0, 0, kClientWidth, kClientHeight).size());
     setFont(uiFont());
-    setWindowIcon(pictureIcon(Picture::Info));
+    setWindowIcon(platform::pictureIcon(platform::Picture::Info));
 
+    assessment::InputWidgets w;
     buildHeader();
-    buildBiologicalGroup();
-    buildMeasurementGroup();
-    buildStatementGroup();
+    buildBiologicalGroup(w);
+    buildMeasurementGroup(w);
+    buildStatementGroup(w);
     buildBottomRow();
-    Form_Load();
+    inputs_ = new assessment::InputPanel(this, w);
+    Form_Load(w);
 }
 
 QString Form1::designedCaption() {
@@ -115,80 +116,82 @@ void Form1::buildHeader() {
     links->setPalette(white);
 
     auto* icon = place(new QLabel(links), "Image1(1)", 1125, 105, 480, 480);
-    icon->setPixmap(pictureIcon(Picture::Info).pixmap(QSize(32, 32), devicePixelRatioF()));
+    icon->setPixmap(
+        platform::pictureIcon(platform::Picture::Info).pixmap(QSize(32, 32), devicePixelRatioF()));
 
-    auto* about =
+    aboutLink_ =
         place(new QLabel(QStringLiteral("О программе"), links), "Mail(0)", 1245, 225, 1365, 345);
-    about->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    aboutLink_->setAlignment(Qt::AlignRight | Qt::AlignTop);
     QFont linkFont = uiFont();
     linkFont.setUnderline(true);
-    about->setFont(linkFont);
-    platform::setTextColour(about, QColor(0, 0, 255));
-    about->setCursor(platform::handCursor());
+    aboutLink_->setFont(linkFont);
+    platform::setTextColour(aboutLink_, QColor(0, 0, 255));
+    aboutLink_->setCursor(platform::handCursor());
 
     place(new controls::Panel3d(this), "Panel3d2", -30, 735, 11115, 30);
 }
 
-void Form1::buildBiologicalGroup() {
+void Form1::buildBiologicalGroup(assessment::InputWidgets& w) {
     QWidget* p = group(this, "Frame1", QStringLiteral("Биологические данные"),
                        twipsRect(75, 825, 10785, 930), twipsRect(180, 210, 10530, 675));
 
     caption(p, "Label1", QStringLiteral("Пол:"), 75, 60, 465, 195);
-    options_[0] =
+    w.sex[0] =
         place(new QRadioButton(QStringLiteral("Мужской"), p), "Option1(0)", 795, 60, 1125, 255);
-    options_[1] =
+    w.sex[1] =
         place(new QRadioButton(QStringLiteral("Женский"), p), "Option1(1)", 795, 360, 1125, 285);
-    options_[0]->setChecked(true);
-    for (QRadioButton* o : options_) {
+    w.sex[0]->setChecked(true);
+    for (QRadioButton* o : w.sex) {
         o->setAccessibleDescription(QStringLiteral("Пол"));
-        // Runs whenever a button becomes selected, by the user or from code.
-        connect(o, &QRadioButton::toggled, this, [this](bool selected) {
-            if (selected) {
-                Option1_Click();
-            }
-        });
     }
 
     place(new controls::Panel3d(p), "Panel3d1", 2505, 90, 30, 510);
 
     caption(p, "Label3", QStringLiteral("Возраст:"), 3270, 45, 705, 255);
-    sliders_[0] = makeSlider(p, "Slider2", QStringLiteral("Возраст"), 4020, 30, 5610, 225);
-    label12_ = valueLabel(p, "Label12", QStringLiteral("XX лет"), 9780, 45, 885, 225);
+    w.sliders[indexOf(Input::Age)] =
+        makeSlider(p, "Slider2", QStringLiteral("Возраст"), 4020, 30, 5610, 225);
+    w.valueLabels[indexOf(Input::Age)] =
+        valueLabel(p, "Label12", QStringLiteral("XX лет"), 9780, 45, 885, 225);
 
-    label2_ = caption(p, "Label2", QStringLiteral("Масса тела:"), 2640, 375, 930, 255);
-    label2_->setEnabled(false);
+    w.bodyMassCaption = caption(p, "Label2", QStringLiteral("Масса тела:"), 2640, 375, 930, 255);
+    w.bodyMassCaption->setEnabled(false);
     QLabel* note =
         caption(p, "Label16", QStringLiteral("(только для женщин)"), 3615, 405, 1545, 225);
     note->setFont(uiFont(6.75));
-    sliders_[1] = makeSlider(p, "Slider3", QStringLiteral("Масса тела"), 5100, 360, 4530, 225);
-    label13_ = valueLabel(p, "Label13", QStringLiteral("XX кг"), 9780, 375, 885, 225);
-    label13_->setEnabled(false);
+    w.sliders[indexOf(Input::BodyMass)] =
+        makeSlider(p, "Slider3", QStringLiteral("Масса тела"), 5100, 360, 4530, 225);
+    QLabel* mass = valueLabel(p, "Label13", QStringLiteral("XX кг"), 9780, 375, 885, 225);
+    mass->setEnabled(false);
+    w.valueLabels[indexOf(Input::BodyMass)] = mass;
 }
 
-void Form1::buildMeasurementGroup() {
+void Form1::buildMeasurementGroup(assessment::InputWidgets& w) {
     QWidget* p = group(this, "Frame2", QStringLiteral("Измерьте следующие показатели"),
                        twipsRect(75, 1800, 10785, 1440), twipsRect(150, 210, 10515, 1170));
 
     caption(p, "Label4", QStringLiteral("1. Артериальное давление:"), 30, 45, 2610, 240);
-    sliders_[2] = makeSlider(p, "Slider4", QStringLiteral("Артериальное давление, верхнее"), 2250,
-                             30, 3810, 285);
+    w.sliders[indexOf(Input::Systolic)] = makeSlider(
+        p, "Slider4", QStringLiteral("Артериальное давление, верхнее"), 2250, 30, 3810, 285);
     caption(p, "Label14", QStringLiteral("/"), 6180, 45, 120, 270);
-    sliders_[3] = makeSlider(p, "Slider5", QStringLiteral("Артериальное давление, нижнее"), 6390,
-                             30, 3240, 285);
-    label15_ = valueLabel(p, "Label15", QStringLiteral("XX / XX"), 9765, 45, 915, 255);
+    w.sliders[indexOf(Input::Diastolic)] = makeSlider(
+        p, "Slider5", QStringLiteral("Артериальное давление, нижнее"), 6390, 30, 3240, 285);
+    QLabel* pressure = valueLabel(p, "Label15", QStringLiteral("XX / XX"), 9765, 45, 915, 255);
+    w.valueLabels[indexOf(Input::Systolic)] = pressure;
+    w.valueLabels[indexOf(Input::Diastolic)] = pressure;
 
-    label6_ =
+    w.breathHoldCaption =
         caption(p, "Label6",
                 QStringLiteral("2. На сколько Вы можете задержать дыхание после полного вдоха:"),
                 30, 375, 5295, 285);
     QLabel* note =
         caption(p, "Label17", QStringLiteral("(только для мужчин)"), 5325, 405, 1545, 225);
     note->setFont(uiFont(6.75));
-    sliders_[4] = makeSlider(
+    w.sliders[indexOf(Input::BreathHold)] = makeSlider(
         p, "Slider6", QStringLiteral("На сколько Вы можете задержать дыхание после полного вдоха"),
         6795, 360, 2475, 285);
-    breathHoldStopwatch_ = stopwatchButton(p, "Toolbar2", 9315, 285);
-    label7_ = valueLabel(p, "Label7", QStringLiteral("XX сек"), 9765, 375, 945, 225);
+    w.breathHoldStopwatch = stopwatchButton(p, "Toolbar2", 9315, 285);
+    w.valueLabels[indexOf(Input::BreathHold)] =
+        valueLabel(p, "Label7", QStringLiteral("XX сек"), 9765, 375, 945, 225);
 
     caption(
         p, "Label8",
@@ -196,14 +199,15 @@ void Form1::buildMeasurementGroup() {
         30, 705, 6105, 210);
     caption(p, "Label9", QStringLiteral("Сколько Вы так простояли не пошатнувшись?"), 225, 915,
             3540, 285);
-    sliders_[5] =
+    w.sliders[indexOf(Input::Balance)] =
         makeSlider(p, "Slider7", QStringLiteral("Сколько Вы так простояли не пошатнувшись"), 5820,
                    855, 3450, 285);
-    stopwatchButton(p, "Toolbar3", 9315, 765);
-    label5_ = valueLabel(p, "Label5", QStringLiteral("XX сек"), 9765, 855, 945, 225);
+    balanceStopwatch_ = stopwatchButton(p, "Toolbar3", 9315, 765);
+    w.valueLabels[indexOf(Input::Balance)] =
+        valueLabel(p, "Label5", QStringLiteral("XX сек"), 9765, 855, 945, 225);
 }
 
-void Form1::buildStatementGroup() {
+void Form1::buildStatementGroup(assessment::InputWidgets& w) {
     QWidget* p = group(this, "Frame3", QStringLiteral("Отметьте верные утверждения"),
                        twipsRect(75, 3270, 10785, 4545), twipsRect(75, 195, 10650, 4320));
 
@@ -215,18 +219,16 @@ void Form1::buildStatementGroup() {
         // The designed places; the load stacks the columns.
         const bool left = i < 14;
         box->setGeometry(twipsRect(left ? 105 : 5430, 120, left ? 5250 : 5160, 270));
-        checks_[i] = box;
+        w.statements[i] = box;
     }
     // Statement 26 is designed two lines high, and statement 14 heads the right column.
-    checks_[26]->setGeometry(twipsRect(5430, 3360, 5160, 540));
+    w.statements[26]->setGeometry(twipsRect(5430, 3360, 5160, 540));
 
     caption(p, "Label10", QStringLiteral("Состояние своего здоровья оцениваю как"), 2025, 3990,
             3450, 285);
-    combo1_ = new QComboBox(p);
-    combo1_->setObjectName(QStringLiteral("Combo1"));
-    combo1_->setGeometry(twipsRect(5415, 3930, 3255, 315));
-    combo1_->addItems(assessment::healthLevels());
-    combo1_->setAccessibleName(QStringLiteral("Состояние своего здоровья оцениваю как"));
+    w.health = place(new QComboBox(p), "Combo1", 5415, 3930, 3255, 315);
+    w.health->addItems(assessment::healthLevels());
+    w.health->setAccessibleName(QStringLiteral("Состояние своего здоровья оцениваю как"));
 }
 
 void Form1::buildBottomRow() {
@@ -236,8 +238,8 @@ void Form1::buildBottomRow() {
     status->setGeometry(
         twipsRect(0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight));
 
-    command2_ = place(new QPushButton(QStringLiteral("Секундомер"), this), "Command2", 105, 7980,
-                      1755, 360);
+    stopwatchButton_ = place(new QPushButton(QStringLiteral("Секундомер"), this), "Command2", 105,
+                             7980, 1755, 360);
     place(new controls::Panel3d(this), "Panel3d3", 1995, 7965, 30, 405);
 
     auto* toolbar = place(new QWidget(this), "Toolbar1", 2385, 7965, 5265, 390);
@@ -258,151 +260,101 @@ void Form1::buildBottomRow() {
 
     const struct {
         const char* name;
-        Picture picture;
+        platform::Picture picture;
         const char* tip;
         int x;
-    } buttons[] = {{"Toolbar1Button1", Picture::Save, "Сохранить", 3900},
-                   {"Toolbar1Button2", Picture::Delete, "Удалить", 4245}};
+    } buttons[] = {{"Toolbar1Button1", platform::Picture::Save, "Сохранить", 3900},
+                   {"Toolbar1Button2", platform::Picture::Delete, "Удалить", 4245}};
     for (const auto& b : buttons) {
         auto* button = place(new QToolButton(toolbar), b.name, b.x, 30, 345, 330);
         button->setAutoRaise(true);
-        button->setIcon(pictureIcon(b.picture));
+        button->setIcon(platform::pictureIcon(b.picture));
         button->setIconSize(QSize(16, 16));
         button->setToolTip(QString::fromUtf8(b.tip));
         button->setAccessibleName(QString::fromUtf8(b.tip));
         button->setEnabled(false);
     }
 
-    command1_ = place(new QPushButton(QStringLiteral("Рассчитать"), this), "Command1", 9060, 7980,
-                      1755, 360);
-    connect(command1_, &QPushButton::clicked, this, &Form1::Command1_Click);
+    calculateButton_ = place(new QPushButton(QStringLiteral("Рассчитать"), this), "Command1", 9060,
+                             7980, 1755, 360);
+    connect(calculateButton_, &QPushButton::clicked, this, &Form1::Command1_Click);
 }
 
-void Form1::Form_Load() {
-    setWindowTitle(windowTitle() + VersionString());
-    setUpSliders();
-    combo1_->setCurrentIndex(assessment::kDefaultHealthLevel);
-    layOutQuestionnaire();
-    ApplyFlatStyle(command1_);
-    ApplyFlatStyle(command2_);
+void Form1::Form_Load(assessment::InputWidgets& w) {
+    setWindowTitle(windowTitle() + platform::VersionString());
+    inputs_->loadDefaults();
+    layOutQuestionnaire(w);
+    platform::ApplyFlatStyle(calculateButton_);
+    platform::ApplyFlatStyle(stopwatchButton_);
 }
 
-void Form1::setUpSliders() {
-    using Refresh = void (Form1::*)(int);
-    constexpr std::array<Refresh, 6> refresh{&Form1::Slider2_Scroll, &Form1::Slider3_Scroll,
-                                             &Form1::Slider4_Scroll, &Form1::Slider5_Scroll,
-                                             &Form1::Slider6_Scroll, &Form1::Slider7_Scroll};
-    for (std::size_t i = 0; i < sliders_.size(); ++i) {
-        controls::Slider* s = sliders_[i];
-        const assessment::SliderInput& input = assessment::kSliderInputs[i];
-        s->setMax(input.max);
-        s->setMin(input.min);
-        s->setValue(input.defaultValue);
-        (this->*refresh[i])(input.defaultValue);
-        if (i == 1) {
-            s->setEnable(false); // body mass: women only
-        }
-        connect(s, &controls::Slider::Scroll, this, refresh[i]);
-        s->installEventFilter(this);
-    }
-}
-
-void Form1::layOutQuestionnaire() {
+// Each column is a gap-free stack of 270-twip rows; statement 14 keeps its designed top at
+// the head of the right column and statement 26 its designed double height.
+void Form1::layOutQuestionnaire(assessment::InputWidgets& w) {
     constexpr int kRowHeight = 270;
-    auto setHeight = [](QWidget* w, int twips) {
-        w->resize(w->width(), platform::twipsToPxInt(twips));
+    auto& checks = w.statements;
+    auto setHeight = [](QWidget* box, int twips) {
+        box->resize(box->width(), platform::twipsToPxInt(twips));
     };
-    auto setTop = [](QWidget* w, int px) { w->move(w->x(), px); };
+    auto setTop = [](QWidget* box, int px) { box->move(box->x(), px); };
 
-    setHeight(checks_[0], kRowHeight);
+    setHeight(checks[0], kRowHeight);
     for (int i = 1; i < 27; ++i) {
         if (i != 26) {
-            setHeight(checks_[i], kRowHeight);
+            setHeight(checks[i], kRowHeight);
         }
         if (i != 14) {
-            setTop(checks_[i], checks_[i - 1]->y() + checks_[i - 1]->height());
+            setTop(checks[i], checks[i - 1]->y() + checks[i - 1]->height());
         }
     }
 }
 
-controls::Slider* Form1::slider(int number) const {
-    return sliders_[number - 2];
+assessment::InputDoor& Form1::door() const {
+    return *inputs_;
+}
+
+int Form1::SystolicMmHg() const {
+    return inputs_->systolicMmHg();
+}
+
+int Form1::DiastolicMmHg() const {
+    return inputs_->diastolicMmHg();
 }
 
 QString Form1::AgeString(int years) const {
-    return QString::fromStdString(kelvora::AgeString(static_cast<std::int16_t>(years)));
+    return assessment::ageText(years);
 }
 
 void Form1::Slider2_Scroll(int value) {
-    label12_->setText(AgeString(value));
+    inputs_->refresh(Input::Age, value);
 }
 
 void Form1::Slider3_Scroll(int value) {
-    label13_->setText(assessment::massText(value));
+    inputs_->refresh(Input::BodyMass, value);
 }
 
 void Form1::Slider4_Scroll(int value) {
-    systolicMmHg_ = value * 10;
-    label15_->setText(assessment::pressureText(systolicMmHg_, diastolicMmHg_));
+    inputs_->refresh(Input::Systolic, value);
 }
 
 void Form1::Slider5_Scroll(int value) {
-    diastolicMmHg_ = value * 10;
-    label15_->setText(assessment::pressureText(systolicMmHg_, diastolicMmHg_));
+    inputs_->refresh(Input::Diastolic, value);
 }
 
 void Form1::Slider6_Scroll(int value) {
-    label7_->setText(assessment::secondsText(value));
+    inputs_->refresh(Input::BreathHold, value);
 }
 
 void Form1::Slider7_Scroll(int value) {
-    label5_->setText(assessment::secondsText(value));
+    inputs_->refresh(Input::Balance, value);
 }
 
 void Form1::Option1_Click() {
-    const bool male = options_[0]->isChecked();
-    slider(6)->setEnable(male);
-    label13_->setEnabled(!male);
-    label2_->setEnabled(!male);
-    slider(3)->setEnable(!slider(6)->Enable());
-    label6_->setEnabled(male);
-    label7_->setEnabled(male);
-    breathHoldStopwatch_->setEnabled(male);
-}
-
-kelvora::AssessmentInputs Form1::gatherInputs() const {
-    using assessment::leadingNumber;
-    kelvora::AssessmentInputs in;
-    in.Sex = options_[0]->isChecked() ? kelvora::Sex::Male : kelvora::Sex::Female;
-    in.CalendarAge = leadingNumber(label12_->text());
-    if (in.Sex == kelvora::Sex::Male) {
-        in.BreathHold = leadingNumber(label7_->text());
-    } else {
-        in.BodyMass = leadingNumber(label13_->text());
-    }
-    in.Balance = leadingNumber(label5_->text());
-    in.Systolic = systolicMmHg_;
-    in.Diastolic = diastolicMmHg_;
-    for (std::size_t i = 0; i < checks_.size(); ++i) {
-        in.Answers[i] = checks_[i]->isChecked();
-    }
-    in.HealthRating = combo1_->currentIndex();
-    return in;
-}
-
-std::unique_ptr<assessment::ResultForm> Form1::prepareResult() {
-    const kelvora::AssessmentResult r = kelvora::Calculate(gatherInputs());
-    auto form = std::make_unique<assessment::ResultForm>(this);
-    form->setCalendarAge(label12_->text());
-    form->setBiologicalAge(AgeString(r.BiologicalYears));
-    form->setDueAge(AgeString(r.DueYears));
-    form->setConclusion(QString::fromStdString(r.Conclusion));
-    return form;
+    inputs_->switchSex();
 }
 
 void Form1::Command1_Click() {
-    std::unique_ptr<assessment::ResultForm> form = prepareResult();
-    form->exec();
+    inputs_->calculate();
 }
 
 void Form1::showEvent(QShowEvent* event) {
@@ -411,17 +363,6 @@ void Form1::showEvent(QShowEvent* event) {
         platform::centreOnScreen(this);
     }
     QWidget::showEvent(event);
-}
-
-bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    if (auto* s = qobject_cast<controls::Slider*>(watched)) {
-        if (event->type() == QEvent::FocusIn) {
-            s->UserControl_GotFocus();
-        } else if (event->type() == QEvent::FocusOut) {
-            s->UserControl_LostFocus();
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace kelvora::shell

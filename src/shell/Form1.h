@@ -1,34 +1,37 @@
 #pragma once
 
+// The main window, top to bottom (every control carries its name as its object name):
+//
+//   Picture5  banner: the animated logo                       (about)
+//   Picture6  link panel: "О программе" link Mail(0)          (about)
+//   Panel3d2  bevel line under the header
+//   Frame1    "Биологические данные": sex, age, body mass     (assessment)
+//   Frame2    "Измерьте следующие показатели": pressures,
+//             breath-hold and balance, stopwatch buttons      (assessment, aids)
+//   Frame3    "Отметьте верные утверждения": Check1(0…26),
+//             the health level Combo1                         (assessment)
+//   StatusBar1 bottom row: "Секундомер" Command2 (aids), the profile toolbar Toolbar1
+//             (profiles), "Рассчитать" Command1 (assessment)
+//
+// The window is the frame: it builds and places the parts and hands each subsystem its
+// widgets. The inputs' behaviour lives in assessment::InputPanel, which is also the one
+// door (assessment::InputDoor) through which other subsystems read and write the inputs.
+// The operations other code calls by name stay here as one-line forwarders.
+
 #include <QWidget>
 
-#include <array>
-#include <memory>
-
-class QCheckBox;
-class QComboBox;
 class QLabel;
 class QPushButton;
-class QRadioButton;
 class QToolButton;
 
-namespace kelvora {
-struct AssessmentInputs;
-} // namespace kelvora
-
-namespace kelvora::controls {
-class Slider;
-} // namespace kelvora::controls
-
 namespace kelvora::assessment {
-class ResultForm;
+class InputDoor;
+class InputPanel;
+struct InputWidgets;
 } // namespace kelvora::assessment
 
 namespace kelvora::shell {
 
-// The main window: the header, the assessment inputs in three groups and the bottom row
-// with the stopwatch button, the profile toolbar and "Рассчитать". Every control carries
-// its name as its object name.
 class Form1 : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int SystolicMmHg READ SystolicMmHg)
@@ -39,20 +42,17 @@ public:
     // The caption as designed; the load appends the version to it.
     static QString designedCaption();
 
-    int SystolicMmHg() const { return systolicMmHg_; }
-    int DiastolicMmHg() const { return diastolicMmHg_; }
+    // The assessment inputs and their behaviour; InputDoor for every other subsystem.
+    assessment::InputPanel& inputs() const { return *inputs_; }
+    assessment::InputDoor& door() const;
 
-    // The inputs as "Рассчитать" gathers them.
-    kelvora::AssessmentInputs gatherInputs() const;
-
-    // Steps 1 to 3 of "Рассчитать": gather, calculate and fill a fresh result window.
-    std::unique_ptr<assessment::ResultForm> prepareResult();
+    int SystolicMmHg() const;
+    int DiastolicMmHg() const;
 
     Q_INVOKABLE QString AgeString(int years) const;
 
 public slots:
-    // Label refreshes: the one place where a slider value becomes text. Each runs on its
-    // slider's Scroll and is called by every code that writes the slider's Value.
+    // Label refreshes of Slider2 … Slider7.
     void Slider2_Scroll(int value);
     void Slider3_Scroll(int value);
     void Slider4_Scroll(int value);
@@ -60,44 +60,29 @@ public slots:
     void Slider6_Scroll(int value);
     void Slider7_Scroll(int value);
 
-    // The sex switch: enables the inputs of the chosen sex.
+    // The sex switch.
     void Option1_Click();
 
-    // "Рассчитать": calculates and shows the result window modally.
+    // "Рассчитать".
     void Command1_Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildHeader();
-    void buildBiologicalGroup();
-    void buildMeasurementGroup();
-    void buildStatementGroup();
+    void buildBiologicalGroup(assessment::InputWidgets& w);
+    void buildMeasurementGroup(assessment::InputWidgets& w);
+    void buildStatementGroup(assessment::InputWidgets& w);
     void buildBottomRow();
-    void Form_Load();
-    void setUpSliders();
-    void layOutQuestionnaire();
+    void Form_Load(assessment::InputWidgets& w);
+    void layOutQuestionnaire(assessment::InputWidgets& w);
 
-    controls::Slider* slider(int number) const;
-
-    std::array<controls::Slider*, 6> sliders_{}; // Slider2 .. Slider7
-    std::array<QCheckBox*, 27> checks_{};
-    std::array<QRadioButton*, 2> options_{};
-    QLabel* label2_ = nullptr;  // "Масса тела:"
-    QLabel* label5_ = nullptr;  // balance value
-    QLabel* label6_ = nullptr;  // breath-hold caption
-    QLabel* label7_ = nullptr;  // breath-hold value
-    QLabel* label12_ = nullptr; // age value
-    QLabel* label13_ = nullptr; // body mass value
-    QLabel* label15_ = nullptr; // pressure value
-    QComboBox* combo1_ = nullptr;
-    QToolButton* breathHoldStopwatch_ = nullptr;
-    QPushButton* command1_ = nullptr;
-    QPushButton* command2_ = nullptr;
-    int systolicMmHg_ = 0;
-    int diastolicMmHg_ = 0;
+    assessment::InputPanel* inputs_ = nullptr; // a child of the window
+    QLabel* aboutLink_ = nullptr;
+    QPushButton* calculateButton_ = nullptr;
+    QPushButton* stopwatchButton_ = nullptr;
+    QToolButton* balanceStopwatch_ = nullptr;
     bool centred_ = false;
 };
 

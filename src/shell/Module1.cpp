@@ -1,8 +1,8 @@
 #include "shell/Module1.h"
 
 #include "platform/SingleInstance.h"
+#include "platform/Vstiles.h"
 #include "shell/Form1.h"
-#include "shell/Vstiles.h"
 
 #include <QApplication>
 
@@ -21,17 +21,6 @@ void BringForward(QWidget* mainWindow) {
     target->activateWindow();
 }
 
-QString VersionString() {
-    return QStringLiteral("%1.%2.%3")
-        .arg(KELVORA_VERSION_MAJOR)
-        .arg(KELVORA_VERSION_MINOR)
-        .arg(KELVORA_VERSION_TWEAK);
-}
-
-QString CompanyName() {
-    return QStringLiteral(KELVORA_COMPANY_NAME);
-}
-
 int Main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
@@ -42,7 +31,7 @@ int Main(int argc, char** argv) {
         return 0;
     }
 
-    InitVisualStyles(app);
+    platform::InitVisualStyles(app);
 
     Form1 form;
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &form,

@@ -1,20 +1,13 @@
 #pragma once
 
-#include <QString>
+#include "platform/Identity.h"
 
 class QWidget;
 
 namespace kelvora::shell {
 
-// The program's title: it names the running instance and captions every message box.
-inline constexpr char kApplicationTitle[] = "Quelt Kelvora";
-
-// The version as major.minor.revision (the third field of the build's four-part version
-// is not shown): "2.2.80" for 2.2.0.80.
-QString VersionString();
-
-// The company name shown by the About window, a build setting.
-QString CompanyName();
+using platform::kApplicationTitle;
+using platform::VersionString;
 
 // Brings the window the user works in to the front: a modal window if one is up,
 // otherwise the main window, restored if it was minimised.

@@ -117,7 +117,7 @@ TEST_F(ShellTest, GathersTheInputsTheWindowShows) {
     QTest::mouseClick(find("Check1(26)"), Qt::LeftButton);
     find<QComboBox>("Combo1")->setCurrentIndex(3);
 
-    kelvora::AssessmentInputs in = form->gatherInputs();
+    kelvora::AssessmentInputs in = form->inputs().gather();
     EXPECT_EQ(in.Sex, kelvora::Sex::Male);
     EXPECT_EQ(in.CalendarAge, 40);
     EXPECT_EQ(in.Balance, 300);
@@ -130,14 +130,14 @@ TEST_F(ShellTest, GathersTheInputsTheWindowShows) {
     EXPECT_EQ(in.HealthRating, 3);
 
     QTest::mouseClick(find("Option1(1)"), Qt::LeftButton);
-    in = form->gatherInputs();
+    in = form->inputs().gather();
     EXPECT_EQ(in.Sex, kelvora::Sex::Female);
     EXPECT_EQ(in.BodyMass, 65);
     EXPECT_EQ(in.BreathHold, 0);
 }
 
 TEST_F(ShellTest, ConclusionIsReadOnlySelectableAndScrolls) {
-    std::unique_ptr<ResultForm> result = form->prepareResult();
+    std::unique_ptr<ResultForm> result = form->inputs().prepareResult();
     auto* text = result->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->isReadOnly());

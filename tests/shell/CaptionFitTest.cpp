@@ -124,7 +124,7 @@ TEST_F(ShellTest, WidestValueTextsFit) {
 }
 
 TEST_F(ShellTest, EveryCaptionOfTheResultWindowFits) {
-    std::unique_ptr<kelvora::assessment::ResultForm> result = form->prepareResult();
+    std::unique_ptr<kelvora::assessment::ResultForm> result = form->inputs().prepareResult();
     result->show();
     expectEveryCaptionFits(result.get());
 

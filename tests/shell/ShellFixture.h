@@ -1,8 +1,9 @@
 #pragma once
 
+#include "assessment/InputPanel.h"
 #include "controls/Slider.h"
+#include "platform/Vstiles.h"
 #include "shell/Form1.h"
-#include "shell/Vstiles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,7 +16,7 @@
 // A freshly loaded main window in the program's own look.
 class ShellTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { kelvora::shell::InitVisualStyles(*qApp); }
+    static void SetUpTestSuite() { kelvora::platform::InitVisualStyles(*qApp); }
 
     void SetUp() override {
         form = std::make_unique<kelvora::shell::Form1>();

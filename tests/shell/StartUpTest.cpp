@@ -1,6 +1,6 @@
 #include "ShellFixture.h"
 
-#include "shell/FlatButton.h"
+#include "platform/FlatButton.h"
 #include "shell/Module1.h"
 
 #include <QDialog>
@@ -25,7 +25,7 @@ TEST_F(ShellTest, FlatButtonsKeepTheirPlaceInTheTabOrder) {
 
     QPushButton plain(QStringLiteral("Ok"));
     plain.setFocusPolicy(Qt::TabFocus);
-    kelvora::shell::ApplyFlatStyle(&plain);
+    kelvora::platform::ApplyFlatStyle(&plain);
     EXPECT_TRUE(plain.isFlat());
     EXPECT_EQ(plain.focusPolicy(), Qt::TabFocus);
 

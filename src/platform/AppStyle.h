@@ -2,7 +2,7 @@
 
 #include <QProxyStyle>
 
-namespace kelvora::shell {
+namespace kelvora::platform {
 
 // The program's style: Fusion, with two classic touches: flat push buttons drawn as a thin
 // single border on the button face (no 3-D bevel), sunken while pressed; and group frames
@@ -19,4 +19,4 @@ public:
                             QPainter* painter, const QWidget* widget = nullptr) const override;
 };
 
-} // namespace kelvora::shell
+} // namespace kelvora::platform

@@ -1,4 +1,4 @@
-#include "shell/Artwork.h"
+#include "platform/Artwork.h"
 
 #include <QApplication>
 #include <QIconEngine>
@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace kelvora::shell {
+namespace kelvora::platform {
 
 namespace {
 
@@ -144,4 +144,4 @@ QIcon pictureIcon(Picture picture) {
     return QIcon(new PaintedIconEngine(picture));
 }
 
-} // namespace kelvora::shell
+} // namespace kelvora::platform

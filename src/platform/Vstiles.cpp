@@ -1,6 +1,6 @@
-#include "shell/Vstiles.h"
+#include "platform/Vstiles.h"
 
-#include "shell/AppStyle.h"
+#include "platform/AppStyle.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace kelvora::shell {
+namespace kelvora::platform {
 
 namespace {
 
@@ -79,4 +79,4 @@ void InitVisualStyles(QApplication& app) {
     app.setFont(uiFont());
 }
 
-} // namespace kelvora::shell
+} // namespace kelvora::platform

@@ -4,7 +4,7 @@
 
 class QApplication;
 
-namespace kelvora::shell {
+namespace kelvora::platform {
 
 // The program's one look, the same on every desktop: the Fusion style under our own
 // flat-button drawing, a fixed palette and the interface font. Fonts are registered from
@@ -20,4 +20,4 @@ QFont uiFont(double points = 8.25, bool bold = false);
 // The family registered by InitVisualStyles.
 inline constexpr char kUiFontFamily[] = "Liberation Sans";
 
-} // namespace kelvora::shell
+} // namespace kelvora::platform

@@ -2,7 +2,7 @@
 
 #include <QIcon>
 
-namespace kelvora::shell {
+namespace kelvora::platform {
 
 // The main window's small pictures, drawn in code when they are shown, at the size and
 // device pixel ratio asked for, so they stay crisp on every screen.
@@ -18,4 +18,4 @@ QIcon pictureIcon(Picture picture);
 // The logical size of a picture in pixels (16, or 32 for Info).
 int pictureSize(Picture picture);
 
-} // namespace kelvora::shell
+} // namespace kelvora::platform

@@ -1,10 +1,10 @@
-#include "shell/AppStyle.h"
+#include "platform/AppStyle.h"
 
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 
-namespace kelvora::shell {
+namespace kelvora::platform {
 
 AppStyle::AppStyle(QStyle* base) : QProxyStyle(base) {}
 
@@ -64,4 +64,4 @@ void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
     painter->restore();
 }
 
-} // namespace kelvora::shell
+} // namespace kelvora::platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+
+#include <array>
+
+class QWidget;
+
+namespace kelvora::assessment {
+
+// The six slider inputs of the main window by meaning, in the order of kSliderInputs
+// (Slider2 … Slider7).
+enum class Input { Age, BodyMass, Systolic, Diastolic, BreathHold, Balance };
+inline constexpr std::array<Input, 6> kAllInputs{Input::Age,        Input::BodyMass,
+                                                 Input::Systolic,   Input::Diastolic,
+                                                 Input::BreathHold, Input::Balance};
+constexpr int indexOf(Input input) {
+    return static_cast<int>(input);
+}
+
+// The one door into the main window's inputs. Everything outside the main window that
+// reads or changes an input (the value popup, the stopwatch, the profiles) goes through
+// it and never through the window's own widgets.
+class InputDoor {
+public:
+    // The input's slider value, in its own unit (tens of mmHg for the pressures).
+    virtual int value(Input input) const = 0;
+
+    // The single rule every writer follows: write the slider's Value (the slider clamps
+    // it to its range), read it back, and refresh that input's value label with what was
+    // read. Returns the value the slider now holds.
+    virtual int write(Input input, int value) = 0;
+
+    // Whether the input applies to the chosen sex (its value label takes clicks).
+    virtual bool applies(Input input) const = 0;
+
+    // The window the inputs stand on: dialogs opened for them are placed by it and are
+    // its children.
+    virtual QWidget* window() const = 0;
+
+    // The controls that profiles save, in their stored order: Check1(0) … Check1(26),
+    // Combo1, Option1(0), Option1(1), Slider2 … Slider7.
+    virtual QList<QWidget*> savedControls() const = 0;
+
+protected:
+    ~InputDoor() = default;
+};
+
+} // namespace kelvora::assessment

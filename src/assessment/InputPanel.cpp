@@ -1,0 +1,179 @@
+#include "assessment/InputPanel.h"
+
+#include "AgeString.h"
+#include "Assessment.h"
+#include "assessment/InputCatalog.h"
+#include "assessment/ResultForm.h"
+#include "controls/Slider.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QRadioButton>
+
+#include <cstdint>
+
+namespace kelvora::assessment {
+
+QString ageText(int years) {
+    return QString::fromStdString(kelvora::AgeString(static_cast<std::int16_t>(years)));
+}
+
+InputPanel::InputPanel(QWidget* window, const InputWidgets& widgets)
+    : QObject(window), window_(window), w_(widgets) {
+    for (Input input : kAllInputs) {
+        connect(slider(input), &controls::Slider::Scroll, this,
+                [this, input](int v) { refresh(input, v); });
+        label(input)->installEventFilter(this);
+    }
+    for (QRadioButton* o : w_.sex) {
+        // Runs whenever a button becomes selected, by the user or from code.
+        connect(o, &QRadioButton::toggled, this, [this](bool selected) {
+            if (selected) {
+                switchSex();
+            }
+        });
+    }
+}
+
+InputPanel::~InputPanel() = default;
+
+void InputPanel::loadDefaults() {
+    for (Input input : kAllInputs) {
+        controls::Slider* s = slider(input);
+        const SliderInput& design = kSliderInputs[indexOf(input)];
+        s->setMax(design.max);
+        s->setMin(design.min);
+        s->setValue(design.defaultValue);
+        refresh(input, design.defaultValue);
+        if (input == Input::BodyMass) {
+            s->setEnable(false); // women only; the design selects "Мужской"
+        }
+    }
+    w_.health->setCurrentIndex(kDefaultHealthLevel);
+}
+
+void InputPanel::refresh(Input input, int value) {
+    switch (input) {
+    case Input::Age:
+        label(input)->setText(ageText(value));
+        break;
+    case Input::BodyMass:
+        label(input)->setText(massText(value));
+        break;
+    case Input::Systolic:
+        systolicMmHg_ = value * 10;
+        label(input)->setText(pressureText(systolicMmHg_, diastolicMmHg_));
+        break;
+    case Input::Diastolic:
+        diastolicMmHg_ = value * 10;
+        label(input)->setText(pressureText(systolicMmHg_, diastolicMmHg_));
+        break;
+    case Input::BreathHold:
+    case Input::Balance:
+        label(input)->setText(secondsText(value));
+        break;
+    }
+}
+
+bool InputPanel::male() const {
+    return w_.sex[0]->isChecked();
+}
+
+void InputPanel::switchSex() {
+    const bool isMale = male();
+    slider(Input::BreathHold)->setEnable(isMale);
+    label(Input::BodyMass)->setEnabled(!isMale);
+    w_.bodyMassCaption->setEnabled(!isMale);
+    slider(Input::BodyMass)->setEnable(!slider(Input::BreathHold)->Enable());
+    w_.breathHoldCaption->setEnabled(isMale);
+    label(Input::BreathHold)->setEnabled(isMale);
+    w_.breathHoldStopwatch->setEnabled(isMale);
+}
+
+kelvora::AssessmentInputs InputPanel::gather() const {
+    kelvora::AssessmentInputs in;
+    in.Sex = male() ? kelvora::Sex::Male : kelvora::Sex::Female;
+    in.CalendarAge = leadingNumber(label(Input::Age)->text());
+    if (in.Sex == kelvora::Sex::Male) {
+        in.BreathHold = leadingNumber(label(Input::BreathHold)->text());
+    } else {
+        in.BodyMass = leadingNumber(label(Input::BodyMass)->text());
+    }
+    in.Balance = leadingNumber(label(Input::Balance)->text());
+    in.Systolic = systolicMmHg_;
+    in.Diastolic = diastolicMmHg_;
+    for (std::size_t i = 0; i < w_.statements.size(); ++i) {
+        in.Answers[i] = w_.statements[i]->isChecked();
+    }
+    in.HealthRating = w_.health->currentIndex();
+    return in;
+}
+
+std::unique_ptr<ResultForm> InputPanel::prepareResult() const {
+    const kelvora::AssessmentResult r = kelvora::Calculate(gather());
+    auto form = std::make_unique<ResultForm>(window_);
+    form->setCalendarAge(label(Input::Age)->text());
+    form->setBiologicalAge(ageText(r.BiologicalYears));
+    form->setDueAge(ageText(r.DueYears));
+    form->setConclusion(QString::fromStdString(r.Conclusion));
+    return form;
+}
+
+void InputPanel::calculate() const {
+    std::unique_ptr<ResultForm> form = prepareResult();
+    form->exec();
+}
+
+int InputPanel::value(Input input) const {
+    return slider(input)->Value();
+}
+
+int InputPanel::write(Input input, int value) {
+    controls::Slider* s = slider(input);
+    s->setValue(value);
+    const int held = s->Value();
+    refresh(input, held);
+    return held;
+}
+
+bool InputPanel::applies(Input input) const {
+    return label(input)->isEnabled();
+}
+
+QList<QWidget*> InputPanel::savedControls() const {
+    QList<QWidget*> controls;
+    controls.reserve(36);
+    for (QCheckBox* box : w_.statements) {
+        controls.append(box);
+    }
+    controls.append(w_.health);
+    controls.append(w_.sex[0]);
+    controls.append(w_.sex[1]);
+    for (controls::Slider* s : w_.sliders) {
+        controls.append(s);
+    }
+    return controls;
+}
+
+bool InputPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        for (Input input : kAllInputs) {
+            QLabel* l = label(input);
+            if (watched != l) {
+                continue;
+            }
+            if (mouse->button() == Qt::LeftButton && l->isEnabled() &&
+                l->rect().contains(mouse->position().toPoint())) {
+                emit valueLabelClicked(input);
+                return true;
+            }
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace kelvora::assessment

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace kelvora::platform {
+
+// The program's title: it names the running instance and captions every message box.
+inline constexpr char kApplicationTitle[] = "Quelt Kelvora";
+
+// The version as major.minor.revision (the third field of the build's four-part version
+// is not shown): "2.2.80" for 2.2.0.80.
+QString VersionString();
+
+// The company name shown by the About window, a build setting.
+QString CompanyName();
+
+} // namespace kelvora::platform
