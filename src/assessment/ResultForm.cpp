@@ -95,6 +95,14 @@ ResultForm::ResultForm(QWidget* parent) : QDialog(parent) {
     conclusion_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     conclusion_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     conclusion_->setAccessibleName(QStringLiteral("Вывод"));
+    // Read-only for every route, not only the keyboard: a screen reader's editing
+    // interface or an input method writes to the document directly, so any change that
+    // does not come from setConclusion is taken back at once.
+    connect(conclusion_, &QPlainTextEdit::textChanged, this, [this] {
+        if (!settingConclusion_ && conclusion_->toPlainText() != conclusionText_) {
+            setConclusion(conclusionText_);
+        }
+    });
 
     close_ =
         place(new QPushButton(QStringLiteral("Закрыть"), this), "Command1", 4260, 5040, 1605, 375);
@@ -113,7 +121,10 @@ void ResultForm::setBiologicalAge(const QString& text) {
     biologicalAge_->setText(text);
 }
 void ResultForm::setConclusion(const QString& text) {
+    conclusionText_ = text;
+    settingConclusion_ = true;
     conclusion_->setPlainText(text);
+    settingConclusion_ = false;
 }
 
 QString ResultForm::calendarAge() const {

@@ -35,6 +35,8 @@ private:
     QLabel* biologicalAge_ = nullptr;
     QPlainTextEdit* conclusion_ = nullptr;
     QPushButton* close_ = nullptr;
+    QString conclusionText_;
+    bool settingConclusion_ = false;
     bool centred_ = false;
 };
 

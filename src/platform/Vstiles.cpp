@@ -9,18 +9,19 @@
 
 #include <cmath>
 
+// The font resource is compiled into the static library; nothing references it there, so
+// it is initialised by hand (outside any namespace, as the resource system requires) or
+// the linker would leave it out of the program.
+static void initFontResource() {
+    Q_INIT_RESOURCE(fonts);
+}
+
 namespace kelvora::platform {
 
 namespace {
 
 void registerFonts() {
-    static bool done = false;
-    if (done) {
-        return;
-    }
-    done = true;
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationSans-Regular.ttf"));
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationSans-Bold.ttf"));
+    (void)registerUiFonts();
 }
 
 // Classic desktop colours: grey faces, white fields, dark blue selection.
@@ -59,6 +60,19 @@ QPalette fixedPalette() {
 }
 
 } // namespace
+
+const UiFontRegistration& registerUiFonts() {
+    static const UiFontRegistration ids = [] {
+        initFontResource();
+        UiFontRegistration r;
+        r.regular =
+            QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationSans-Regular.ttf"));
+        r.bold =
+            QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationSans-Bold.ttf"));
+        return r;
+    }();
+    return ids;
+}
 
 QFont uiFont(double points, bool bold) {
     registerFonts();

@@ -20,4 +20,14 @@ QFont uiFont(double points = 8.25, bool bold = false);
 // The family registered by InitVisualStyles.
 inline constexpr char kUiFontFamily[] = "Liberation Sans";
 
+// The interface font's two faces as registered from the program's own resources, once per
+// process: the application font id of each, or -1 where the face could not be registered
+// (the program then goes on with what the platform offers).
+struct UiFontRegistration {
+    int regular = -1;
+    int bold = -1;
+    bool ok() const { return regular >= 0 && bold >= 0; }
+};
+const UiFontRegistration& registerUiFonts();
+
 } // namespace kelvora::platform

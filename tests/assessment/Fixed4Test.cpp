@@ -58,6 +58,30 @@ TEST(Fixed4, ConversionSaturatesInsteadOfOverflowing) {
     EXPECT_EQ((Fixed4::fromRaw(kMin) + Fixed4::fromRaw(kMax)).raw(), -1);
 }
 
+// The overflow checks at their exact edges: the last result that fits is kept, the first
+// that does not saturates.
+TEST(Fixed4, ArithmeticSaturatesExactlyAtTheEdges) {
+    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kLastWhole = kMax / Fixed4::kScale;
+    const auto raw = [](std::int64_t r) { return Fixed4::fromRaw(r); };
+    EXPECT_EQ((raw(kMax - 1) + raw(1)).raw(), kMax);
+    EXPECT_EQ((raw(kMax - 1) + raw(2)).raw(), kMax);
+    EXPECT_EQ((raw(kMin + 1) + raw(-1)).raw(), kMin);
+    EXPECT_EQ((raw(kMin + 1) + raw(-2)).raw(), kMin);
+    EXPECT_EQ((raw(-1) - raw(kMax)).raw(), kMin);
+    EXPECT_EQ((raw(-2) - raw(kMax)).raw(), kMin);
+    EXPECT_EQ((raw(0) - raw(kMin)).raw(), kMax);
+    EXPECT_EQ((raw(-1) - raw(kMin)).raw(), kMax);
+    EXPECT_EQ((raw(5) - raw(7)).raw(), -2);
+    EXPECT_EQ(Fixed4::fromInt(kLastWhole).raw(), kLastWhole * Fixed4::kScale);
+    EXPECT_EQ(Fixed4::fromInt(kLastWhole + 1).raw(), kMax);
+    EXPECT_EQ(Fixed4::fromInt(-kLastWhole).raw(), -kLastWhole * Fixed4::kScale);
+    EXPECT_EQ(Fixed4::fromInt(-kLastWhole - 1).raw(), kMin);
+    EXPECT_EQ(Fixed4::fromInt(0).raw(), 0);
+    EXPECT_EQ(Fixed4::fromInt(-3).raw(), -30000);
+}
+
 TEST(Fixed4, AdditionAndSubtractionAreExact) {
     // 70.53999999999999 and 40.54 are what the women's formulas give for a difference
     // that is exactly 30; in plain doubles it comes out as 29.999999999999993.

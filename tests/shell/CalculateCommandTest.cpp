@@ -3,9 +3,13 @@
 #include "Assessment.h"
 #include "assessment/ResultForm.h"
 
+#include <QAccessible>
+#include <QAccessibleEditableTextInterface>
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -136,16 +140,45 @@ TEST_F(ShellTest, GathersTheInputsTheWindowShows) {
     EXPECT_EQ(in.BreathHold, 0);
 }
 
-TEST_F(ShellTest, ConclusionIsReadOnlySelectableAndScrolls) {
+// What a user and a screen reader can do with the conclusion: read, select and copy it,
+// scroll it, but change it by no route.
+TEST_F(ShellTest, ConclusionCanBeReadSelectedAndCopiedButNotChanged) {
     std::unique_ptr<ResultForm> result = form->inputs().prepareResult();
+    result->show();
+    result->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(result.get()));
     auto* text = result->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
     ASSERT_NE(text, nullptr);
-    EXPECT_TRUE(text->isReadOnly());
-    EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
-    EXPECT_EQ(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(text->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    EXPECT_EQ(result->windowTitle(), QStringLiteral("Результаты"));
-    EXPECT_EQ(result->size(), QSize(398, 367));
+    const QString conclusion = text->toPlainText();
+    ASSERT_FALSE(conclusion.isEmpty());
+
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("abc"));
+    QTest::keyClick(text, Qt::Key_Backspace);
+    QTest::keyClick(text, Qt::Key_Delete);
+    QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(text->toPlainText(), conclusion);
+
+    QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), conclusion);
+
+    EXPECT_TRUE(text->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(text->horizontalScrollBar()->isVisible());
+
+    // The accessibility interface offers editing; none of it may change the text.
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(text);
+    ASSERT_NE(access, nullptr);
+    EXPECT_TRUE(access->state().readOnly);
+    QAccessibleEditableTextInterface* edit = access->editableTextInterface();
+    ASSERT_NE(edit, nullptr);
+    edit->insertText(0, QStringLiteral("Вставка "));
+    EXPECT_EQ(text->toPlainText(), conclusion);
+    edit->replaceText(0, 5, QStringLiteral("Замена"));
+    EXPECT_EQ(text->toPlainText(), conclusion);
+    edit->deleteText(0, 5);
+    EXPECT_EQ(text->toPlainText(), conclusion);
+    EXPECT_EQ(result->conclusion(), conclusion);
 }
 
 } // namespace

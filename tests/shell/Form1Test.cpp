@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "platform/Cursors.h"
 #include "platform/Twips.h"
 
 #include <QAbstractButton>
@@ -9,6 +10,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QScreen>
+
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -18,7 +22,6 @@ using kelvora::controls::Slider;
 TEST_F(ShellTest, StateAfterLoad) {
     EXPECT_EQ(form->windowTitle(),
               QStringLiteral("Quelt Kelvora - Расчет биологического возраста 2.2.80"));
-    EXPECT_FALSE(form->windowTitle().contains(QStringLiteral("  ")));
 
     const struct {
         const char* label;
@@ -198,14 +201,61 @@ TEST_F(ShellTest, MouseDragUpdatesTheValueLabelAtEveryStep) {
     EXPECT_GE(changes, 40);
 }
 
-TEST_F(ShellTest, FocusedSliderShowsTheFocusLook) {
-    Slider* balance = slider("Slider7");
-    balance->setFocus();
-    QApplication::processEvents();
-    EXPECT_EQ(balance->look(), Slider::Look::Focus);
-    slider("Slider2")->setFocus();
-    QApplication::processEvents();
-    EXPECT_EQ(balance->look(), Slider::Look::Normal);
+// The keyboard user's path: Tab walks onto each enabled slider in turn, and only the slider
+// that holds the focus shows the focus look.
+TEST_F(ShellTest, TabbingOntoASliderShowsTheFocusLookOnThatSliderOnly) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    find("Option1(0)")->setFocus(Qt::TabFocusReason);
+    const char* names[] = {"Slider2", "Slider3", "Slider4", "Slider5", "Slider6", "Slider7"};
+    QStringList visited;
+    for (int i = 0; i < 40 && visited.size() < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        for (const char* n : names) {
+            Slider* s = slider(n);
+            const bool focused = s == focus;
+            const Slider::Look rest = s->Enable() ? Slider::Look::Normal : Slider::Look::Disabled;
+            EXPECT_EQ(s->look(), focused ? Slider::Look::Focus : rest)
+                << n << " after " << i + 1 << " Tab presses";
+            if (focused && !visited.contains(QLatin1String(n))) {
+                visited << QLatin1String(n);
+            }
+        }
+    }
+    // The body mass slider is disabled for a man and is skipped.
+    EXPECT_EQ(visited, QStringList({QStringLiteral("Slider2"), QStringLiteral("Slider4"),
+                                    QStringLiteral("Slider5"), QStringLiteral("Slider6"),
+                                    QStringLiteral("Slider7")}));
+}
+
+TEST_F(ShellTest, IsCentredOnItsScreenWhenFirstShown) {
+    const QRect screen = form->screen()->availableGeometry();
+    const QPoint centre = form->frameGeometry().center();
+    EXPECT_LE(std::abs(centre.x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(centre.y() - screen.center().y()), 1);
+
+    // Later shows keep the place the user left it at.
+    form->hide();
+    form->move(screen.topLeft() + QPoint(10, 20));
+    const QPoint moved = form->pos();
+    form->show();
+    EXPECT_EQ(form->pos(), moved);
+}
+
+TEST_F(ShellTest, HandCursorOverValueLabelsAndLinks) {
+    const QCursor hand = kelvora::platform::handCursor();
+    for (const char* name : {"Label12", "Label13", "Label15", "Label7", "Label5", "Mail(0)"}) {
+        QWidget* w = find(name);
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_EQ(w->cursor().shape(), Qt::BitmapCursor) << name;
+        EXPECT_EQ(w->cursor().hotSpot(), hand.hotSpot()) << name;
+        EXPECT_EQ(w->cursor().pixmap().toImage(), hand.pixmap().toImage()) << name;
+    }
+    // Captions and plain buttons keep the arrow.
+    for (const char* name : {"Label3", "Command1"}) {
+        EXPECT_EQ(find(name)->cursor().shape(), Qt::ArrowCursor) << name;
+    }
 }
 
 TEST_F(ShellTest, InputsCarryAccessibleNamesFromTheirRows) {

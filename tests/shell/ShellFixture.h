@@ -12,6 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
+#include <string>
+
+struct MissingChild : std::runtime_error {
+    explicit MissingChild(const char* name)
+        : std::runtime_error(std::string("no child named ") + name) {}
+};
 
 // A freshly loaded main window in the program's own look.
 class ShellTest : public ::testing::Test {
@@ -23,9 +30,13 @@ protected:
         form->show();
     }
 
+    // The named child. A missing child ends the test with a failure (the exception is
+    // caught by the test runner) instead of a null pointer that would end the whole run.
     template <typename W = QWidget> W* find(const char* name) const {
         W* w = form->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
+        if (!w) {
+            throw MissingChild(name);
+        }
         return w;
     }
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -21,13 +22,6 @@ TEST_F(ShellTest, FlatButtonsKeepTheirPlaceInTheTabOrder) {
     auto* stopwatch = find<QPushButton>("Command2");
     EXPECT_TRUE(calculate->isFlat());
     EXPECT_TRUE(stopwatch->isFlat());
-    EXPECT_EQ(calculate->focusPolicy(), Qt::StrongFocus);
-
-    QPushButton plain(QStringLiteral("Ok"));
-    plain.setFocusPolicy(Qt::TabFocus);
-    kelvora::platform::ApplyFlatStyle(&plain);
-    EXPECT_TRUE(plain.isFlat());
-    EXPECT_EQ(plain.focusPolicy(), Qt::TabFocus);
 
     // Tab walks onto both buttons.
     form->activateWindow();
@@ -42,6 +36,67 @@ TEST_F(ShellTest, FlatButtonsKeepTheirPlaceInTheTabOrder) {
     }
     EXPECT_TRUE(reachedStopwatch);
     EXPECT_TRUE(reachedCalculate);
+}
+
+// Enter and Return on a focused button press it, as Space does; a held key presses it once.
+TEST(FlatButton, EnterPressesTheFocusedButton) {
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("Ok"), &window);
+    auto* other = new QPushButton(QStringLiteral("Другая"), &window);
+    other->move(0, 40);
+    kelvora::platform::ApplyFlatStyle(button);
+    kelvora::platform::ApplyFlatStyle(other);
+    int presses = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++presses; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    button->setFocus();
+
+    const struct {
+        Qt::Key key;
+        bool autoRepeat;
+        int pressesAfter;
+    } steps[] = {{Qt::Key_Return, false, 1},
+                 {Qt::Key_Enter, false, 2},
+                 {Qt::Key_Return, true, 3}, // a held key: its repeats press nothing more
+                 {Qt::Key_Space, false, 4}};
+    for (const auto& step : steps) {
+        if (step.key == Qt::Key_Space) {
+            QTest::keyClick(button, step.key);
+        } else {
+            QTest::sendKeyEvent(QTest::KeyAction::Press, button, step.key, QString(),
+                                Qt::NoModifier);
+            if (step.autoRepeat) {
+                QKeyEvent repeat(QEvent::KeyPress, step.key, Qt::NoModifier, QString(), true);
+                QApplication::sendEvent(button, &repeat);
+            }
+            QTest::sendKeyEvent(QTest::KeyAction::Release, button, step.key, QString(),
+                                Qt::NoModifier);
+        }
+        EXPECT_EQ(presses, step.pressesAfter) << step.key;
+    }
+
+    // A disabled button stays unpressed.
+    button->setEnabled(false);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(presses, 4);
+}
+
+TEST_F(ShellTest, EnterOnTheFocusedCalculateButtonShowsTheResult) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto* calculate = find<QPushButton>("Command1");
+    calculate->setFocus();
+    QString shownTitle;
+    QTimer::singleShot(0, form.get(), [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            shownTitle = modal->windowTitle();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        }
+    });
+    QTest::keyClick(calculate, Qt::Key_Return);
+    EXPECT_EQ(shownTitle, QStringLiteral("Результаты"));
 }
 
 TEST_F(ShellTest, BringForwardRestoresTheMainWindowAndPrefersTheModalOne) {

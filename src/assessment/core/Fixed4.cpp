@@ -13,9 +13,49 @@ constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 // 2^63 as a double; every double below it in magnitude fits the 64-bit count.
 constexpr double kTwo63 = 9223372036854775808.0;
 
+// Overflow-checked 64-bit arithmetic: the compiler's builtins where there are some, plain
+// range checks elsewhere (MSVC). Each returns true when the exact result does not fit.
+bool addOverflows(std::int64_t a, std::int64_t b, std::int64_t* out) {
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(KELVORA_PORTABLE_OVERFLOW)
+    return __builtin_add_overflow(a, b, out);
+#else
+    if ((b > 0 && a > kMax - b) || (b < 0 && a < kMin - b)) {
+        return true;
+    }
+    *out = a + b;
+    return false;
+#endif
+}
+
+bool subOverflows(std::int64_t a, std::int64_t b, std::int64_t* out) {
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(KELVORA_PORTABLE_OVERFLOW)
+    return __builtin_sub_overflow(a, b, out);
+#else
+    if ((b < 0 && a > kMax + b) || (b > 0 && a < kMin + b)) {
+        return true;
+    }
+    *out = a - b;
+    return false;
+#endif
+}
+
+bool mulOverflows(std::int64_t a, std::int64_t b, std::int64_t* out) {
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(KELVORA_PORTABLE_OVERFLOW)
+    return __builtin_mul_overflow(a, b, out);
+#else
+    if (a != 0 && b != 0) {
+        if (a > 0 ? (b > 0 ? a > kMax / b : b < kMin / a) : (b > 0 ? a < kMin / b : a < kMax / b)) {
+            return true;
+        }
+    }
+    *out = a * b;
+    return false;
+#endif
+}
+
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
     std::int64_t out = 0;
-    if (__builtin_add_overflow(a, b, &out)) {
+    if (addOverflows(a, b, &out)) {
         return b > 0 ? kMax : kMin;
     }
     return out;
@@ -23,7 +63,7 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
 
 std::int64_t saturatingSub(std::int64_t a, std::int64_t b) {
     std::int64_t out = 0;
-    if (__builtin_sub_overflow(a, b, &out)) {
+    if (subOverflows(a, b, &out)) {
         return b < 0 ? kMax : kMin;
     }
     return out;
@@ -72,7 +112,7 @@ Fixed4 Fixed4::fromDouble(double value) {
 
 Fixed4 Fixed4::fromInt(std::int64_t whole) {
     std::int64_t out = 0;
-    if (__builtin_mul_overflow(whole, kScale, &out)) {
+    if (mulOverflows(whole, kScale, &out)) {
         return fromRaw(whole > 0 ? kMax : kMin);
     }
     return fromRaw(out);
