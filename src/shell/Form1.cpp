@@ -1,5 +1,7 @@
 #include "shell/Form1.h"
 
+#include "aids/InpForm.h"
+#include "aids/Secundomer.h"
 #include "about/BannerSurface.h"
 #include "assessment/InputCatalog.h"
 #include "assessment/InputPanel.h"
@@ -99,6 +101,16 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
     buildStatementGroup(w);
     buildBottomRow();
     inputs_ = new assessment::InputPanel(this, w);
+    // The value popup opens from a value label, or by Enter or F2 on a slider.
+    connect(inputs_, &assessment::InputPanel::valueLabelClicked, this,
+            [this](Input input) { aids::openValueEntry(door(), input); });
+    for (Input input : assessment::kAllInputs) {
+        aids::addValueEntryKeys(w.sliders[indexOf(input)], door(), input);
+    }
+    connect(stopwatchButton_, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(static_cast<QToolButton*>(w.breathHoldStopwatch), &QToolButton::clicked, this,
+            &Form1::Toolbar2_ButtonClick);
+    connect(balanceStopwatch_, &QToolButton::clicked, this, &Form1::Toolbar3_ButtonClick);
     Form_Load(w);
 }
 
@@ -355,6 +367,18 @@ void Form1::Option1_Click() {
 
 void Form1::Command1_Click() {
     inputs_->calculate();
+}
+
+void Form1::Command2_Click() {
+    aids::openStopwatch(door(), QString());
+}
+
+void Form1::Toolbar2_ButtonClick() {
+    aids::openStopwatch(door(), QStringLiteral("vdoh"));
+}
+
+void Form1::Toolbar3_ButtonClick() {
+    aids::openStopwatch(door(), QStringLiteral("stand"));
 }
 
 void Form1::showEvent(QShowEvent* event) {

@@ -66,6 +66,12 @@ public slots:
     // "Рассчитать".
     void Command1_Click();
 
+    // The stopwatch: "Секундомер" in plain mode, the breath-hold and balance rows' buttons
+    // for their inputs.
+    void Command2_Click();
+    void Toolbar2_ButtonClick();
+    void Toolbar3_ButtonClick();
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -1,0 +1,476 @@
+#include "aids/Secundomer.h"
+
+#include "aids/Placement.h"
+#include "controls/Panel3d.h"
+#include "platform/Artwork.h"
+#include "platform/FlatButton.h"
+#include "platform/Layout.h"
+#include "platform/SystemColors.h"
+#include "platform/Twips.h"
+#include "platform/Vstiles.h"
+
+#include <QApplication>
+#include <QIconEngine>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTimer>
+#include <QToolButton>
+
+#include <QtMath>
+
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace kelvora::aids {
+
+namespace {
+
+using platform::place;
+using platform::twipsToPxInt;
+
+// The display's text starts 255 twips from its left edge, at its top.
+constexpr int kTextLeftTwips = 255;
+
+// ---- The toolbar's pictures, drawn in code at whatever size and ratio they are shown.
+
+enum class Picture { Start, Stop, Reset };
+
+void drawStart(QPainter& p) {
+    QPainterPath triangle;
+    triangle.moveTo(4.5, 2.5);
+    triangle.lineTo(13.0, 8.0);
+    triangle.lineTo(4.5, 13.5);
+    triangle.closeSubpath();
+    QLinearGradient fill(4, 2, 4, 14);
+    fill.setColorAt(0, QColor(110, 215, 95));
+    fill.setColorAt(1, QColor(30, 150, 40));
+    p.setPen(QPen(QColor(20, 100, 25), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(fill);
+    p.drawPath(triangle);
+}
+
+void drawStop(QPainter& p) {
+    QLinearGradient fill(3, 3, 3, 13);
+    fill.setColorAt(0, QColor(110, 160, 240));
+    fill.setColorAt(1, QColor(30, 80, 190));
+    p.setPen(QPen(QColor(20, 50, 140), 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(3.5, 3.5, 9, 9), 1, 1);
+}
+
+void drawReset(QPainter& p) {
+    p.setPen(QPen(QColor(50, 50, 50), 1.2));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(1.6, 1.6, 12.8, 12.8));
+    p.setPen(QPen(QColor(90, 90, 90), 1, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 0; i < 12; i += 3) {
+        const double a = i * std::numbers::pi / 6.0;
+        p.drawLine(QPointF(8 + 5.2 * std::sin(a), 8 - 5.2 * std::cos(a)),
+                   QPointF(8 + 4.2 * std::sin(a), 8 - 4.2 * std::cos(a)));
+    }
+    // Both hands on twelve: back to zero.
+    p.setPen(QPen(QColor(30, 30, 30), 1.4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(8, 8), QPointF(8, 3.6));
+    p.setPen(QPen(QColor(200, 30, 30), 1.1, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(8, 8), QPointF(10.6, 10.6));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 30, 30));
+    p.drawEllipse(QPointF(8, 8), 1.1, 1.1);
+}
+
+class ToolPictureEngine : public QIconEngine {
+public:
+    explicit ToolPictureEngine(Picture picture) : picture_(picture) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, dpr));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+        QPixmap pm(QSize(static_cast<int>(std::ceil(size.width() * scale)),
+                         static_cast<int>(std::ceil(size.height() * scale))));
+        pm.setDevicePixelRatio(scale);
+        pm.fill(Qt::transparent);
+        {
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(size.width() / 16.0, size.height() / 16.0);
+            switch (picture_) {
+            case Picture::Start:
+                drawStart(p);
+                break;
+            case Picture::Stop:
+                drawStop(p);
+                break;
+            case Picture::Reset:
+                drawReset(p);
+                break;
+            }
+        }
+        if (mode == QIcon::Disabled) {
+            QStyleOption opt;
+            opt.palette = QGuiApplication::palette();
+            return QApplication::style()->generatedIconPixmap(QIcon::Disabled, pm, &opt);
+        }
+        return pm;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new ToolPictureEngine(picture_); }
+    QString key() const override { return QStringLiteral("kelvora-stopwatch"); }
+
+private:
+    Picture picture_;
+};
+
+QToolButton* toolButton(QWidget* bar, const char* name, Picture picture, const char* tip, int x) {
+    auto* button = place(new QToolButton(bar), name, x, 30, 345, 330);
+    button->setAutoRaise(true);
+    button->setIcon(QIcon(new ToolPictureEngine(picture)));
+    button->setIconSize(QSize(16, 16));
+    button->setToolTip(QString::fromUtf8(tip));
+    button->setAccessibleName(QString::fromUtf8(tip));
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+} // namespace
+
+// ---- The display: a back buffer holding the last drawn picture; painting only copies it.
+
+class StopwatchDisplay : public QWidget {
+public:
+    explicit StopwatchDisplay(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, QColor(171, 171, 171)); // the application workspace
+        setPalette(pal);
+        digits_ = platform::uiFont(39.75);
+        captions_ = platform::uiFont(6.75);
+    }
+
+    // Background picture, then the text in the button-text colour over it.
+    void draw(const QString& text) {
+        text_ = text;
+        render(devicePixelRatioF());
+        update();
+    }
+
+    QImage image() const { return buffer_.toImage(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (buffer_.isNull() || buffer_.devicePixelRatio() != devicePixelRatioF()) {
+            render(devicePixelRatioF()); // moved to a screen of another ratio
+        }
+        QPainter p(this);
+        p.drawPixmap(0, 0, buffer_);
+    }
+
+private:
+    void render(qreal dpr) {
+        if (background_.isNull() || background_.devicePixelRatio() != dpr) {
+            background_ = makeBackground(dpr);
+        }
+        buffer_ = background_;
+        QPainter p(&buffer_);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(digits_);
+        p.setPen(platform::systemColor(platform::SystemColor::BtnText));
+        const QFontMetricsF m(digits_);
+        p.drawText(QPointF(platform::twipsToPx(kTextLeftTwips), m.ascent()), text_);
+    }
+
+    // A light grey-to-white wash with "мин" and "сек" centred under their digits.
+    QPixmap makeBackground(qreal dpr) const {
+        QPixmap pm(QSize(qCeil(width() * dpr), qCeil(height() * dpr)));
+        pm.setDevicePixelRatio(dpr);
+        QPainter p(&pm);
+        p.fillRect(QRectF(0, 0, width(), height()), palette().color(QPalette::Window));
+        QLinearGradient wash(0, 0, 0, height());
+        wash.setColorAt(0, QColor(214, 214, 214));
+        wash.setColorAt(1, Qt::white);
+        p.fillRect(QRectF(0, 0, width(), height()), wash);
+
+        const QFontMetricsF digits(digits_);
+        const qreal left = platform::twipsToPx(kTextLeftTwips);
+        const qreal pair = digits.horizontalAdvance(QStringLiteral("00"));
+        const qreal colon = digits.horizontalAdvance(QStringLiteral(":"));
+        const qreal minutesCentre = left + pair / 2;
+        const qreal secondsCentre = left + pair + colon + pair / 2;
+
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(captions_);
+        p.setPen(QColor(90, 90, 90));
+        const QFontMetricsF small(captions_);
+        const qreal baseline = height() - small.descent() - 3;
+        for (const auto& [centre, word] : {std::pair{minutesCentre, QStringLiteral("мин")},
+                                           std::pair{secondsCentre, QStringLiteral("сек")}}) {
+            p.drawText(QPointF(centre - small.horizontalAdvance(word) / 2, baseline), word);
+        }
+        return pm;
+    }
+
+    QString text_;
+    QFont digits_;
+    QFont captions_;
+    QPixmap background_;
+    QPixmap buffer_;
+};
+
+// ---- The window.
+
+Secundomer::Secundomer(assessment::InputDoor& door, const QString& tag, QWidget* parent,
+                       const Clock& clock)
+    : QDialog(parent), door_(door), tag_(tag), clock_(clock) {
+    setObjectName(QStringLiteral("Secundomer"));
+    setWindowTitle(QStringLiteral("Секундомер"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowIcon(platform::pictureIcon(platform::Picture::Stopwatch));
+    setFixedSize(platform::twipsRect(0, 0, 4095, 1965).size());
+    setFont(platform::uiFont());
+    setModal(true);
+
+    // The display in a sunken frame.
+    auto* frame = place(new QLineEdit(this), "Text1", 135, 120, 3810, 1185);
+    frame->setEnabled(false);
+    frame->setFocusPolicy(Qt::NoFocus);
+    display_ = place(new StopwatchDisplay(this), "Picture1", 165, 150, 3750, 1125);
+    display_->setAccessibleName(QStringLiteral("Время"));
+
+    place(new controls::Panel3d(this), "Panel3d1", -120, 1425, 4380, 30);
+
+    auto* bar = place(new QWidget(this), "Toolbar1", 15, 1515, 4185, 390);
+    startButton_ = toolButton(bar, "Toolbar1Button2", Picture::Start, "Пуск", 0);
+    stopButton_ = toolButton(bar, "Toolbar1Button3", Picture::Stop, "Стоп", 0);
+    stopButton_->hide();
+    auto* separator = place(new QFrame(bar), "Toolbar1Button4", 375, 45, 30, 300);
+    separator->setFrameShape(QFrame::VLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    resetButton_ = toolButton(bar, "Toolbar1Button5", Picture::Reset, "Обнулить", 435);
+    connect(startButton_, &QToolButton::clicked, this,
+            [this] { Toolbar1_ButtonClick(StartButton); });
+    connect(stopButton_, &QToolButton::clicked, this, [this] { Toolbar1_ButtonClick(StopButton); });
+    connect(resetButton_, &QToolButton::clicked, this,
+            [this] { Toolbar1_ButtonClick(ResetButton); });
+
+    ok_ = place(new QPushButton(QStringLiteral("Ok"), bar), "Command1", 2625, 15, 1320, 345);
+    ok_->setEnabled(false);
+    ok_->hide();
+    ok_->setDefault(true);
+    connect(ok_, &QPushButton::clicked, this, &Secundomer::Command1_Click);
+
+    timer1_ = new QTimer(this);
+    timer2_ = new QTimer(this);
+    timer3_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    timer2_->setObjectName(QStringLiteral("Timer2"));
+    timer3_->setObjectName(QStringLiteral("Timer3"));
+    for (QTimer* t : {timer1_, timer2_, timer3_}) {
+        t->setTimerType(Qt::PreciseTimer);
+    }
+    timer1_->setInterval(10);
+    timer2_->setSingleShot(true); // set anew for every second
+    timer3_->setInterval(100);
+    connect(timer1_, &QTimer::timeout, this, &Secundomer::Timer1_Timer);
+    connect(timer2_, &QTimer::timeout, this, &Secundomer::secondsDue);
+    connect(timer3_, &QTimer::timeout, this, &Secundomer::tenthsDue);
+
+    // Load.
+    count_.reset();
+    RefEkran();
+    spaceButton_ = StartButton;
+    platform::ApplyFlatStyle(ok_);
+
+    // The window sees Space before its controls.
+    keepKeys(this);
+}
+
+Secundomer::~Secundomer() = default;
+
+void Secundomer::keepKeys(QWidget* widget) {
+    widget->installEventFilter(this);
+    for (QWidget* child : widget->findChildren<QWidget*>()) {
+        child->installEventFilter(this);
+    }
+}
+
+void Secundomer::showEvent(QShowEvent* event) {
+    if (!activated_) {
+        activated_ = true;
+        // "Ok" only where there is an input to carry the time into.
+        ok_->setVisible(!tag_.isEmpty());
+        if (const QWidget* main = door_.window()) {
+            const QRect outer = main->frameGeometry();
+            QRect mine(QPoint(), frameGeometry().size());
+            mine.moveCenter(outer.center());
+            placeOnScreen(this, mine.topLeft(), main);
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+bool Secundomer::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space) {
+            // Only the first press of a hold counts: the key's repeats would start and stop
+            // the stopwatch again and again.
+            if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) {
+                Toolbar1_ButtonClick(spaceButton_);
+            }
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (auto* button = qobject_cast<QToolButton*>(watched)) {
+                button->click();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Secundomer::Timer1_Timer() {
+    count_.hundredthsTick();
+    RefEkran();
+}
+
+void Secundomer::Timer2_Timer() {
+    count_.secondsTick();
+}
+
+void Secundomer::Timer3_Timer() {
+    count_.tenthsTick();
+}
+
+std::int64_t Secundomer::runningMs() const {
+    return ranBeforeMs_ + (running_ ? clock_.nowMs() - runStartMs_ : 0);
+}
+
+void Secundomer::secondsDue() {
+    const std::int64_t ran = runningMs();
+    while (secondsCounted_ < ran / 1000) {
+        Timer2_Timer();
+        ++secondsCounted_;
+    }
+    if (running_) {
+        timer2_->start(static_cast<int>(1000 - ran % 1000));
+    }
+}
+
+void Secundomer::tenthsDue() {
+    if (timer3_->interval() != 100) {
+        timer3_->setInterval(100); // the first tenth after Start was the rest of one
+    }
+    secondsDue();
+    if (runningMs() % 1000 >= 50) {
+        Timer3_Timer();
+    }
+}
+
+void Secundomer::start() {
+    running_ = true;
+    runStartMs_ = clock_.nowMs();
+    // Go on with the part of a second, and of a tenth, already run.
+    timer1_->start();
+    timer3_->start(static_cast<int>(100 - ranBeforeMs_ % 100));
+    timer2_->start(static_cast<int>(1000 - ranBeforeMs_ % 1000));
+}
+
+void Secundomer::stop() {
+    secondsDue(); // a second that is due counts even if its timer has not fired yet
+    ranBeforeMs_ = runningMs();
+    running_ = false;
+    timer1_->stop();
+    timer3_->stop();
+    timer2_->stop();
+}
+
+void Secundomer::reset() {
+    count_.reset();
+    ranBeforeMs_ = 0;
+    secondsCounted_ = 0;
+}
+
+void Secundomer::Toolbar1_ButtonClick(int number) {
+    // Start and Stop share one place; the focus goes with it from the one to the other.
+    auto swap = [](QToolButton* from, QToolButton* to) {
+        const bool hadFocus = from->hasFocus();
+        to->show();
+        from->hide();
+        if (hadFocus) {
+            to->setFocus(Qt::OtherFocusReason);
+        }
+    };
+    switch (number) {
+    case StartButton:
+        if (running_) {
+            return;
+        }
+        start();
+        swap(startButton_, stopButton_);
+        resetButton_->setEnabled(false);
+        spaceButton_ = StopButton;
+        ok_->setEnabled(false);
+        break;
+    case StopButton:
+        if (!running_) {
+            return;
+        }
+        stop();
+        spaceButton_ = StartButton;
+        swap(stopButton_, startButton_);
+        resetButton_->setEnabled(true);
+        ok_->setEnabled(true);
+        break;
+    case ResetButton:
+        if (running_) {
+            return; // disabled while running
+        }
+        reset();
+        RefEkran();
+        ok_->setEnabled(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void Secundomer::Command1_Click() {
+    const std::int32_t seconds = count_.wholeSeconds();
+    if (tag_ == QLatin1String("vdoh")) {
+        door_.write(assessment::Input::BreathHold, seconds);
+    } else if (tag_ == QLatin1String("stand")) {
+        door_.write(assessment::Input::Balance, seconds);
+    }
+    accept();
+}
+
+void Secundomer::RefEkran() {
+    display_->draw(QString::fromStdString(count_.text()));
+}
+
+QImage Secundomer::displayImage() const {
+    return display_->image();
+}
+
+void openStopwatch(assessment::InputDoor& door, const QString& tag) {
+    Secundomer stopwatch(door, tag, door.window());
+    stopwatch.exec();
+}
+
+} // namespace kelvora::aids
