@@ -21,13 +21,13 @@ QString ageText(int years) {
 }
 
 InputPanel::InputPanel(QWidget* window, const InputWidgets& widgets)
-    : QObject(window), window_(window), w_(widgets) {
+    : QObject(window), window_(window), widgets_(widgets) {
     for (Input input : kAllInputs) {
         connect(slider(input), &controls::Slider::Scroll, this,
                 [this, input](int v) { refresh(input, v); });
         label(input)->installEventFilter(this);
     }
-    for (QRadioButton* o : w_.sex) {
+    for (QRadioButton* o : widgets_.sex) {
         // Runs whenever a button becomes selected, by the user or from code.
         connect(o, &QRadioButton::toggled, this, [this](bool selected) {
             if (selected) {
@@ -45,13 +45,12 @@ void InputPanel::loadDefaults() {
         const SliderInput& design = kSliderInputs[indexOf(input)];
         s->setMax(design.max);
         s->setMin(design.min);
-        s->setValue(design.defaultValue);
-        refresh(input, design.defaultValue);
+        write(input, design.defaultValue);
         if (input == Input::BodyMass) {
             s->setEnable(false); // women only; the design selects "Мужской"
         }
     }
-    w_.health->setCurrentIndex(kDefaultHealthLevel);
+    widgets_.health->setCurrentIndex(kDefaultHealthLevel);
 }
 
 void InputPanel::refresh(Input input, int value) {
@@ -78,18 +77,18 @@ void InputPanel::refresh(Input input, int value) {
 }
 
 bool InputPanel::male() const {
-    return w_.sex[0]->isChecked();
+    return widgets_.sex[0]->isChecked();
 }
 
 void InputPanel::switchSex() {
     const bool isMale = male();
     slider(Input::BreathHold)->setEnable(isMale);
     label(Input::BodyMass)->setEnabled(!isMale);
-    w_.bodyMassCaption->setEnabled(!isMale);
+    widgets_.bodyMassCaption->setEnabled(!isMale);
     slider(Input::BodyMass)->setEnable(!slider(Input::BreathHold)->Enable());
-    w_.breathHoldCaption->setEnabled(isMale);
+    widgets_.breathHoldCaption->setEnabled(isMale);
     label(Input::BreathHold)->setEnabled(isMale);
-    w_.breathHoldStopwatch->setEnabled(isMale);
+    widgets_.breathHoldStopwatch->setEnabled(isMale);
 }
 
 kelvora::AssessmentInputs InputPanel::gather() const {
@@ -104,10 +103,10 @@ kelvora::AssessmentInputs InputPanel::gather() const {
     in.Balance = leadingNumber(label(Input::Balance)->text());
     in.Systolic = systolicMmHg_;
     in.Diastolic = diastolicMmHg_;
-    for (std::size_t i = 0; i < w_.statements.size(); ++i) {
-        in.Answers[i] = w_.statements[i]->isChecked();
+    for (std::size_t i = 0; i < widgets_.statements.size(); ++i) {
+        in.Answers[i] = widgets_.statements[i]->isChecked();
     }
-    in.HealthRating = w_.health->currentIndex();
+    in.HealthRating = widgets_.health->currentIndex();
     return in;
 }
 
@@ -145,13 +144,13 @@ bool InputPanel::applies(Input input) const {
 QList<QWidget*> InputPanel::savedControls() const {
     QList<QWidget*> controls;
     controls.reserve(36);
-    for (QCheckBox* box : w_.statements) {
+    for (QCheckBox* box : widgets_.statements) {
         controls.append(box);
     }
-    controls.append(w_.health);
-    controls.append(w_.sex[0]);
-    controls.append(w_.sex[1]);
-    for (controls::Slider* s : w_.sliders) {
+    controls.append(widgets_.health);
+    controls.append(widgets_.sex[0]);
+    controls.append(widgets_.sex[1]);
+    for (controls::Slider* s : widgets_.sliders) {
         controls.append(s);
     }
     return controls;

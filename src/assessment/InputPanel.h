@@ -84,12 +84,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    controls::Slider* slider(Input input) const { return w_.sliders[indexOf(input)]; }
-    QLabel* label(Input input) const { return w_.valueLabels[indexOf(input)]; }
+    controls::Slider* slider(Input input) const { return widgets_.sliders[indexOf(input)]; }
+    QLabel* label(Input input) const { return widgets_.valueLabels[indexOf(input)]; }
     bool male() const;
 
     QWidget* window_;
-    InputWidgets w_;
+    InputWidgets widgets_;
     int systolicMmHg_ = 0;
     int diastolicMmHg_ = 0;
 };

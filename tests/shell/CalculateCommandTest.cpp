@@ -17,6 +17,7 @@
 
 namespace {
 
+using kelvora::assessment::Input;
 using kelvora::assessment::ResultForm;
 using kelvora::controls::Slider;
 
@@ -86,9 +87,7 @@ TEST_F(ShellTest, CalculateWithDefaultsAsAWoman) {
 
 TEST_F(ShellTest, ImplausibleInputsGiveNoDescription) {
     // Upper pressure 360 for a man: biological age 106.11 against 34.325.
-    Slider* upper = slider("Slider4");
-    upper->setValue(36);
-    form->Slider4_Scroll(upper->Value());
+    form->door().write(Input::Systolic, 36);
     const Shown shown = pressCalculate(form.get(), pressEscape);
     EXPECT_EQ(shown.biological, QStringLiteral("106 лет"));
     EXPECT_EQ(lines(shown.conclusion),
@@ -113,10 +112,8 @@ TEST_F(ShellTest, PressingTwiceShowsTheSameTexts) {
 // The calculation reads what the window shows: the value labels, the pressure fields, the
 // check boxes and the health list; the breath-hold is not read for a woman.
 TEST_F(ShellTest, GathersTheInputsTheWindowShows) {
-    slider("Slider2")->setValue(40);
-    form->Slider2_Scroll(slider("Slider2")->Value());
-    slider("Slider7")->setValue(999); // clamped to 300
-    form->Slider7_Scroll(slider("Slider7")->Value());
+    form->door().write(Input::Age, 40);
+    form->door().write(Input::Balance, 999); // clamped to 300
     QTest::mouseClick(find("Check1(0)"), Qt::LeftButton);
     QTest::mouseClick(find("Check1(26)"), Qt::LeftButton);
     find<QComboBox>("Combo1")->setCurrentIndex(3);

@@ -97,25 +97,20 @@ void expectEveryCaptionFits(const QWidget* window) {
     EXPECT_GT(checked, 0);
 }
 
-void setInput(kelvora::shell::Form1* form, Slider* s, int value,
-              void (kelvora::shell::Form1::*refresh)(int)) {
-    s->setValue(value);
-    (form->*refresh)(s->Value());
-}
-
 TEST_F(ShellTest, EveryCaptionOfTheMainWindowFits) {
     expectEveryCaptionFits(form.get());
 }
 
 // The widest texts the value labels can show.
 TEST_F(ShellTest, WidestValueTextsFit) {
-    using F = kelvora::shell::Form1;
-    setInput(form.get(), slider("Slider2"), 90, &F::Slider2_Scroll);
-    setInput(form.get(), slider("Slider3"), 200, &F::Slider3_Scroll);
-    setInput(form.get(), slider("Slider4"), 36, &F::Slider4_Scroll);
-    setInput(form.get(), slider("Slider5"), 24, &F::Slider5_Scroll);
-    setInput(form.get(), slider("Slider6"), 300, &F::Slider6_Scroll);
-    setInput(form.get(), slider("Slider7"), 300, &F::Slider7_Scroll);
+    using kelvora::assessment::Input;
+    kelvora::assessment::InputDoor& door = form->door();
+    door.write(Input::Age, 90);
+    door.write(Input::BodyMass, 200);
+    door.write(Input::Systolic, 36);
+    door.write(Input::Diastolic, 24);
+    door.write(Input::BreathHold, 300);
+    door.write(Input::Balance, 300);
     ASSERT_EQ(text("Label15"), QStringLiteral("360 / 240"));
     for (const char* name : {"Label12", "Label13", "Label15", "Label7", "Label5"}) {
         const std::string why = clipping(find(name));
