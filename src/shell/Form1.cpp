@@ -14,6 +14,7 @@
 #include "platform/Identity.h"
 #include "platform/Layout.h"
 #include "platform/Vstiles.h"
+#include "profiles/ProfileToolbar.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -254,38 +255,7 @@ void Form1::buildBottomRow() {
                              7980, 1755, 360);
     place(new controls::Panel3d(this), "Panel3d3", 1995, 7965, 30, 405);
 
-    auto* toolbar = place(new QWidget(this), "Toolbar1", 2385, 7965, 5265, 390);
-    const QString toolbarTip =
-        QStringLiteral("Используйте Профили для сохранения и восстановления своих данных");
-    toolbar->setToolTip(toolbarTip);
-    auto* captionBox = place(new QWidget(toolbar), "Picture1", 60, 60, 1260, 315);
-    QLabel* profilesCaption =
-        caption(captionBox, "Label11", QStringLiteral("Профили:"), 240, 15, 1425, 255);
-    platform::setTextColour(profilesCaption, kCaptionBlue);
-    profilesCaption->setToolTip(toolbarTip);
-
-    auto* names = place(new QComboBox(toolbar), "Combo2", 1125, 30, 2715, 315);
-    names->setEditable(true);
-    names->setInsertPolicy(QComboBox::NoInsert);
-    names->setToolTip(QStringLiteral("Название профиля"));
-    names->setAccessibleName(QStringLiteral("Название профиля"));
-
-    const struct {
-        const char* name;
-        platform::Picture picture;
-        const char* tip;
-        int x;
-    } buttons[] = {{"Toolbar1Button1", platform::Picture::Save, "Сохранить", 3900},
-                   {"Toolbar1Button2", platform::Picture::Delete, "Удалить", 4245}};
-    for (const auto& b : buttons) {
-        auto* button = place(new QToolButton(toolbar), b.name, b.x, 30, 345, 330);
-        button->setAutoRaise(true);
-        button->setIcon(platform::pictureIcon(b.picture));
-        button->setIconSize(QSize(16, 16));
-        button->setToolTip(QString::fromUtf8(b.tip));
-        button->setAccessibleName(QString::fromUtf8(b.tip));
-        button->setEnabled(false);
-    }
+    profiles_ = place(new profiles::ProfileToolbar(this), "Toolbar1", 2385, 7965, 5265, 390);
 
     calculateButton_ = place(new QPushButton(QStringLiteral("Рассчитать"), this), "Command1", 9060,
                              7980, 1755, 360);
@@ -293,11 +263,13 @@ void Form1::buildBottomRow() {
 }
 
 void Form1::Form_Load(assessment::InputWidgets& w) {
+    profiles_->attach(door());
     setWindowTitle(windowTitle() + platform::VersionString());
     inputs_->loadDefaults();
     layOutQuestionnaire(w);
     platform::ApplyFlatStyle(calculateButton_);
     platform::ApplyFlatStyle(stopwatchButton_);
+    LoadPresets();
 }
 
 // Each column is a gap-free stack of 270-twip rows; statement 14 keeps its designed top at
@@ -367,6 +339,22 @@ void Form1::Option1_Click() {
 
 void Form1::Command1_Click() {
     inputs_->calculate();
+}
+
+void Form1::LoadPresets() {
+    profiles_->LoadPresets();
+}
+
+void Form1::Save1() {
+    profiles_->Save1();
+}
+
+void Form1::Del1() {
+    profiles_->Del1();
+}
+
+bool Form1::DelPreset(const QString& name) {
+    return profiles_->DelPreset(name);
 }
 
 void Form1::Command2_Click() {

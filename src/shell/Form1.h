@@ -30,6 +30,10 @@ class InputPanel;
 struct InputWidgets;
 } // namespace kelvora::assessment
 
+namespace kelvora::profiles {
+class ProfileToolbar;
+} // namespace kelvora::profiles
+
 namespace kelvora::shell {
 
 class Form1 : public QWidget {
@@ -66,6 +70,12 @@ public slots:
     // "Рассчитать".
     void Command1_Click();
 
+    // The profile commands: fill the name box, save, delete, and remove a stored profile.
+    void LoadPresets();
+    void Save1();
+    void Del1();
+    bool DelPreset(const QString& name);
+
     // The stopwatch: "Секундомер" in plain mode, the breath-hold and balance rows' buttons
     // for their inputs.
     void Command2_Click();
@@ -85,6 +95,7 @@ private:
     void layOutQuestionnaire(assessment::InputWidgets& w);
 
     assessment::InputPanel* inputs_ = nullptr; // a child of the window
+    profiles::ProfileToolbar* profiles_ = nullptr; // Toolbar1
     QLabel* aboutLink_ = nullptr;
     QPushButton* calculateButton_ = nullptr;
     QPushButton* stopwatchButton_ = nullptr;

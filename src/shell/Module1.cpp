@@ -1,6 +1,7 @@
 #include "shell/Module1.h"
 
 #include "platform/SingleInstance.h"
+#include "platform/Translation.h"
 #include "platform/Vstiles.h"
 #include "shell/Form1.h"
 
@@ -32,6 +33,7 @@ int Main(int argc, char** argv) {
     }
 
     platform::InitVisualStyles(app);
+    platform::InstallRussianTranslation(app);
 
     Form1 form;
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &form,

@@ -1,0 +1,234 @@
+#include "platform/SettingsStore.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStringDecoder>
+
+#include <cstdio>
+
+namespace kelvora::platform {
+
+namespace {
+
+QString path(const QString& section) {
+    QString p = section;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p;
+}
+
+QString keyPath(const QString& section, const QString& key) {
+    return path(section) + QLatin1Char('/') + key;
+}
+
+// Whether a store file holds only what an INI store writes: UTF-8 text whose lines are
+// blank, comments, section headers or key = value pairs. Qt reads almost anything without
+// complaint, so a file of other bytes is told apart here. The answer is kept for the
+// file's size and time, as the store is opened once per command.
+struct FileCheck {
+    QString file;
+    qint64 size = -1;
+    QDateTime modified;
+    bool damaged = false;
+    bool unreadable = false;
+};
+
+FileCheck checkFile(const QString& file) {
+    static FileCheck last;
+    const QFileInfo info(file);
+    FileCheck c;
+    c.file = file;
+    if (!info.exists()) {
+        return c;
+    }
+    c.size = info.size();
+    c.modified = info.lastModified();
+    if (last.file == c.file && last.size == c.size && last.modified == c.modified) {
+        return last;
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        c.unreadable = true;
+        return c;
+    }
+    const QByteArray bytes = f.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (bytes.contains('\0') || utf8.hasError()) {
+        c.damaged = true;
+    } else {
+        for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+            line = line.trimmed();
+            const bool fine =
+                line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
+                line.startsWith(QLatin1Char('#')) ||
+                (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) ||
+                line.contains(QLatin1Char('='));
+            if (!fine) {
+                c.damaged = true;
+                break;
+            }
+        }
+    }
+    last = c;
+    return c;
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(const QString& applicationName) : applicationName_(applicationName) {
+    open();
+}
+
+SettingsStore::~SettingsStore() = default;
+
+void SettingsStore::useFolder(const QString& folder) {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+}
+
+void SettingsStore::open() {
+    settings_.reset(); // one object per file at a time
+    settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                            applicationName_);
+    settings_->setFallbacksEnabled(false);
+    const FileCheck c = checkFile(settings_->fileName());
+    damaged_ = c.damaged || settings_->status() == QSettings::FormatError;
+    unreadable_ = c.unreadable;
+}
+
+QString SettingsStore::fileName() const {
+    return settings_->fileName();
+}
+
+QString SettingsStore::GetSetting(const QString& section, const QString& key,
+                                  const QString& defaultValue) const {
+    const QVariant v = settings_->value(keyPath(section, key));
+    if (!v.isValid() || v.typeId() != QMetaType::QString) {
+        return defaultValue;
+    }
+    return v.toString();
+}
+
+QStringList SettingsStore::keys(const QString& section) const {
+    settings_->beginGroup(path(section));
+    QStringList k = settings_->childKeys();
+    settings_->endGroup();
+    return k;
+}
+
+void SettingsStore::record(const QString& key) {
+    const QVariant old = settings_->value(key);
+    journal_.emplace_back(key, old.isValid() ? std::optional<QVariant>(old) : std::nullopt);
+}
+
+void SettingsStore::SaveSetting(const QString& section, const QString& key, const QString& value) {
+    const QString k = keyPath(section, key);
+    record(k);
+    settings_->setValue(k, value);
+}
+
+void SettingsStore::DeleteSetting(const QString& section, const QString& key) {
+    const QString k = keyPath(section, key);
+    if (!settings_->contains(k)) {
+        return;
+    }
+    record(k);
+    settings_->remove(k);
+}
+
+void SettingsStore::DeleteSection(const QString& section) {
+    const QString group = path(section);
+    settings_->beginGroup(group);
+    const QStringList inside = settings_->allKeys();
+    settings_->endGroup();
+    for (const QString& k : inside) {
+        record(group + QLatin1Char('/') + k);
+    }
+    settings_->remove(group);
+}
+
+bool SettingsStore::begin() {
+    journal_.clear();
+    problem_ = Problem::None;
+    open(); // a fresh object: its status tells about this change only
+    if (unreadable_) {
+        problem_ = Problem::Unwritable;
+        return false;
+    }
+    if (damaged_ && !keepDamagedFile()) {
+        problem_ = Problem::Damaged;
+        return false;
+    }
+    return true;
+}
+
+// Copies the damaged file aside, then replaces it by a clean file holding what could be
+// read from it.
+bool SettingsStore::keepDamagedFile() {
+    const QString file = settings_->fileName();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString copy = file + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(copy); ++n) {
+        copy = file + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    }
+    if (!QFile::copy(file, copy)) {
+        return false;
+    }
+    damagedCopy_ = copy;
+
+    std::vector<std::pair<QString, QVariant>> readable;
+    for (const QString& k : settings_->allKeys()) {
+        readable.emplace_back(k, settings_->value(k));
+    }
+    const QString clean = file + QStringLiteral(".clean");
+    QFile::remove(clean);
+    {
+        QSettings out(clean, QSettings::IniFormat);
+        for (const auto& [k, v] : readable) {
+            out.setValue(k, v);
+        }
+        out.sync();
+        if (out.status() != QSettings::NoError) {
+            QFile::remove(clean);
+            return false;
+        }
+    }
+    QFile empty(clean); // nothing could be read: the clean store is empty
+    if (!empty.exists() && !empty.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    empty.close();
+    if (std::rename(QFile::encodeName(clean).constData(), QFile::encodeName(file).constData()) !=
+        0) {
+        QFile::remove(clean);
+        return false;
+    }
+    open();
+    return !damaged_ && !unreadable_;
+}
+
+bool SettingsStore::commit() {
+    settings_->sync();
+    if (settings_->status() == QSettings::NoError) {
+        journal_.clear();
+        return true;
+    }
+    problem_ = Problem::Unwritable;
+    rollback();
+    return false;
+}
+
+void SettingsStore::rollback() {
+    for (auto it = journal_.rbegin(); it != journal_.rend(); ++it) {
+        if (it->second) {
+            settings_->setValue(it->first, *it->second);
+        } else {
+            settings_->remove(it->first);
+        }
+    }
+    journal_.clear();
+}
+
+} // namespace kelvora::platform

@@ -1,0 +1,151 @@
+#include "profiles/ProfileStore.h"
+
+#include "platform/SettingsStore.h"
+
+#include <algorithm>
+
+namespace kelvora::profiles {
+
+namespace {
+
+QString index() {
+    return QString::fromLatin1(kIndexSection);
+}
+
+QString counterKey() {
+    return QString::fromLatin1(kCounterKey);
+}
+
+// The number n of an index key "_n_" (no sign, no leading zeros), or 0.
+int indexNumber(const QString& key) {
+    if (key.size() < 3 || !key.startsWith(QLatin1Char('_')) || !key.endsWith(QLatin1Char('_')) ||
+        key.at(1) == QLatin1Char('0')) {
+        return 0;
+    }
+    int n = 0;
+    for (qsizetype i = 1; i + 1 < key.size(); ++i) {
+        const QChar c = key.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9') || n > kMaxIndex) {
+            return 0;
+        }
+        n = n * 10 + (c.unicode() - '0');
+    }
+    return n <= kMaxIndex ? n : 0;
+}
+
+} // namespace
+
+bool parseWhole(const QString& text, int& value) {
+    if (text.isEmpty()) {
+        return false;
+    }
+    qsizetype i = text.at(0) == QLatin1Char('-') ? 1 : 0;
+    if (i == text.size()) {
+        return false;
+    }
+    long long v = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return false;
+        }
+        v = v * 10 + (c.unicode() - '0');
+        if (v > 2147483648LL) {
+            return false;
+        }
+    }
+    if (text.at(0) == QLatin1Char('-')) {
+        v = -v;
+    }
+    if (v > 2147483647LL) {
+        return false;
+    }
+    value = static_cast<int>(v);
+    return true;
+}
+
+QString valueKey(int savedControl) {
+    return QLatin1Char('C') + QString::number(kControlPositions.at(savedControl));
+}
+
+QString indexKey(int n) {
+    return QLatin1Char('_') + QString::number(n) + QLatin1Char('_');
+}
+
+QString profileSection(const QString& name) {
+    QString part = name;
+    if (part.contains(QLatin1Char('\\')) || part.contains(QLatin1Char('/'))) {
+        part.replace(QLatin1Char('%'), QLatin1String("%25"));
+        part.replace(QLatin1Char('\\'), QLatin1String("%5C"));
+        part.replace(QLatin1Char('/'), QLatin1String("%2F"));
+    }
+    return index() + QLatin1Char('\\') + part;
+}
+
+int ProfileStore::storedCounter() const {
+    int c = 0;
+    if (!parseWhole(store_.GetSetting(index(), counterKey(), QStringLiteral("0")), c) || c < 0) {
+        return 0;
+    }
+    return c;
+}
+
+int ProfileStore::walkLimit() const {
+    int limit = storedCounter();
+    if (limit >= kMaxIndex) {
+        return kMaxIndex;
+    }
+    for (const QString& k : store_.keys(index())) {
+        limit = std::max(limit, indexNumber(k));
+    }
+    return limit;
+}
+
+QStringList ProfileStore::list() const {
+    QStringList names;
+    const int limit = walkLimit();
+    for (int n = 1; n <= limit; ++n) {
+        const QString name = store_.GetSetting(index(), indexKey(n), QString());
+        if (!name.isEmpty()) {
+            names.append(name);
+        }
+    }
+    return names;
+}
+
+int ProfileStore::nextIndex() const {
+    const int limit = walkLimit();
+    return limit >= kMaxIndex ? 0 : limit + 1;
+}
+
+bool ProfileStore::add(const QString& name, const std::array<QString, kSavedControls>& values) {
+    const int n = nextIndex();
+    if (n == 0) {
+        return false;
+    }
+    store_.SaveSetting(index(), indexKey(n), name);
+    store_.SaveSetting(index(), counterKey(), QString::number(n));
+    const QString section = profileSection(name);
+    for (int i = 0; i < kSavedControls; ++i) {
+        store_.SaveSetting(section, valueKey(i), values[static_cast<std::size_t>(i)]);
+    }
+    return true;
+}
+
+bool ProfileStore::DelPreset(const QString& name) {
+    const int limit = walkLimit();
+    for (int n = 1; n <= limit; ++n) {
+        if (store_.GetSetting(index(), indexKey(n), QString()) == name) {
+            store_.DeleteSetting(index(), indexKey(n));
+            store_.DeleteSection(profileSection(name));
+            return true;
+        }
+    }
+    return false;
+}
+
+QString ProfileStore::read(const QString& name, int savedControl, const QString& current) const {
+    return store_.GetSetting(profileSection(name), valueKey(savedControl), current);
+}
+
+} // namespace kelvora::profiles

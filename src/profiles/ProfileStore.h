@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace kelvora::platform {
+class SettingsStore;
+} // namespace kelvora::platform
+
+namespace kelvora::profiles {
+
+// The stored layout of the profiles, in the settings store of "Quelt_Programming":
+//
+//   Kelvora2\Presets            LastIndex = highest index number ever given (never lowered)
+//                               _n_       = the name of the profile with index number n
+//   Kelvora2\Presets\<name>     C16 … C70 = one value per saved control
+//
+// Index numbers are never reused: a deleted profile leaves a hole, and the order of the
+// numbers is the listed order.
+inline constexpr char kApplicationName[] = "Quelt_Programming";
+inline constexpr char kRootSection[] = "Kelvora2";
+inline constexpr char kIndexSection[] = "Kelvora2\\Presets";
+inline constexpr char kCounterKey[] = "LastIndex";
+
+// The highest index number the store can give (the stored format counts with 16 bits).
+inline constexpr int kMaxIndex = 32767;
+
+// The saved controls in their stored order, each with its place in the main window's
+// control list, which names its value key: Check1(0) … Check1(26), Combo1, Option1(0),
+// Option1(1), Slider2 … Slider7.
+inline constexpr int kSavedControls = 36;
+inline constexpr std::array<int, kSavedControls> kControlPositions{
+    16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33,
+    34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 47, 48, 50, 51, 67, 68, 69, 70};
+
+// "C16" for the first saved control.
+QString valueKey(int savedControl);
+
+// "_12_" for index number 12.
+QString indexKey(int n);
+
+// The section of a profile. The name is kept exactly as typed, except that a name holding
+// a section separator ("\" or "/") has them (and "%") written as %5C, %2F and %25, so that
+// it stays one section instead of a nested path.
+QString profileSection(const QString& name);
+
+// The store-level steps of the profile commands, on one opened settings store. The caller
+// brackets changes with the store's begin() and commit().
+class ProfileStore {
+public:
+    explicit ProfileStore(platform::SettingsStore& store) : store_(store) {}
+
+    // The stored names in index order, holes skipped.
+    QStringList list() const;
+
+    // The index number the next profile would get, 0 when the store has none left.
+    int nextIndex() const;
+
+    // Gives the profile the next index number and writes its index entry, the counter and
+    // the 36 values (texts in stored order). False, with nothing written, when no index
+    // number is left.
+    bool add(const QString& name, const std::array<QString, kSavedControls>& values);
+
+    // Removes the first index entry holding exactly `name` and that profile's section.
+    // A name without an index entry deletes nothing. True when something was removed.
+    bool DelPreset(const QString& name);
+
+    // The stored text of one saved control, or `current` when its key is missing.
+    QString read(const QString& name, int savedControl, const QString& current) const;
+
+private:
+    // The counter as the listing and removal walk it: the stored counter, brought up to
+    // the highest index entry present (a counter that is not a number counts as 0 then),
+    // and never above kMaxIndex.
+    int walkLimit() const;
+    int storedCounter() const;
+
+    platform::SettingsStore& store_;
+};
+
+// Parses a stored whole number: decimal digits with an optional minus sign; false for
+// anything else or a value outside 32 bits.
+bool parseWhole(const QString& text, int& value);
+
+} // namespace kelvora::profiles

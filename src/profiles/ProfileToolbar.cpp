@@ -1,0 +1,369 @@
+#include "profiles/ProfileToolbar.h"
+
+#include "assessment/InputDoor.h"
+#include "platform/Artwork.h"
+#include "platform/Layout.h"
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "profiles/ProfileStore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+namespace kelvora::profiles {
+
+namespace {
+
+using platform::MessageAnswer;
+using platform::MessageBox;
+using platform::MessageKind;
+
+const QColor kCaptionBlue(0, 0, 192);
+
+QString quoted(const QString& name) {
+    return QLatin1Char('\'') + name + QLatin1Char('\'');
+}
+
+QString storeName() {
+    return QString::fromLatin1(kApplicationName);
+}
+
+// Why a change of the store failed, for the end of a message.
+QString storeProblem(const platform::SettingsStore& store) {
+    if (store.problem() == platform::SettingsStore::Problem::Damaged) {
+        return QStringLiteral("файл настроек поврежден, и не удалось сохранить его копию:\n") +
+               store.fileName();
+    }
+    return QStringLiteral("не удалось записать файл настроек:\n") + store.fileName();
+}
+
+constexpr int kFirstCombo = 27;
+constexpr int kFirstOption = 28;
+constexpr int kFirstSlider = 30;
+
+} // namespace
+
+ProfileToolbar::ProfileToolbar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Toolbar1"));
+    const QString toolbarTip =
+        QStringLiteral("Используйте Профили для сохранения и восстановления своих данных");
+    setToolTip(toolbarTip);
+
+    auto* captionBox = platform::place(new QWidget(this), "Picture1", 60, 60, 1260, 315);
+    QLabel* profilesCaption =
+        platform::caption(captionBox, "Label11", QStringLiteral("Профили:"), 240, 15, 1425, 255);
+    platform::setTextColour(profilesCaption, kCaptionBlue);
+    profilesCaption->setToolTip(toolbarTip);
+
+    names_ = platform::place(new QComboBox(this), "Combo2", 1125, 30, 2715, 315);
+    names_->setEditable(true);
+    names_->setInsertPolicy(QComboBox::NoInsert);
+    // The name rule compares whole names; completing the text as it is typed would load a
+    // profile whose name the user had not typed.
+    names_->setCompleter(nullptr);
+    names_->setToolTip(QStringLiteral("Название профиля"));
+    names_->setAccessibleName(QStringLiteral("Название профиля"));
+    profilesCaption->setBuddy(names_);
+
+    const struct {
+        const char* name;
+        platform::Picture picture;
+        const char* tip;
+        const char* key;
+        int x;
+    } buttons[] = {{"Toolbar1Button1", platform::Picture::Save, "Сохранить", "save", 3900},
+                   {"Toolbar1Button2", platform::Picture::Delete, "Удалить", "del", 4245}};
+    for (const auto& b : buttons) {
+        auto* button = platform::place(new QToolButton(this), b.name, b.x, 30, 345, 330);
+        button->setAutoRaise(true);
+        button->setIcon(platform::pictureIcon(b.picture));
+        button->setIconSize(QSize(16, 16));
+        button->setToolTip(QString::fromUtf8(b.tip));
+        button->setAccessibleName(QString::fromUtf8(b.tip));
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setEnabled(false);
+        const QString key = QString::fromLatin1(b.key);
+        connect(button, &QToolButton::clicked, this, [this, key] { buttonClick(key); });
+        (b.key[0] == 's' ? save_ : delete_) = button;
+    }
+
+    connect(names_->lineEdit(), &QLineEdit::textEdited, this, &ProfileToolbar::userEdited);
+    connect(names_, &QComboBox::currentIndexChanged, this, &ProfileToolbar::selectionChanged);
+}
+
+void ProfileToolbar::attach(assessment::InputDoor& door) {
+    door_ = &door;
+}
+
+void ProfileToolbar::buttonClick(const QString& key) {
+    if (key == QLatin1String("save")) {
+        Save1();
+    } else if (key == QLatin1String("del")) {
+        Del1();
+    }
+}
+
+void ProfileToolbar::setBoxText(const QString& text) {
+    if (names_->lineEdit()->text() != text) {
+        names_->lineEdit()->setText(text);
+    }
+}
+
+// Leaves no entry selected and the text as the user typed it, caret included.
+void ProfileToolbar::deselectKeepingText() {
+    QLineEdit* edit = names_->lineEdit();
+    const QString text = edit->text();
+    const int caret = edit->cursorPosition();
+    {
+        const QSignalBlocker block(names_);
+        names_->setCurrentIndex(-1);
+    }
+    setBoxText(text);
+    edit->setCursorPosition(caret);
+}
+
+void ProfileToolbar::select(int index) {
+    if (names_->currentIndex() == index) {
+        return;
+    }
+    names_->setCurrentIndex(index); // puts the entry's text in the box and loads it
+}
+
+void ProfileToolbar::userEdited() {
+    const int selected = names_->currentIndex();
+    if (selected >= 0 && names_->itemText(selected) != names_->currentText()) {
+        deselectKeepingText();
+    }
+    Combo2_Change();
+}
+
+void ProfileToolbar::Combo2_Change() {
+    const QString text = names_->currentText();
+    for (int i = 0; i < names_->count(); ++i) {
+        if (QString::compare(names_->itemText(i), text, Qt::CaseInsensitive) == 0) {
+            select(i);
+            break;
+        }
+    }
+    save_->setEnabled(!names_->currentText().trimmed().isEmpty());
+    delete_->setEnabled(names_->currentIndex() >= 0);
+}
+
+void ProfileToolbar::selectionChanged(int index) {
+    if (index >= 0) {
+        Combo2_Click();
+    }
+}
+
+QString ProfileToolbar::currentValue(int savedControl) const {
+    QWidget* control = door_->savedControls().at(savedControl);
+    if (savedControl < kFirstCombo) {
+        return static_cast<QCheckBox*>(control)->isChecked() ? QStringLiteral("1")
+                                                             : QStringLiteral("0");
+    }
+    if (savedControl == kFirstCombo) {
+        return QString::number(static_cast<QComboBox*>(control)->currentIndex());
+    }
+    if (savedControl < kFirstSlider) {
+        return static_cast<QRadioButton*>(control)->isChecked() ? QStringLiteral("True")
+                                                                : QStringLiteral("False");
+    }
+    return QString::number(door_->value(assessment::kAllInputs[savedControl - kFirstSlider]));
+}
+
+std::array<QString, kSavedControls> ProfileToolbar::currentValues() const {
+    std::array<QString, kSavedControls> values;
+    for (int i = 0; i < kSavedControls; ++i) {
+        values[static_cast<std::size_t>(i)] = currentValue(i);
+    }
+    return values;
+}
+
+// Gives one control its stored text; a text the control cannot hold is skipped and the
+// control keeps its value.
+void ProfileToolbar::assign(int savedControl, const QString& text) {
+    QWidget* control = door_->savedControls().at(savedControl);
+    if (savedControl < kFirstCombo) {
+        if (text == QLatin1String("0") || text == QLatin1String("1")) {
+            static_cast<QCheckBox*>(control)->setChecked(text == QLatin1String("1"));
+        }
+        return;
+    }
+    int number = 0;
+    if (savedControl == kFirstCombo) {
+        auto* health = static_cast<QComboBox*>(control);
+        if (parseWhole(text, number) && number >= 0 && number < health->count()) {
+            health->setCurrentIndex(number);
+        }
+        return;
+    }
+    if (savedControl < kFirstSlider) {
+        // Selecting an option runs the sex switch; "False" only clears it, and one of the
+        // two options always stays selected, so it changes nothing by itself.
+        if (QString::compare(text, QLatin1String("True"), Qt::CaseInsensitive) == 0) {
+            static_cast<QRadioButton*>(control)->setChecked(true);
+        }
+        return;
+    }
+    if (parseWhole(text, number)) {
+        door_->write(assessment::kAllInputs[savedControl - kFirstSlider], number);
+    }
+}
+
+void ProfileToolbar::Combo2_Click() {
+    if (!door_) {
+        return;
+    }
+    const QString name = names_->currentText();
+    platform::SettingsStore store(storeName());
+    const ProfileStore profiles(store);
+    // Each control is read with its current value as the default and assigned before the
+    // next is read; the sliders' value labels are refreshed as they are written.
+    for (int i = 0; i < kSavedControls; ++i) {
+        assign(i, profiles.read(name, i, currentValue(i)));
+    }
+    Combo2_Change();
+}
+
+void ProfileToolbar::LoadPresets() {
+    platform::SettingsStore store(storeName());
+    const QStringList stored = ProfileStore(store).list();
+    {
+        const QSignalBlocker block(names_);
+        names_->addItems(stored);
+        names_->setCurrentIndex(-1);
+    }
+    setBoxText(QString());
+    save_->setEnabled(false);
+    delete_->setEnabled(false);
+    if (!store.readable()) {
+        MessageBox::show(window(), MessageKind::Refusal,
+                         QStringLiteral("Не все сохраненные профили удалось прочитать: файл "
+                                        "настроек поврежден или недоступен:\n") +
+                             store.fileName());
+    }
+}
+
+void ProfileToolbar::Save1() {
+    if (!door_) {
+        return;
+    }
+    const QString name = names_->currentText();
+    if (name.trimmed().isEmpty()) {
+        MessageBox::show(window(), MessageKind::Refusal, QStringLiteral("Не задано имя профиля!"));
+        return;
+    }
+    if (names_->currentIndex() >= 0 &&
+        MessageBox::show(window(), MessageKind::Question,
+                         QStringLiteral("Профиль ") + quoted(name) +
+                             QStringLiteral(" уже существует. Перезаписать его?")) !=
+            MessageAnswer::Yes) {
+        return;
+    }
+    int existing = -1;
+    for (int i = 0; i < names_->count(); ++i) {
+        if (names_->itemText(i) == name) {
+            existing = i;
+            break;
+        }
+    }
+
+    platform::SettingsStore store(storeName());
+    ProfileStore profiles(store);
+    if (!store.begin()) {
+        MessageBox::show(window(), MessageKind::Refusal,
+                         QStringLiteral("Профиль ") + quoted(name) +
+                             QStringLiteral(" не сохранен: ") + storeProblem(store));
+        return;
+    }
+    if (profiles.nextIndex() == 0) {
+        MessageBox::show(window(), MessageKind::Refusal,
+                         QStringLiteral("Профиль ") + quoted(name) +
+                             QStringLiteral(" не сохранен: исчерпаны номера профилей (за "
+                                            "все время их можно сохранить не более %1).")
+                                 .arg(kMaxIndex));
+        return;
+    }
+    // The old profile of the name goes and the new one comes in one write, so a failure
+    // or a crash keeps one of the two.
+    if (existing >= 0) {
+        profiles.DelPreset(name);
+    }
+    profiles.add(name, currentValues());
+    if (!store.commit()) {
+        MessageBox::show(window(), MessageKind::Refusal,
+                         QStringLiteral("Профиль ") + quoted(name) +
+                             QStringLiteral(" не сохранен: ") + storeProblem(store));
+        return;
+    }
+
+    if (existing < 0) {
+        // Appended, not selected.
+        const int selected = names_->currentIndex();
+        const QString text = names_->lineEdit()->text();
+        const int caret = names_->lineEdit()->cursorPosition();
+        {
+            const QSignalBlocker block(names_);
+            names_->addItem(name);
+            names_->setCurrentIndex(selected);
+        }
+        setBoxText(text);
+        names_->lineEdit()->setCursorPosition(caret);
+    }
+    if (!store.damagedCopy().isEmpty()) {
+        MessageBox::show(window(), MessageKind::Information,
+                         QStringLiteral("Файл настроек был поврежден. Его прежнее содержимое "
+                                        "сохранено в файле:\n") +
+                             store.damagedCopy());
+    }
+    MessageBox::show(window(), MessageKind::Information,
+                     QStringLiteral("Профиль ") + quoted(name) + QStringLiteral(" сохранен."));
+}
+
+bool ProfileToolbar::DelPreset(const QString& name) {
+    platform::SettingsStore store(storeName());
+    if (!store.begin()) {
+        return false;
+    }
+    ProfileStore(store).DelPreset(name);
+    return store.commit();
+}
+
+void ProfileToolbar::Del1() {
+    const int selected = names_->currentIndex();
+    if (selected < 0) {
+        return;
+    }
+    const QString name = names_->currentText();
+    if (MessageBox::show(window(), MessageKind::Question,
+                         QStringLiteral("Вы действительно хотите удалить профиль ") + quoted(name) +
+                             QLatin1Char('?')) != MessageAnswer::Yes) {
+        return;
+    }
+    platform::SettingsStore store(storeName());
+    bool removed = store.begin();
+    if (removed) {
+        ProfileStore(store).DelPreset(name);
+        removed = store.commit();
+    }
+    if (!removed) {
+        MessageBox::show(window(), MessageKind::Refusal,
+                         QStringLiteral("Профиль ") + quoted(name) +
+                             QStringLiteral(" не удален: ") + storeProblem(store));
+        return;
+    }
+    {
+        const QSignalBlocker block(names_);
+        names_->removeItem(selected);
+        names_->setCurrentIndex(-1);
+    }
+    setBoxText(name);
+    Combo2_Change();
+}
+
+} // namespace kelvora::profiles

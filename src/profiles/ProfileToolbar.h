@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+
+class QComboBox;
+class QLabel;
+class QToolButton;
+
+namespace kelvora::assessment {
+class InputDoor;
+} // namespace kelvora::assessment
+
+namespace kelvora::profiles {
+
+// The profile toolbar `Toolbar1` at the bottom of the main window: the caption "Профили:",
+// the profile name box `Combo2` and the save and delete buttons. It keeps the assessment
+// inputs under a name in the settings store and brings them back, reaching the inputs only
+// through the InputDoor.
+//
+// The name box lists the stored names in index order, filled once at start-up and kept in
+// step by the commands. Typing the name of a stored profile (letter case aside) selects
+// and loads it; choosing it from the list does the same.
+class ProfileToolbar : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProfileToolbar(QWidget* parent);
+
+    // The load's first step: ties the toolbar to the inputs it saves and loads.
+    void attach(assessment::InputDoor& door);
+
+    // Fills the name box with the stored names; selects nothing and loads nothing.
+    void LoadPresets();
+
+    // The save and delete commands.
+    void Save1();
+    void Del1();
+
+    // Removes the stored profile of that exact name (index entry and values) from the
+    // store; the name box is left as it is. False when the store could not be written.
+    bool DelPreset(const QString& name);
+
+    // The buttons' click handling: "save" runs Save1, "del" runs Del1, any other key
+    // nothing.
+    void buttonClick(const QString& key);
+
+    // The name-changed rule: selects (and so loads) the first entry equal to the text,
+    // letter case aside, and sets the buttons.
+    void Combo2_Change();
+
+    // The profile load of the name in the box.
+    void Combo2_Click();
+
+    QComboBox* nameBox() const { return names_; }
+
+private:
+    void userEdited();
+    void selectionChanged(int index);
+    void select(int index);
+    void deselectKeepingText();
+    void setBoxText(const QString& text);
+    std::array<QString, 36> currentValues() const;
+    void assign(int savedControl, const QString& text);
+    QString currentValue(int savedControl) const;
+
+    assessment::InputDoor* door_ = nullptr;
+    QComboBox* names_ = nullptr;
+    QToolButton* save_ = nullptr;
+    QToolButton* delete_ = nullptr;
+};
+
+} // namespace kelvora::profiles

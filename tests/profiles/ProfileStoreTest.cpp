@@ -1,0 +1,258 @@
+#include "ProfileFixture.h"
+
+#include <QFileInfo>
+
+#include <unistd.h>
+
+using kelvora::platform::SettingsStore;
+using kelvora::profiles::kIndexSection;
+using kelvora::profiles::kSavedControls;
+using kelvora::profiles::profileSection;
+using kelvora::profiles::ProfileStore;
+
+namespace {
+
+const QString kIndex = QString::fromLatin1(kIndexSection);
+
+std::array<QString, kSavedControls> valuesFrom(int seed) {
+    std::array<QString, kSavedControls> v;
+    for (int i = 0; i < kSavedControls; ++i) {
+        v[static_cast<std::size_t>(i)] = QString::number(seed + i);
+    }
+    return v;
+}
+
+// One change of the store: begin, the steps, commit.
+template <typename Steps> bool change(Steps steps) {
+    SettingsStore store(QStringLiteral("Quelt_Programming"));
+    if (!store.begin()) {
+        return false;
+    }
+    ProfileStore profiles(store);
+    steps(profiles, store);
+    return store.commit();
+}
+
+QStringList listed() {
+    SettingsStore store(QStringLiteral("Quelt_Programming"));
+    return ProfileStore(store).list();
+}
+
+} // namespace
+
+class ProfileStoreTest : public StoreFolderTest {};
+
+TEST_F(ProfileStoreTest, FirstProfileWritesEntryOneCounterAndAllValuesInStoredLayout) {
+    EXPECT_TRUE(listed().isEmpty());
+    ASSERT_TRUE(change([](ProfileStore& p, SettingsStore&) { p.add(" Анна ", valuesFrom(100)); }));
+
+    auto s = raw();
+    EXPECT_EQ(s->value("Kelvora2/Presets/LastIndex").toString(), "1");
+    EXPECT_EQ(s->value("Kelvora2/Presets/_1_").toString(), " Анна ");
+    s->beginGroup("Kelvora2/Presets/ Анна ");
+    QStringList keys = s->childKeys();
+    keys.sort();
+    QStringList expected;
+    for (int i = 16; i <= 43; ++i) {
+        expected << QStringLiteral("C%1").arg(i);
+    }
+    expected << "C47"
+             << "C48"
+             << "C50"
+             << "C51"
+             << "C67"
+             << "C68"
+             << "C69"
+             << "C70";
+    expected.sort();
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(s->value("C16").toString(), "100");
+    EXPECT_EQ(s->value("C70").toString(), "135");
+}
+
+TEST_F(ProfileStoreTest, ListingWalksIndexNumbersSkippingHolesAndRemovalNeverLowersTheCounter) {
+    ASSERT_TRUE(change([](ProfileStore& p, SettingsStore&) {
+        for (const char* name : {"a", "b", "c", "d", "e"}) {
+            p.add(QString::fromLatin1(name), valuesFrom(0));
+        }
+    }));
+    ASSERT_TRUE(change([](ProfileStore& p, SettingsStore&) {
+        EXPECT_TRUE(p.DelPreset("b"));
+        EXPECT_TRUE(p.DelPreset("d"));
+        EXPECT_FALSE(p.DelPreset("B")) << "letter case is significant";
+        EXPECT_FALSE(p.DelPreset(" a")) << "spaces are significant";
+    }));
+    EXPECT_EQ(listed(), (QStringList{"a", "c", "e"}));
+    EXPECT_EQ(raw()->value("Kelvora2/Presets/LastIndex").toString(), "5");
+    EXPECT_FALSE(raw()->childGroups().isEmpty());
+    auto s = raw();
+    s->beginGroup("Kelvora2/Presets");
+    EXPECT_FALSE(s->childGroups().contains("b")) << "the removed profile's values go too";
+
+    ASSERT_TRUE(change([](ProfileStore& p, SettingsStore&) {
+        for (const char* name : {"a", "c", "e"}) {
+            p.DelPreset(QString::fromLatin1(name));
+        }
+        p.add("f", valuesFrom(0));
+    }));
+    EXPECT_EQ(raw()->value("Kelvora2/Presets/_6_").toString(), "f");
+    EXPECT_EQ(listed(), QStringList{"f"});
+}
+
+TEST_F(ProfileStoreTest, RemovingANameWithoutIndexEntryKeepsAStraySectionOfThatName) {
+    auto s = raw();
+    s->setValue("Kelvora2/Presets/stray/C16", "1");
+    s->sync();
+    ASSERT_TRUE(
+        change([](ProfileStore& p, SettingsStore&) { EXPECT_FALSE(p.DelPreset("stray")); }));
+    EXPECT_EQ(raw()->value("Kelvora2/Presets/stray/C16").toString(), "1");
+}
+
+// Names that hold a section separator stay one section; every other name is its own
+// section exactly as typed.
+TEST_F(ProfileStoreTest, EveryNameRoundTripsAsOneSectionAndIsRemovedWhole) {
+    const QString longName(1000, QChar(u'Ж'));
+    const struct {
+        QString name;
+        QString section; // below Kelvora2\Presets
+    } cases[] = {
+        {"back\\slash", "back%5Cslash"},
+        {"a/b/c", "a%2Fb%2Fc"},
+        {"50%/x", "50%25%2Fx"},
+        {"50%", "50%"},
+        {"%2F", "%2F"},
+        {"\"quoted\" 'name'", "\"quoted\" 'name'"},
+        {"  spaced  ", "  spaced  "},
+        {"Ёлка-ёжик", "Ёлка-ёжик"},
+        {"a, b; c = d", "a, b; c = d"},
+        {"@Variant", "@Variant"},
+        {longName, longName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.left(40).toStdString());
+        EXPECT_EQ(profileSection(c.name), kIndex + "\\" + c.section);
+        ASSERT_TRUE(change([&](ProfileStore& p, SettingsStore&) { p.add(c.name, valuesFrom(7)); }));
+        {
+            SettingsStore store("Quelt_Programming");
+            const ProfileStore p(store);
+            EXPECT_EQ(p.list().last(), c.name);
+            EXPECT_EQ(p.read(c.name, 35, "none"), "42");
+            EXPECT_TRUE(store.readable());
+        }
+        ASSERT_TRUE(
+            change([&](ProfileStore& p, SettingsStore&) { EXPECT_TRUE(p.DelPreset(c.name)); }));
+        auto s = raw();
+        s->beginGroup("Kelvora2/Presets");
+        EXPECT_TRUE(s->childGroups().isEmpty()) << s->childGroups().join('|').toStdString();
+    }
+}
+
+TEST_F(ProfileStoreTest, CountersOfEveryFormAreWalkedSafely) {
+    const struct {
+        const char* counter;
+        QStringList entries; // index keys with names
+        QStringList expectedList;
+        int expectedNext;
+    } cases[] = {
+        {nullptr, {}, {}, 1},
+        {"3", {"_1_", "_3_"}, {"n1", "n3"}, 4},
+        {"abc", {"_1_", "_2_"}, {"n1", "n2"}, 3}, // entries still found, none overwritten
+        {"-4", {"_2_"}, {"n2"}, 3},
+        {"2", {"_1_", "_5_"}, {"n1", "n5"}, 6}, // an entry above the counter is not reused
+        {"32767", {"_32767_"}, {"n32767"}, 0},  // no number left
+        {"99999999999", {"_1_"}, {"n1"}, 2},    // not a 32-bit number: counts as 0
+        {"40000", {"_1_", "_32767_", "_32768_"}, {"n1", "n32767"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.counter ? c.counter : "(none)");
+        QFile::remove(storeFile());
+        {
+            auto s = raw();
+            s->clear();
+            if (c.counter) {
+                s->setValue("Kelvora2/Presets/LastIndex", c.counter);
+            }
+            for (const QString& key : c.entries) {
+                s->setValue("Kelvora2/Presets/" + key, "n" + key.mid(1, key.size() - 2));
+            }
+        }
+        SettingsStore store("Quelt_Programming");
+        const ProfileStore p(store);
+        EXPECT_EQ(p.list(), c.expectedList);
+        EXPECT_EQ(p.nextIndex(), c.expectedNext);
+    }
+}
+
+TEST_F(ProfileStoreTest, AFullIndexRefusesToAddAndWritesNothing) {
+    auto s = raw();
+    s->setValue("Kelvora2/Presets/LastIndex", "32767");
+    s->setValue("Kelvora2/Presets/_32767_", "kept");
+    s->sync();
+    const QByteArray before = fileBytes();
+    SettingsStore store("Quelt_Programming");
+    ASSERT_TRUE(store.begin());
+    EXPECT_FALSE(ProfileStore(store).add("new", valuesFrom(0)));
+    EXPECT_TRUE(store.commit());
+    EXPECT_EQ(fileBytes(), before);
+}
+
+TEST_F(ProfileStoreTest, AStoreOfGarbageBytesIsReadAsFarAsPossibleAndKeptBeforeTheFirstChange) {
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i) {
+        garbage.append(static_cast<char>((i * 7919 + 13) % 256));
+    }
+    garbage.prepend("[Kelvora2]\nPresets\\LastIndex=1\nPresets\\_1_=survivor\n");
+    writeFile(garbage);
+
+    {
+        SettingsStore store("Quelt_Programming");
+        EXPECT_FALSE(store.readable());
+        EXPECT_EQ(ProfileStore(store).list(), QStringList{"survivor"});
+    }
+    ASSERT_TRUE(change([](ProfileStore& p, SettingsStore&) { p.add("new", valuesFrom(0)); }));
+
+    const QStringList copies =
+        QDir(folder.path()).entryList({"Quelt_Programming.conf.damaged-*"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    QFile copy(folder.filePath(copies.first()));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), garbage) << "the damaged file is kept byte for byte";
+
+    SettingsStore store("Quelt_Programming");
+    EXPECT_TRUE(store.readable()) << "the store is clean again";
+    EXPECT_EQ(ProfileStore(store).list(), (QStringList{"survivor", "new"}));
+}
+
+// A store that cannot be written reports the failure, and the change is undone in memory
+// so that no later write carries it to disk.
+TEST_F(ProfileStoreTest, AFailedCommitReportsAndUndoesTheChange) {
+    // A folder below a plain file cannot be created, whoever runs the test.
+    QFile blocker(folder.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SettingsStore::useFolder(folder.filePath("file/config"));
+
+    SettingsStore store("Quelt_Programming");
+    ASSERT_TRUE(store.begin());
+    ProfileStore(store).add("lost", valuesFrom(0));
+    EXPECT_FALSE(store.commit());
+    EXPECT_EQ(store.problem(), SettingsStore::Problem::Unwritable);
+    EXPECT_TRUE(ProfileStore(store).list().isEmpty());
+    EXPECT_TRUE(listed().isEmpty());
+}
+
+TEST_F(ProfileStoreTest, AReadOnlyStoreFolderReportsTheFailedWrite) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "folder permissions do not bind the superuser; the unwritable "
+                        "folder case above covers the same path";
+    }
+    ASSERT_TRUE(change([](ProfileStore& p, SettingsStore&) { p.add("kept", valuesFrom(0)); }));
+    const QByteArray before = fileBytes();
+    ASSERT_TRUE(
+        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    EXPECT_FALSE(change([](ProfileStore& p, SettingsStore&) { p.add("lost", valuesFrom(0)); }));
+    QFile::setPermissions(folder.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(fileBytes(), before);
+    EXPECT_EQ(listed(), QStringList{"kept"});
+}
