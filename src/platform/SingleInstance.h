@@ -10,6 +10,7 @@
 class QLocalServer;
 class QLocalSocket;
 class QLockFile;
+class QTimer;
 
 namespace kelvora::platform {
 
@@ -23,12 +24,19 @@ namespace kelvora::platform {
 // A later start finds the lock held, connects to the socket, writes activationRequest() and
 // closes; the running instance then emits activationRequested(). While the running instance
 // is still starting (it holds the lock but does not listen yet) the later start keeps trying
-// for about a second, then gives up.
+// for two seconds. A start ends without a window only when it has delivered its request;
+// when nothing answers in that time, or the lock path holds something that is no lock of
+// ours (a folder, another user's file), it runs unguarded instead: a second window is a
+// smaller harm than a program that silently refuses to start.
 //
-// The running instance reads at most a few bytes from each peer and acts only on a connection
-// that delivers exactly activationRequest() and then ends (closes, or shuts down its sending
-// side) within half a second. It hangs up on every peer, after acting on the request if there
-// is one; anything else is dropped without effect.
+// The running instance serves at most kMaxPeers connections at once and leaves the others
+// waiting in the socket's queue until one ends, so that a flood of connections cannot run it
+// out of file handles. It reads at most a few bytes from each peer and acts only on a
+// connection that delivers exactly activationRequest() and then ends (closes, or shuts down
+// its sending side) within half a second. It hangs up on every peer, after acting on the
+// request if there is one; anything else is dropped without effect. Should the socket stop
+// listening all the same (the system refused a connection, and Qt then closes the server and
+// removes its socket), it listens again as soon as it can.
 //
 // A lock left behind by a killed instance is recognised by its dead process and taken over;
 // its socket is then replaced.
@@ -44,10 +52,14 @@ public:
     ~SingleInstance() override;
 
     // True when this process is now the running instance (it holds the lock and listens).
-    // False when another instance runs: it has been asked to come to the front (errors
-    // ignored). Also true, with a warning, when no lock can be created at all (no runtime
-    // folder, no permission): the program then runs unguarded rather than not at all.
+    // False only when another instance runs and has been handed the request to come to the
+    // front. Also true, with a warning, when the lock cannot be had (no runtime folder, no
+    // permission, something else in its place, a holder that never answers): the program
+    // then runs unguarded rather than not at all.
     bool claim();
+
+    // The most peers the running instance serves at once.
+    static constexpr int kMaxPeers = 32;
 
     QString lockFilePath() const;
     QString serverPath() const;
@@ -64,7 +76,10 @@ protected:
     virtual void beforeListening();
 
 private:
+    bool runUnguarded(const char* why);
+    bool lockPathIsForeign() const;
     void listen();
+    void keepListening();
     bool askRunningInstance(const QDeadlineTimer& deadline) const;
     void acceptPeers();
     void endPeer(QLocalSocket* peer, bool completed);
@@ -73,6 +88,9 @@ private:
     QString stem_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
+    QTimer* listenWatch_ = nullptr;
+    int peers_ = 0;
+    bool listenFailureReported_ = false;
     bool claimed_ = false;
 };
 

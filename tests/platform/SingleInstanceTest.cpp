@@ -5,10 +5,12 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -16,10 +18,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -256,6 +267,154 @@ TEST_F(SingleInstanceTest, OnlyTheUserCanReachTheRunningInstance) {
     ASSERT_TRUE(first.quit());
     EXPECT_TRUE(first.exitedCleanly());
 }
+
+// ---- A lock that cannot be taken -------------------------------------------------------
+
+// Something holds the lock path, but no instance answers there: the start must not end
+// without a window. It runs unguarded and leaves the path alone.
+struct BlockedLockCase {
+    const char* name;
+    // Puts the obstacle in place; what it returns is kept for the length of the case.
+    std::function<std::shared_ptr<void>(const QString& lockPath)> block;
+};
+void PrintTo(const BlockedLockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BlockedLock : public SingleInstanceTest,
+                    public ::testing::WithParamInterface<BlockedLockCase> {};
+
+TEST_P(BlockedLock, StartRunsUnguarded) {
+    const std::shared_ptr<void> obstacle = GetParam().block(lockFile());
+    ASSERT_TRUE(QFileInfo::exists(lockFile()));
+
+    Probe start(folder());
+    EXPECT_TRUE(start.waitForLine("window")) << "ended without a window";
+    EXPECT_FALSE(start.printed("locked"));
+    ASSERT_TRUE(start.quit());
+    EXPECT_TRUE(start.exitedCleanly());
+    EXPECT_TRUE(QFileInfo::exists(lockFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SingleInstance, BlockedLock,
+    ::testing::Values(
+        BlockedLockCase{"DirectoryInItsPlace",
+                        [](const QString& path) -> std::shared_ptr<void> {
+                            EXPECT_TRUE(QDir().mkpath(path));
+                            return nullptr;
+                        }},
+        // Fresh, so not taken for a leftover; unreadable, or as root at least no lock's content.
+        BlockedLockCase{"UnreadableLockFile",
+                        [](const QString& path) -> std::shared_ptr<void> {
+                            QFile file(path);
+                            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                            file.write("\x01\x02");
+                            file.close();
+                            EXPECT_TRUE(file.setPermissions({}));
+                            return nullptr;
+                        }},
+        // Held by a live process that is no instance of the program and never answers.
+        BlockedLockCase{"HeldBySomeoneElse",
+                        [](const QString& path) -> std::shared_ptr<void> {
+                            auto lock = std::make_shared<QLockFile>(path);
+                            EXPECT_TRUE(lock->tryLock(0));
+                            return lock;
+                        }}),
+    [](const ::testing::TestParamInfo<BlockedLockCase>& info) { return info.param.name; });
+
+// ---- A peer that floods the running instance with connections --------------------------
+
+// Opens connections to a local socket and keeps them open without a word, as many as the
+// server lets in, up to `most`; stops once the server is gone or has let none in for a while.
+class Flood {
+public:
+    Flood(const QString& path, int most) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = path.toLocal8Bit();
+        std::memcpy(address.sun_path, name.constData(),
+                    std::min<std::size_t>(name.size(), sizeof address.sun_path - 1));
+        auto lastProgress = std::chrono::steady_clock::now();
+        while (int(fds_.size()) < most &&
+               std::chrono::steady_clock::now() - lastProgress < std::chrono::milliseconds(300)) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0) {
+                break;
+            }
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                fds_.push_back(fd);
+                lastProgress = std::chrono::steady_clock::now();
+                continue;
+            }
+            const int error = errno;
+            ::close(fd);
+            if (error != EAGAIN) {
+                break; // the server is gone
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    ~Flood() {
+        for (int fd : fds_) {
+            ::close(fd);
+        }
+    }
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+
+    int opened() const { return int(fds_.size()); }
+
+private:
+    std::vector<int> fds_;
+};
+
+struct FloodCase {
+    const char* name;
+    int maxFiles;        // the running instance's limit of open files
+    bool keepsListening; // its socket outlives the flood: it never ran out of files
+};
+void PrintTo(const FloodCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Flooded : public SingleInstanceTest, public ::testing::WithParamInterface<FloodCase> {};
+
+// The flood stays open while the later start comes: the running instance must neither run
+// out of files for good nor stop listening.
+TEST_P(Flooded, SecondStartStillReachesTheRunningInstance) {
+    Probe first(folder(), {QStringLiteral("--max-files"), QString::number(GetParam().maxFiles)});
+    ASSERT_TRUE(first.waitForLine("window"));
+
+    const auto socketIdentity = [this] {
+        struct stat info {};
+        return ::stat(socketFile().toLocal8Bit().constData(), &info) == 0
+                   ? std::pair(info.st_ino,
+                               info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec)
+                   : std::pair(ino_t{}, 0LL);
+    };
+    const auto socketBefore = socketIdentity();
+    const Flood flood(socketFile(), 1100);
+    EXPECT_GT(flood.opened(), 0);
+    if (GetParam().keepsListening) {
+        EXPECT_EQ(socketIdentity(), socketBefore) << "the socket was closed and made anew";
+    }
+
+    expectSecondStartEnds();
+    EXPECT_TRUE(first.waitForLine("activated"));
+    ASSERT_TRUE(first.quit());
+    EXPECT_TRUE(first.exitedCleanly());
+    EXPECT_EQ(first.count("activated"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SingleInstance, Flooded,
+    ::testing::Values(
+        // Enough for the peers served at once, far too few for the flood.
+        FloodCase{"FilesForEveryServedPeer", 64, true},
+        // Too few even for the peers served at once: accepting fails and the server closes.
+        FloodCase{"FilesForAFewPeers", 24, false}),
+    [](const ::testing::TestParamInfo<FloodCase>& info) { return info.param.name; });
 
 // ---- Peers that are not a later start --------------------------------------------------
 

@@ -11,6 +11,8 @@
 // Options: --listen-delay MS   stay that long between taking the lock and listening
 //          --startup-delay MS  stay that long between listening and showing the window
 //          --modal             open a modal dialog over the window and keep it up
+//          --max-files N       lower its own limit of open files to N first, so that a peer
+//                              flooding it with connections runs it out of them quickly
 
 #include "platform/SingleInstance.h"
 
@@ -24,6 +26,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -53,9 +56,28 @@ unsigned long optionValue(const QStringList& args, const QString& name) {
     return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toULong() : 0;
 }
 
+// Before the QApplication exists, so that the whole process runs under the limit.
+bool lowerFileLimit(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--max-files") {
+            rlimit limit{};
+            if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+                return false;
+            }
+            limit.rlim_cur = std::stoul(argv[i + 1]);
+            return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!lowerFileLimit(argc, argv)) {
+        std::perror("setrlimit");
+        return 2;
+    }
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
 
