@@ -1,8 +1,19 @@
-// Start-up of the program to its first painted main window, against a plain Qt window with
-// as many standard widgets, measured in the same run: wall time from launch to the first
-// paint, and peak resident memory. The runs alternate so machine noise hits both alike.
+// Start-up of the program to its first frame on the screen, against a plain Qt window with the
+// same widgets, size, style and font (see BaselineProbe.cpp), at scale factors 1 and 2: wall
+// time from launch to the first frame, and peak resident memory.
 //
-//   startup_bench [runs]      (default 15; set QT_QPA_PLATFORM as for the program)
+// Each pair of runs measures both probes, in alternating order (a start that closely follows
+// another runs differently), with a pause before every start; the figures are the
+// pair-by-pair ratios program / baseline, as their median, minimum and maximum.
+//
+//   startup_bench [pairs]      (default 15; run it in an X server, e.g. under xvfb-run)
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,109 +22,193 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
-
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern char** environ;
 
 namespace {
 
+constexpr auto kPause = std::chrono::milliseconds(300);
+constexpr int kProbeTimeoutMs = 60000;
+constexpr int kConnectAttempts = 20;
+
 struct Sample {
     double ms = 0;
-    long peakKiB = 0;
+    double peakKiB = 0;
     bool ok = false;
+    bool displayRefused = false;
 };
 
-// Each run gets a runtime folder of its own, as a first start of the day would.
-Sample runOnce(const char* program, const std::string& parentDir) {
-    std::string runtimeTemplate = parentDir + "/run-XXXXXX";
-    if (!mkdtemp(runtimeTemplate.data())) {
+// Reads what is there until the end or the time runs out; false if the time ran out.
+bool readUntil(int fd, std::string& into, bool (*enough)(const std::string&), int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buf[4096];
+    while (!enough(into)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || ::poll(&p, 1, int(left)) <= 0) {
+            return false;
+        }
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) {
+            return true;
+        }
+        into.append(buf, std::size_t(n));
+    }
+    return true;
+}
+
+// One start of `argv[0]` in a runtime folder of its own, as a first start of the day would.
+Sample runOnce(const std::vector<std::string>& args, const std::string& parentDir) {
+    std::string runtimeDir = parentDir + "/run-XXXXXX";
+    if (!mkdtemp(runtimeDir.data())) {
         return {};
     }
-    const std::string runtimeDir = runtimeTemplate;
     int out[2];
-    if (pipe(out) != 0) {
+    int err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) {
         return {};
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
 
     setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
-    char* argv[] = {const_cast<char*>(program), nullptr};
+    std::vector<char*> argv;
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
-    if (rc != 0) {
-        close(out[0]);
-        return {};
+    close(err[1]);
+    Sample s;
+    if (rc == 0) {
+        std::string said;
+        const bool inTime = readUntil(
+            out[0], said, [](const std::string& t) { return t.find('\n') != std::string::npos; },
+            kProbeTimeoutMs);
+        const auto shown = std::chrono::steady_clock::now();
+        if (!inTime) {
+            kill(pid, SIGKILL);
+        }
+        std::string complaints;
+        readUntil(
+            err[0], complaints, [](const std::string&) { return false; }, kProbeTimeoutMs);
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        s.ok = said == "painted\n" && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        s.ms = std::chrono::duration<double, std::milli>(shown - start).count();
+        s.peakKiB = double(usage.ru_maxrss);
+        // While the X server resets after its last client left, it refuses connections.
+        s.displayRefused =
+            !s.ok && complaints.find("could not connect to display") != std::string::npos;
+        if (!s.ok && !s.displayRefused) {
+            std::fprintf(stderr, "%s failed:\n%s\n", args[0].c_str(), complaints.c_str());
+        }
     }
-    char buf[64];
-    const ssize_t n = read(out[0], buf, sizeof buf);
-    const auto painted = std::chrono::steady_clock::now();
     close(out[0]);
-
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    close(err[0]);
     std::error_code ignored;
     std::filesystem::remove_all(runtimeDir, ignored);
-    Sample s;
-    s.ok = n > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    s.ms = std::chrono::duration<double, std::milli>(painted - start).count();
-    s.peakKiB = usage.ru_maxrss;
     return s;
 }
 
-double median(std::vector<double> v) {
+// A start after a pause, tried again while the display refuses connections.
+Sample start(const std::vector<std::string>& args, const std::string& dir) {
+    for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
+        std::this_thread::sleep_for(kPause);
+        const Sample s = runOnce(args, dir);
+        if (!s.displayRefused) {
+            return s;
+        }
+    }
+    std::fprintf(stderr, "%s: the display kept refusing connections\n", args[0].c_str());
+    return {};
+}
+
+struct Spread {
+    double median, min, max;
+};
+Spread spread(std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    const std::size_t n = v.size();
+    const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return {median, v.front(), v.back()};
+}
+
+bool measure(const char* scale, int pairs, const std::string& census, const std::string& dir) {
+    setenv("QT_SCALE_FACTOR", scale, 1);
+    const std::vector<std::string> program = {KELVORA_PROGRAM_PROBE};
+    const std::vector<std::string> baseline = {KELVORA_BASELINE_PROBE, census};
+    // One start of each first fills the caches.
+    if (!start(program, dir).ok || !start(baseline, dir).ok) {
+        return false;
+    }
+    std::vector<double> pMs, bMs, pKiB, bKiB, timeRatio, memoryRatio;
+    for (int i = 0; i < pairs; ++i) {
+        Sample p, b;
+        if (i % 2 == 0) {
+            p = start(program, dir);
+            b = start(baseline, dir);
+        } else {
+            b = start(baseline, dir);
+            p = start(program, dir);
+        }
+        if (!p.ok || !b.ok) {
+            return false;
+        }
+        pMs.push_back(p.ms);
+        bMs.push_back(b.ms);
+        pKiB.push_back(p.peakKiB);
+        bKiB.push_back(b.peakKiB);
+        timeRatio.push_back(p.ms / b.ms);
+        memoryRatio.push_back(p.peakKiB / b.peakKiB);
+    }
+    const Spread t = spread(timeRatio), m = spread(memoryRatio);
+    std::printf("QT_SCALE_FACTOR=%s, %d pairs, alternating order\n", scale, pairs);
+    std::printf("  first frame  program %7.1f ms   baseline %7.1f ms   (medians)\n",
+                spread(pMs).median, spread(bMs).median);
+    std::printf("  peak memory  program %7.0f KiB  baseline %7.0f KiB  (medians)\n",
+                spread(pKiB).median, spread(bKiB).median);
+    std::printf("  ratio, time    median %.3f x  min %.3f x  max %.3f x\n", t.median, t.min, t.max);
+    std::printf("  ratio, memory  median %.3f x  min %.3f x  max %.3f x\n", m.median, m.min, m.max);
+    std::printf("  goal: at most 1.10 x on both\n");
+    std::fflush(stdout);
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     char dirTemplate[] = "/tmp/kelvora-bench-XXXXXX";
     const char* dir = mkdtemp(dirTemplate);
     if (!dir) {
         std::perror("mkdtemp");
         return 1;
     }
-
-    std::vector<double> programMs, baselineMs, programKiB, baselineKiB;
-    // One warm-up run of each fills the page cache.
-    runOnce(KELVORA_PROGRAM_PROBE, dir);
-    runOnce(KELVORA_BASELINE_PROBE, dir);
-    for (int i = 0; i < runs; ++i) {
-        const Sample p = runOnce(KELVORA_PROGRAM_PROBE, dir);
-        const Sample b = runOnce(KELVORA_BASELINE_PROBE, dir);
-        if (!p.ok || !b.ok) {
-            std::fprintf(stderr, "a probe failed (program %d, baseline %d)\n", p.ok, b.ok);
-            return 1;
-        }
-        programMs.push_back(p.ms);
-        baselineMs.push_back(b.ms);
-        programKiB.push_back(static_cast<double>(p.peakKiB));
-        baselineKiB.push_back(static_cast<double>(b.peakKiB));
+    // The baseline copies the main window as the program builds it.
+    const std::string census = std::string(dir) + "/census.tsv";
+    setenv("QT_SCALE_FACTOR", "1", 1);
+    bool ok = start({KELVORA_PROGRAM_PROBE, "--census", census}, dir).ok;
+    if (!ok) {
+        std::fputs("the program probe did not write its census\n", stderr);
+    }
+    for (const char* scale : {"1", "2"}) {
+        ok = ok && measure(scale, pairs, census, dir);
     }
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
-
-    const double pm = median(programMs), bm = median(baselineMs);
-    const double pk = median(programKiB), bk = median(baselineKiB);
-    std::printf("runs: %d each, medians\n", runs);
-    std::printf("%-10s %12s %16s\n", "", "first paint", "peak memory");
-    std::printf("%-10s %9.1f ms %12.0f KiB\n", "program", pm, pk);
-    std::printf("%-10s %9.1f ms %12.0f KiB\n", "baseline", bm, bk);
-    std::printf("ratio      %9.2f x  %11.2f x   (goal: at most 1.30 x and 1.15 x)\n", pm / bm,
-                pk / bk);
-    return 0;
+    return ok ? 0 : 1;
 }

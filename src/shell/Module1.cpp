@@ -22,7 +22,7 @@ void BringForward(QWidget* mainWindow) {
     target->activateWindow();
 }
 
-int Main(int argc, char** argv) {
+int Main(int argc, char** argv, const MainOptions& options) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
     QApplication::setApplicationVersion(VersionString());
@@ -39,6 +39,9 @@ int Main(int argc, char** argv) {
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &form,
                      [&form] { BringForward(&form); });
     form.show();
+    if (options.mainWindowShown) {
+        options.mainWindowShown(form);
+    }
     return QApplication::exec();
 }
 
