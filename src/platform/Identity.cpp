@@ -13,4 +13,20 @@ QString CompanyName() {
     return QStringLiteral(KELVORA_COMPANY_NAME);
 }
 
+QString WebSiteHost() {
+    return QStringLiteral(KELVORA_WEB_SITE_HOST);
+}
+
+QString WebSiteAddress() {
+    return QStringLiteral(KELVORA_WEB_SITE_ADDRESS);
+}
+
+QString MailAddress() {
+    return QStringLiteral(KELVORA_MAIL_ADDRESS);
+}
+
+QString MailDisplayName() {
+    return QStringLiteral(KELVORA_MAIL_DISPLAY_NAME);
+}
+
 } // namespace kelvora::platform

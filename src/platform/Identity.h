@@ -14,4 +14,14 @@ QString VersionString();
 // The company name shown by the About window, a build setting.
 QString CompanyName();
 
+// The maker's web site, build settings: the host name the About window shows and the
+// address its link opens.
+QString WebSiteHost();
+QString WebSiteAddress();
+
+// The maker's e-mail address (shown bare) and the display name that goes before it in the
+// address of a new mail, build settings.
+QString MailAddress();
+QString MailDisplayName();
+
 } // namespace kelvora::platform

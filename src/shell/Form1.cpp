@@ -3,6 +3,7 @@
 #include "aids/InpForm.h"
 #include "aids/Secundomer.h"
 #include "about/BannerSurface.h"
+#include "about/MainHeader.h"
 #include "assessment/InputCatalog.h"
 #include "assessment/InputPanel.h"
 #include "controls/Panel3d.h"
@@ -20,6 +21,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -120,26 +122,10 @@ QString Form1::designedCaption() {
 }
 
 void Form1::buildHeader() {
-    place(new about::BannerSurface(this), "Picture5", 0, -15, 8775, 750);
-
-    auto* links = place(new QWidget(this), "Picture6", 6495, 0, 4440, 735);
-    links->setAutoFillBackground(true);
-    QPalette white = links->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    links->setPalette(white);
-
-    auto* icon = place(new QLabel(links), "Image1(1)", 1125, 105, 480, 480);
-    icon->setPixmap(
-        platform::pictureIcon(platform::Picture::Info).pixmap(QSize(32, 32), devicePixelRatioF()));
-
-    aboutLink_ =
-        place(new QLabel(QStringLiteral("О программе"), links), "Mail(0)", 1245, 225, 1365, 345);
-    aboutLink_->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    QFont linkFont = uiFont();
-    linkFont.setUnderline(true);
-    aboutLink_->setFont(linkFont);
-    platform::setTextColour(aboutLink_, QColor(0, 0, 255));
-    aboutLink_->setCursor(platform::handCursor());
+    header_ = new about::MainHeader(this);
+    setMouseTracking(true);
+    connect(header_->banner(), &about::BannerSurface::MouseMove, this, &Form1::DisLink);
+    connect(header_->linkPanel(), &about::HeaderPanel::MouseMove, this, &Form1::DisLink);
 
     place(new controls::Panel3d(this), "Panel3d2", -30, 735, 11115, 30);
 }
@@ -269,6 +255,7 @@ void Form1::Form_Load(assessment::InputWidgets& w) {
     layOutQuestionnaire(w);
     platform::ApplyFlatStyle(calculateButton_);
     platform::ApplyFlatStyle(stopwatchButton_);
+    header_->prepareBanner();
     LoadPresets();
 }
 
@@ -367,6 +354,17 @@ void Form1::Toolbar2_ButtonClick() {
 
 void Form1::Toolbar3_ButtonClick() {
     aids::openStopwatch(door(), QStringLiteral("stand"));
+}
+
+void Form1::DisLink() {
+    header_->DisLink();
+}
+
+// Only the window's own background: its groups and controls do not reset the link.
+void Form1::mouseMoveEvent(QMouseEvent* event) {
+    if (childAt(event->position().toPoint()) == nullptr) {
+        DisLink();
+    }
 }
 
 void Form1::showEvent(QShowEvent* event) {

@@ -24,6 +24,10 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
+namespace kelvora::about {
+class MainHeader;
+}
+
 namespace kelvora::assessment {
 class InputDoor;
 class InputPanel;
@@ -70,6 +74,9 @@ public slots:
     // "Рассчитать".
     void Command1_Click();
 
+    // Returns the About link to its rest look.
+    void DisLink();
+
     // The profile commands: fill the name box, save, delete, and remove a stored profile.
     void LoadPresets();
     void Save1();
@@ -84,6 +91,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void buildHeader();
@@ -96,7 +104,7 @@ private:
 
     assessment::InputPanel* inputs_ = nullptr; // a child of the window
     profiles::ProfileToolbar* profiles_ = nullptr; // Toolbar1
-    QLabel* aboutLink_ = nullptr;
+    about::MainHeader* header_ = nullptr; // banner, link panel and the About link
     QPushButton* calculateButton_ = nullptr;
     QPushButton* stopwatchButton_ = nullptr;
     QToolButton* balanceStopwatch_ = nullptr;
