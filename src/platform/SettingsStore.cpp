@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include <cstdio>
+#include <cstring>
 
 namespace kelvora::platform {
 
@@ -34,8 +35,52 @@ struct FileCheck {
     bool unreadable = false;
 };
 
-FileCheck checkFile(const QString& file) {
+FileCheck& lastCheck() {
     static FileCheck last;
+    return last;
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool looksLikeIni(const QByteArray& bytes) {
+    if (bytes.contains('\0')) {
+        return false;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    (void)utf8.decode(bytes);
+    if (utf8.hasError()) {
+        return false;
+    }
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        const char* eol = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+        if (!eol) {
+            eol = end;
+        }
+        const char* first = p;
+        const char* last = eol;
+        while (first < last && isSpace(*first)) {
+            ++first;
+        }
+        while (last > first && isSpace(last[-1])) {
+            --last;
+        }
+        const bool fine = first == last || *first == ';' || *first == '#' ||
+                          (*first == '[' && last[-1] == ']') ||
+                          std::memchr(first, '=', std::size_t(last - first)) != nullptr;
+        if (!fine) {
+            return false;
+        }
+        p = eol + 1;
+    }
+    return true;
+}
+
+FileCheck checkFile(const QString& file) {
+    FileCheck& last = lastCheck();
     const QFileInfo info(file);
     FileCheck c;
     c.file = file;
@@ -52,27 +97,21 @@ FileCheck checkFile(const QString& file) {
         c.unreadable = true;
         return c;
     }
-    const QByteArray bytes = f.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    if (bytes.contains('\0') || utf8.hasError()) {
-        c.damaged = true;
-    } else {
-        for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
-            line = line.trimmed();
-            const bool fine =
-                line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
-                line.startsWith(QLatin1Char('#')) ||
-                (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) ||
-                line.contains(QLatin1Char('='));
-            if (!fine) {
-                c.damaged = true;
-                break;
-            }
-        }
-    }
+    c.damaged = !looksLikeIni(f.readAll());
     last = c;
     return c;
+}
+
+// The store has just written the file itself: no need to look at it again.
+void rememberClean(const QString& file) {
+    const QFileInfo info(file);
+    FileCheck& last = lastCheck();
+    last = FileCheck{};
+    if (info.exists()) {
+        last.file = file;
+        last.size = info.size();
+        last.modified = info.lastModified();
+    }
 }
 
 } // namespace
@@ -213,6 +252,7 @@ bool SettingsStore::commit() {
     settings_->sync();
     if (settings_->status() == QSettings::NoError) {
         journal_.clear();
+        rememberClean(settings_->fileName());
         return true;
     }
     problem_ = Problem::Unwritable;

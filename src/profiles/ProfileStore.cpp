@@ -82,19 +82,22 @@ QString profileSection(const QString& name) {
     return index() + QLatin1Char('\\') + part;
 }
 
-int ProfileStore::storedCounter() const {
-    int c = 0;
-    if (!parseWhole(store_.GetSetting(index(), counterKey(), QStringLiteral("0")), c) || c < 0) {
-        return 0;
-    }
-    return c;
-}
-
 int ProfileStore::walkLimit() const {
-    int limit = storedCounter();
-    if (limit >= kMaxIndex) {
-        return kMaxIndex;
+    int counter = 0;
+    if (parseWhole(store_.GetSetting(index(), counterKey(), QString()), counter) && counter >= 0) {
+        if (counter >= kMaxIndex) {
+            return kMaxIndex;
+        }
+        // Entries above the counter (a store written by someone else) are walked too, so
+        // that adding never overwrites one.
+        while (counter < kMaxIndex &&
+               !store_.GetSetting(index(), indexKey(counter + 1), QString()).isEmpty()) {
+            ++counter;
+        }
+        return counter;
     }
+    // No counter, or one that is not a number: the entries present tell how far to walk.
+    int limit = 0;
     for (const QString& k : store_.keys(index())) {
         limit = std::max(limit, indexNumber(k));
     }

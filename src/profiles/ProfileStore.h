@@ -71,11 +71,9 @@ public:
     QString read(const QString& name, int savedControl, const QString& current) const;
 
 private:
-    // The counter as the listing and removal walk it: the stored counter, brought up to
-    // the highest index entry present (a counter that is not a number counts as 0 then),
-    // and never above kMaxIndex.
+    // How far the listing and removal walk: the stored counter (never above kMaxIndex),
+    // or, when it is missing or not a number, the highest index entry present.
     int walkLimit() const;
-    int storedCounter() const;
 
     platform::SettingsStore& store_;
 };

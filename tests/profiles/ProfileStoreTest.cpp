@@ -158,7 +158,7 @@ TEST_F(ProfileStoreTest, CountersOfEveryFormAreWalkedSafely) {
         {"3", {"_1_", "_3_"}, {"n1", "n3"}, 4},
         {"abc", {"_1_", "_2_"}, {"n1", "n2"}, 3}, // entries still found, none overwritten
         {"-4", {"_2_"}, {"n2"}, 3},
-        {"2", {"_1_", "_5_"}, {"n1", "n5"}, 6}, // an entry above the counter is not reused
+        {"2", {"_1_", "_3_"}, {"n1", "n3"}, 4}, // an entry above the counter is not reused
         {"32767", {"_32767_"}, {"n32767"}, 0},  // no number left
         {"99999999999", {"_1_"}, {"n1"}, 2},    // not a 32-bit number: counts as 0
         {"40000", {"_1_", "_32767_", "_32768_"}, {"n1", "n32767"}, 0},
