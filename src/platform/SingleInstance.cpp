@@ -1,16 +1,22 @@
 #include "platform/SingleInstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace kelvora::platform {
@@ -27,8 +33,13 @@ constexpr unsigned long kRetryIntervalMs = 20;
 // How long the running instance waits for a peer to deliver its request and close.
 constexpr int kPeerTimeoutMs = 500;
 
-// How often the running instance makes sure that it still listens.
-constexpr int kListenCheckMs = 1000;
+// Connections the system queues for the running instance beyond those it serves.
+constexpr int kBacklog = 50;
+
+// How soon the running instance tries again to set up its socket, or to accept a connection
+// after running out of file handles.
+constexpr int kRetryListenMs = 1000;
+constexpr int kRetryAcceptMs = 100;
 
 // A lock file whose owner cannot be told from its contents (say, it was killed while writing
 // it) counts as stale after this long. A live owner keeps its lock file locked at the system
@@ -51,17 +62,44 @@ SingleInstance::SingleInstance(const QString& applicationTitle, const QString& f
     : QObject(parent), folder_(folder),
       stem_(QString::fromLatin1(QUrl::toPercentEncoding(applicationTitle, " "))) {}
 
-SingleInstance::~SingleInstance() {
-    delete listenWatch_;
-    // Stop listening before the lock goes: once the lock is free a new instance may put its own
-    // socket at the same path, and closing ours afterwards would remove that one.
-    if (server_ != nullptr) {
-        for (QLocalSocket* peer : server_->findChildren<QLocalSocket*>()) {
-            peer->disconnect(this);
+// One connection being served.
+class SingleInstance::Peer : public QObject {
+public:
+    Peer(int fd, QObject* parent)
+        : QObject(parent), fd(fd), readable(new QSocketNotifier(fd, QSocketNotifier::Read, this)),
+          timeout(new QTimer(this)) {
+        timeout->setSingleShot(true);
+    }
+    ~Peer() override { hangUp(); }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    void hangUp() {
+        readable->setEnabled(false);
+        timeout->stop();
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
         }
-        server_->close();
-        delete server_;
-        server_ = nullptr;
+    }
+
+    int fd;
+    QSocketNotifier* readable;
+    QTimer* timeout;
+    QByteArray received;
+};
+
+SingleInstance::~SingleInstance() {
+    // Stop listening before the lock goes: once the lock is free a new instance may put its own
+    // socket at the same path, and removing ours afterwards would remove that one.
+    const QObjectList children = this->children();
+    for (QObject* child : children) {
+        delete dynamic_cast<Peer*>(child);
+    }
+    delete acceptor_;
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+        ::unlink(QFile::encodeName(serverPath()).constData());
     }
     lock_.reset();
 }
@@ -135,110 +173,163 @@ bool SingleInstance::lockPathIsForeign() const {
     return info.isSymLink() || !info.isFile() || info.ownerId() != ::getuid();
 }
 
-void SingleInstance::listen() {
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    // Connections beyond those being served wait in the system's queue, not in ours.
-    server_->setMaxPendingConnections(1);
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::acceptPeers);
+namespace {
 
-    listenWatch_ = new QTimer(this);
-    connect(listenWatch_, &QTimer::timeout, this, &SingleInstance::keepListening);
-    listenWatch_->start(kListenCheckMs);
-    keepListening();
+bool socketAddress(const QString& path, sockaddr_un& address) {
+    const QByteArray name = QFile::encodeName(path);
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    if (name.size() >= qsizetype(sizeof address.sun_path)) {
+        return false;
+    }
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    return true;
 }
 
-// Qt's server closes itself and removes its socket when accepting a connection fails (say,
-// the process is out of file handles), and says nothing; later starts would then find the lock
-// but nobody to talk to. So the socket is checked now and then, and whenever a peer ends.
-void SingleInstance::keepListening() {
-    if (server_->isListening()) {
+} // namespace
+
+// The socket is bound under a passing name, closed to everybody but the user, and only then
+// renamed to its place (replacing any leftover of an instance that is gone: we hold the lock),
+// so no one else can ever connect to it.
+void SingleInstance::listen() {
+    if (retry_ == nullptr) {
+        retry_ = new QTimer(this);
+        retry_->setSingleShot(true);
+        connect(retry_, &QTimer::timeout, this, &SingleInstance::resume);
+    }
+    const QString path = serverPath();
+    const QString passing = path + QStringLiteral(".%1.new").arg(::getpid());
+    const QByteArray passingName = QFile::encodeName(passing);
+    sockaddr_un address{};
+    int fd = -1;
+    const char* failed = nullptr;
+    if (!socketAddress(passing, address) || !socketAddress(path, address)) {
+        failed = "the path is too long";
+        errno = ENAMETOOLONG;
+    } else if ((fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) < 0) {
+        failed = "no socket";
+    } else {
+        socketAddress(passing, address);
+        ::unlink(passingName.constData());
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::chmod(passingName.constData(), S_IRUSR | S_IWUSR) != 0 ||
+            ::listen(fd, kBacklog) != 0 ||
+            ::rename(passingName.constData(), QFile::encodeName(path).constData()) != 0) {
+            failed = "cannot set up the socket";
+            ::close(fd);
+            ::unlink(passingName.constData());
+        }
+    }
+    if (failed != nullptr) {
+        if (!listenFailureReported_) {
+            listenFailureReported_ = true;
+            qWarning("Cannot listen on %s: %s (%s)", qUtf8Printable(path), failed,
+                     std::strerror(errno));
+        }
+        retry_->start(kRetryListenMs);
         return;
     }
-    // We hold the lock, so a socket file found here belongs to an instance that is gone.
-    QLocalServer::removeServer(serverPath());
-    if (server_->listen(serverPath())) {
-        listenFailureReported_ = false;
-        // Connections accepted before the server closed are still waiting to be served.
-        acceptPeers();
-    } else if (!listenFailureReported_) {
-        listenFailureReported_ = true;
-        qWarning("Cannot listen on %s: %s", qUtf8Printable(serverPath()),
-                 qUtf8Printable(server_->errorString()));
+    listenFd_ = fd;
+    listenFailureReported_ = false;
+    acceptor_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(acceptor_, &QSocketNotifier::activated, this, &SingleInstance::acceptPeers);
+}
+
+// Listens if it does not yet, and accepts again after a pause.
+void SingleInstance::resume() {
+    if (listenFd_ < 0) {
+        listen();
+    } else if (peers_ < kMaxPeers) {
+        acceptor_->setEnabled(true);
     }
 }
 
 bool SingleInstance::askRunningInstance(const QDeadlineTimer& deadline) const {
-    QLocalSocket socket;
-    socket.connectToServer(serverPath());
-    if (!socket.waitForConnected(remainingMs(deadline))) {
-        return false; // not listening yet, or the socket is a leftover
+    sockaddr_un address{};
+    if (!socketAddress(serverPath(), address)) {
+        return false;
     }
-    socket.write(kActivationRequest, kActivationRequestSize);
-    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(remainingMs(deadline))) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
     }
-    if (socket.bytesToWrite() > 0) {
-        return false; // the request did not get through; try again
+    // Fails at once when nobody listens (yet), or when the queue is full; the caller retries.
+    bool reached = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    qint64 sent = 0;
+    while (reached && sent < kActivationRequestSize) {
+        const ssize_t n = ::send(fd, kActivationRequest + sent,
+                                 std::size_t(kActivationRequestSize - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd writable{fd, POLLOUT, 0};
+            reached = ::poll(&writable, 1, remainingMs(deadline)) > 0;
+        } else {
+            reached = false;
+        }
     }
-    // The request is on its way; from here on whatever fails is ignored.
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) {
-        socket.waitForDisconnected(remainingMs(deadline));
-    }
-    return true;
+    // Closing ends the request; the running instance reads it whenever it comes to it.
+    ::close(fd);
+    return reached;
 }
 
 void SingleInstance::acceptPeers() {
-    // Qt's server accepts a connection and reads from it before it is taken from the queue;
-    // a peer may not fill our memory while it waits. Served peers have their limit already.
-    for (QLocalSocket* waiting : server_->findChildren<QLocalSocket*>()) {
-        if (waiting->readBufferSize() == 0) {
-            // One byte more than a request is enough to know the peer sends something else.
-            waiting->setReadBufferSize(kActivationRequestSize + 1);
-        }
-    }
     while (peers_ < kMaxPeers) {
-        QLocalSocket* peer = server_->nextPendingConnection();
-        if (peer == nullptr) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) {
+                continue;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                // Out of file handles or memory: the connection stays queued; accept again
+                // when a peer ends, or in a moment.
+                acceptor_->setEnabled(false);
+                retry_->start(kRetryAcceptMs);
+            }
             return;
         }
         ++peers_;
-        auto* timeout = new QTimer(peer);
-        timeout->setSingleShot(true);
-        connect(timeout, &QTimer::timeout, this, [this, peer] { endPeer(peer, false); });
-        connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-            if (peer->bytesAvailable() > kActivationRequestSize) {
-                endPeer(peer, false);
-            }
-        });
-        connect(peer, &QLocalSocket::disconnected, this, [this, peer] { endPeer(peer, true); });
-        timeout->start(kPeerTimeoutMs);
-        // A peer that waited in the queue may have said all it has to say meanwhile.
-        if (peer->state() == QLocalSocket::UnconnectedState) {
-            endPeer(peer, true);
-        } else if (peer->bytesAvailable() > kActivationRequestSize) {
+        auto* peer = new Peer(fd, this);
+        connect(peer->readable, &QSocketNotifier::activated, this,
+                [this, peer] { readPeer(peer); });
+        connect(peer->timeout, &QTimer::timeout, this, [this, peer] { endPeer(peer, false); });
+        peer->timeout->start(kPeerTimeoutMs);
+    }
+    // Full: the others wait in the system's queue until a peer ends.
+    acceptor_->setEnabled(false);
+}
+
+void SingleInstance::readPeer(Peer* peer) {
+    // One byte more than a request is enough to know the peer sends something else.
+    char buffer[kActivationRequestSize + 1];
+    const qint64 room = kActivationRequestSize + 1 - peer->received.size();
+    const ssize_t n = ::recv(peer->fd, buffer, std::size_t(room), 0);
+    if (n > 0) {
+        peer->received.append(buffer, n);
+        if (peer->received.size() > kActivationRequestSize) {
             endPeer(peer, false);
         }
+    } else if (n == 0) {
+        endPeer(peer, true); // the peer ended its message
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        endPeer(peer, false);
     }
 }
 
-void SingleInstance::endPeer(QLocalSocket* peer, bool completed) {
-    peer->disconnect(this);
-    for (QTimer* timeout : peer->findChildren<QTimer*>()) {
-        timeout->disconnect(this);
-        timeout->stop();
-    }
-    const bool requested = completed && peer->readAll() == activationRequest();
+void SingleInstance::endPeer(Peer* peer, bool completed) {
+    peer->readable->disconnect(this);
+    peer->timeout->disconnect(this);
+    peer->readable->setEnabled(false);
     // Act before hanging up, so that a peer which sees the hang-up knows it has been served.
-    if (requested) {
+    if (completed && peer->received == activationRequest()) {
         emit activationRequested();
     }
-    peer->abort();
+    peer->hangUp();
     peer->deleteLater();
     --peers_;
-    // A place is free: serve the next waiting peer, and listen again if the server had closed.
-    QMetaObject::invokeMethod(this, &SingleInstance::keepListening, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(this, &SingleInstance::acceptPeers, Qt::QueuedConnection);
+    if (acceptor_ != nullptr) {
+        acceptor_->setEnabled(true);
+    }
 }
 
 } // namespace kelvora::platform

@@ -7,9 +7,8 @@
 
 #include <memory>
 
-class QLocalServer;
-class QLocalSocket;
 class QLockFile;
+class QSocketNotifier;
 class QTimer;
 
 namespace kelvora::platform {
@@ -31,12 +30,14 @@ namespace kelvora::platform {
 //
 // The running instance serves at most kMaxPeers connections at once and leaves the others
 // waiting in the socket's queue until one ends, so that a flood of connections cannot run it
-// out of file handles. It reads at most a few bytes from each peer and acts only on a
+// out of file handles; should it run out all the same, it stops accepting for a moment and
+// goes on listening. It reads at most a few bytes from each peer and acts only on a
 // connection that delivers exactly activationRequest() and then ends (closes, or shuts down
 // its sending side) within half a second. It hangs up on every peer, after acting on the
-// request if there is one; anything else is dropped without effect. Should the socket stop
-// listening all the same (the system refused a connection, and Qt then closes the server and
-// removes its socket), it listens again as soon as it can.
+// request if there is one; anything else is dropped without effect. If the socket cannot be
+// set up at first, it tries again every second.
+//
+// The socket is plain POSIX under a socket notifier: the guard needs no network library.
 //
 // A lock left behind by a killed instance is recognised by its dead process and taken over;
 // its socket is then replaced.
@@ -76,19 +77,23 @@ protected:
     virtual void beforeListening();
 
 private:
+    class Peer;
+
     bool runUnguarded(const char* why);
     bool lockPathIsForeign() const;
     void listen();
-    void keepListening();
+    void resume();
     bool askRunningInstance(const QDeadlineTimer& deadline) const;
     void acceptPeers();
-    void endPeer(QLocalSocket* peer, bool completed);
+    void readPeer(Peer* peer);
+    void endPeer(Peer* peer, bool completed);
 
     QString folder_;
     QString stem_;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer* server_ = nullptr;
-    QTimer* listenWatch_ = nullptr;
+    int listenFd_ = -1;
+    QSocketNotifier* acceptor_ = nullptr;
+    QTimer* retry_ = nullptr;
     int peers_ = 0;
     bool listenFailureReported_ = false;
     bool claimed_ = false;

@@ -9,7 +9,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -25,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -325,16 +325,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- A peer that floods the running instance with connections --------------------------
 
+sockaddr_un addressOf(const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(),
+                std::min<std::size_t>(std::size_t(name.size()), sizeof address.sun_path - 1));
+    return address;
+}
+
 // Opens connections to a local socket and keeps them open without a word, as many as the
 // server lets in, up to `most`; stops once the server is gone or has let none in for a while.
 class Flood {
 public:
     Flood(const QString& path, int most) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray name = path.toLocal8Bit();
-        std::memcpy(address.sun_path, name.constData(),
-                    std::min<std::size_t>(name.size(), sizeof address.sun_path - 1));
+        const sockaddr_un address = addressOf(path);
         auto lastProgress = std::chrono::steady_clock::now();
         while (int(fds_.size()) < most &&
                std::chrono::steady_clock::now() - lastProgress < std::chrono::milliseconds(300)) {
@@ -371,8 +376,7 @@ private:
 
 struct FloodCase {
     const char* name;
-    int maxFiles;        // the running instance's limit of open files
-    bool keepsListening; // its socket outlives the flood: it never ran out of files
+    int maxFiles; // the running instance's limit of open files
 };
 void PrintTo(const FloodCase& c, std::ostream* os) {
     *os << c.name;
@@ -381,7 +385,7 @@ void PrintTo(const FloodCase& c, std::ostream* os) {
 class Flooded : public SingleInstanceTest, public ::testing::WithParamInterface<FloodCase> {};
 
 // The flood stays open while the later start comes: the running instance must neither run
-// out of files for good nor stop listening.
+// out of files for good nor stop listening (its socket stays the same one throughout).
 TEST_P(Flooded, SecondStartStillReachesTheRunningInstance) {
     Probe first(folder(), {QStringLiteral("--max-files"), QString::number(GetParam().maxFiles)});
     ASSERT_TRUE(first.waitForLine("window"));
@@ -396,9 +400,7 @@ TEST_P(Flooded, SecondStartStillReachesTheRunningInstance) {
     const auto socketBefore = socketIdentity();
     const Flood flood(socketFile(), 1100);
     EXPECT_GT(flood.opened(), 0);
-    if (GetParam().keepsListening) {
-        EXPECT_EQ(socketIdentity(), socketBefore) << "the socket was closed and made anew";
-    }
+    EXPECT_EQ(socketIdentity(), socketBefore) << "the socket was closed and made anew";
 
     expectSecondStartEnds();
     EXPECT_TRUE(first.waitForLine("activated"));
@@ -411,9 +413,9 @@ INSTANTIATE_TEST_SUITE_P(
     SingleInstance, Flooded,
     ::testing::Values(
         // Enough for the peers served at once, far too few for the flood.
-        FloodCase{"FilesForEveryServedPeer", 64, true},
-        // Too few even for the peers served at once: accepting fails and the server closes.
-        FloodCase{"FilesForAFewPeers", 24, false}),
+        FloodCase{"FilesForEveryServedPeer", 64},
+        // Too few even for the peers served at once: accepting fails for lack of files.
+        FloodCase{"FilesForAFewPeers", 24}),
     [](const ::testing::TestParamInfo<FloodCase>& info) { return info.param.name; });
 
 // ---- Peers that are not a later start --------------------------------------------------
@@ -421,24 +423,42 @@ INSTANTIATE_TEST_SUITE_P(
 // A connection made by the test itself.
 class Peer {
 public:
-    bool connectTo(const QString& path) {
-        socket_.connectToServer(path);
-        return socket_.waitForConnected(kGuardMs);
+    Peer() = default;
+    ~Peer() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
     }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    bool connectTo(const QString& path) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un address = addressOf(path);
+        return fd_ >= 0 &&
+               ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    // Sends until all is sent or the running instance hangs up.
     void send(const QByteArray& bytes) {
-        socket_.write(bytes);
-        while (socket_.bytesToWrite() > 0 && socket_.waitForBytesWritten(kGuardMs)) {
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::send(fd_, bytes.constData() + sent,
+                                     std::size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0) {
+                return;
+            }
+            sent += n;
         }
     }
     // Shuts down the sending side only, so that the running instance's hang-up stays visible.
-    void endMessage() { ASSERT_EQ(::shutdown(int(socket_.socketDescriptor()), SHUT_WR), 0); }
+    void endMessage() { ASSERT_EQ(::shutdown(fd_, SHUT_WR), 0); }
     bool waitForHangUp() {
-        return socket_.state() == QLocalSocket::UnconnectedState ||
-               socket_.waitForDisconnected(kGuardMs);
+        pollfd readable{fd_, POLLIN, 0};
+        char byte = 0;
+        return ::poll(&readable, 1, kGuardMs) > 0 && ::recv(fd_, &byte, 1, 0) <= 0;
     }
 
 private:
-    QLocalSocket socket_;
+    int fd_ = -1;
 };
 
 struct PeerCase {
