@@ -10,10 +10,13 @@
 #include "platform/Vstiles.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QIconEngine>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -24,6 +27,7 @@
 
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -159,41 +163,130 @@ public:
         captions_ = platform::uiFont(6.75);
     }
 
-    // Background picture, then the text in the button-text colour over it.
+    // Background picture, then the text in the button-text colour over it. Only the part
+    // from the character before the first one that changed is drawn again, and only that
+    // part of the window is repainted: on most ticks, the hundredths.
     void draw(const QString& text) {
+        const qreal dpr = devicePixelRatioF();
+        if (buffer_.isNull() || buffer_.devicePixelRatio() != dpr || text.size() != text_.size()) {
+            text_.clear();
+        }
+        int same = 0;
+        while (same < text.size() && same < text_.size() && text[same] == text_[same]) {
+            ++same;
+        }
+        if (same == text.size() && same == text_.size()) {
+            return;
+        }
         text_ = text;
-        render(devicePixelRatioF());
-        update();
+        const int from = std::max(0, same - 1); // its right edge may reach into the next one
+        const qreal x = from == 0 ? 0.0 : std::floor(glyphLeft(from));
+        const QRect dirty = QRectF(x, 0, width() - x, height()).toAlignedRect();
+        render(dpr, dirty, from);
+        pending_ |= dirty;
+        // The screen needs no more than about fifty pictures a second; the buffer is always
+        // current, and present() brings the screen up to it at once.
+        if (!shownAt_.isValid() || shownAt_.elapsed() >= kScreenIntervalMs) {
+            present();
+        }
     }
 
-    QImage image() const { return buffer_.toImage(); }
+    // Puts what the buffer holds on the screen now.
+    void present() {
+        if (!pending_.isEmpty()) {
+            update(pending_);
+            pending_ = QRect();
+        }
+        shownAt_.start();
+    }
+
+    QImage image() const { return buffer_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         if (buffer_.isNull() || buffer_.devicePixelRatio() != devicePixelRatioF()) {
-            render(devicePixelRatioF()); // moved to a screen of another ratio
+            render(devicePixelRatioF(), rect(), 0); // moved to a screen of another ratio
         }
         QPainter p(this);
-        p.drawPixmap(0, 0, buffer_);
+        const QRect r = event->rect();
+        const qreal dpr = buffer_.devicePixelRatio();
+        p.drawImage(r, buffer_,
+                    QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
     }
 
 private:
-    void render(qreal dpr) {
+    static qreal textLeft() { return platform::twipsToPx(kTextLeftTwips); }
+    // Room a glyph may take beyond its advance on either side.
+    static constexpr int kGlyphMargin = 4;
+    static constexpr int kScreenIntervalMs = 15;
+
+    // Where character `index` of the text starts.
+    qreal glyphLeft(int index) {
+        qreal x = textLeft();
+        for (int i = 0; i < index; ++i) {
+            x += advance(text_[i]);
+        }
+        return x;
+    }
+
+    qreal advance(QChar c) {
+        auto it = advances_.find(c);
+        if (it == advances_.end()) {
+            it = advances_.insert(c, QFontMetricsF(digits_).horizontalAdvance(c));
+        }
+        return *it;
+    }
+
+    // Each character drawn once per device pixel ratio, then copied: drawing the text
+    // through the font engine a hundred times a second would cost far more.
+    const QImage& glyph(QChar c, qreal dpr) {
+        if (glyphRatio_ != dpr) {
+            glyphs_.clear();
+            glyphRatio_ = dpr;
+        }
+        auto it = glyphs_.find(c);
+        if (it == glyphs_.end()) {
+            const QFontMetricsF m(digits_);
+            const QSizeF size(m.horizontalAdvance(c) + 2 * kGlyphMargin, height());
+            QImage image(QSize(qCeil(size.width() * dpr), qCeil(size.height() * dpr)),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.setFont(digits_);
+            p.setPen(platform::systemColor(platform::SystemColor::BtnText));
+            p.drawText(QPointF(kGlyphMargin, m.ascent()), QString(c));
+            p.end();
+            it = glyphs_.insert(c, image);
+        }
+        return *it;
+    }
+
+    void render(qreal dpr, const QRect& area, int from) {
         if (background_.isNull() || background_.devicePixelRatio() != dpr) {
             background_ = makeBackground(dpr);
         }
-        buffer_ = background_;
+        if (buffer_.isNull() || buffer_.devicePixelRatio() != dpr) {
+            buffer_ = background_.copy();
+            buffer_.setDevicePixelRatio(dpr);
+        }
         QPainter p(&buffer_);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(digits_);
-        p.setPen(platform::systemColor(platform::SystemColor::BtnText));
-        const QFontMetricsF m(digits_);
-        p.drawText(QPointF(platform::twipsToPx(kTextLeftTwips), m.ascent()), text_);
+        p.setClipRect(area);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPointF(0, 0), background_);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        qreal x = glyphLeft(from);
+        for (int i = from; i < text_.size(); ++i) {
+            p.drawImage(QPointF(x - kGlyphMargin, 0), glyph(text_[i], dpr));
+            x += advance(text_[i]);
+        }
     }
 
     // A light grey-to-white wash with "мин" and "сек" centred under their digits.
-    QPixmap makeBackground(qreal dpr) const {
-        QPixmap pm(QSize(qCeil(width() * dpr), qCeil(height() * dpr)));
+    QImage makeBackground(qreal dpr) const {
+        QImage pm(QSize(qCeil(width() * dpr), qCeil(height() * dpr)),
+                  QImage::Format_ARGB32_Premultiplied);
         pm.setDevicePixelRatio(dpr);
         QPainter p(&pm);
         p.fillRect(QRectF(0, 0, width(), height()), palette().color(QPalette::Window));
@@ -203,11 +296,10 @@ private:
         p.fillRect(QRectF(0, 0, width(), height()), wash);
 
         const QFontMetricsF digits(digits_);
-        const qreal left = platform::twipsToPx(kTextLeftTwips);
         const qreal pair = digits.horizontalAdvance(QStringLiteral("00"));
         const qreal colon = digits.horizontalAdvance(QStringLiteral(":"));
-        const qreal minutesCentre = left + pair / 2;
-        const qreal secondsCentre = left + pair + colon + pair / 2;
+        const qreal minutesCentre = textLeft() + pair / 2;
+        const qreal secondsCentre = textLeft() + pair + colon + pair / 2;
 
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setFont(captions_);
@@ -221,11 +313,16 @@ private:
         return pm;
     }
 
-    QString text_;
+    QString text_;  // as drawn in the buffer
+    QRect pending_; // drawn in the buffer, not yet on the screen
+    QElapsedTimer shownAt_;
+    QHash<QChar, QImage> glyphs_;
+    QHash<QChar, qreal> advances_;
+    qreal glyphRatio_ = 0;
     QFont digits_;
     QFont captions_;
-    QPixmap background_;
-    QPixmap buffer_;
+    QImage background_;
+    QImage buffer_;
 };
 
 // ---- The window.
@@ -398,6 +495,7 @@ void Secundomer::stop() {
     timer1_->stop();
     timer3_->stop();
     timer2_->stop();
+    display_->present(); // the last picture drawn
 }
 
 void Secundomer::reset() {
@@ -462,6 +560,9 @@ void Secundomer::Command1_Click() {
 
 void Secundomer::RefEkran() {
     display_->draw(QString::fromStdString(count_.text()));
+    if (!running_) {
+        display_->present();
+    }
 }
 
 QImage Secundomer::displayImage() const {

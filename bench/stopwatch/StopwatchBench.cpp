@@ -1,0 +1,181 @@
+// The stopwatch over a run of some seconds: how far its count is from the monotonic clock at
+// the end (drift), and how much processor time the process used meanwhile, as a share of
+// one core. The program's stopwatch runs beside two baselines that drive the same tick
+// handlers of the same window with plain repeating timers (the three intervals, coarse and
+// precise), with no clock behind the seconds.
+//
+//   stopwatch_bench [seconds per run, default 60]
+//
+// Runs one after the other in one process; the drift is also given extrapolated to ten
+// minutes. Run under a real X server (tools/dev bench uses Xvfb) or offscreen.
+
+#include "aids/Secundomer.h"
+#include "assessment/InputDoor.h"
+#include "platform/Vstiles.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using kelvora::aids::Secundomer;
+
+// A door with nothing behind it: the stopwatch is never confirmed here.
+class NoInputs : public kelvora::assessment::InputDoor {
+public:
+    int value(kelvora::assessment::Input) const override { return 0; }
+    int write(kelvora::assessment::Input, int v) override { return v; }
+    bool applies(kelvora::assessment::Input) const override { return true; }
+    QWidget* window() const override { return nullptr; }
+    QList<QWidget*> savedControls() const override { return {}; }
+};
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec +
+           u.ru_stime.tv_usec / 1e6;
+}
+
+struct Figures {
+    double counted = 0; // seconds on the stopwatch at the end
+    double elapsed = 0; // seconds by the monotonic clock
+    double cpu = 0;     // processor seconds used
+};
+
+// Runs `startRun`, lets the event loop go for `seconds`, then `stopRun`, and measures.
+Figures measure(int seconds, Secundomer& watch, const std::function<void()>& startRun,
+                const std::function<void()>& stopRun) {
+    watch.show();
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
+
+    Figures f;
+    QEventLoop loop;
+    QTimer end;
+    end.setSingleShot(true);
+    end.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    startRun();
+    end.start(seconds * 1000);
+    loop.exec();
+    stopRun();
+    f.elapsed = clock.nsecsElapsed() / 1e9;
+    f.cpu = cpuSeconds() - cpu0;
+    f.counted = watch.count().totalSeconds();
+    watch.hide();
+    return f;
+}
+
+void report(const char* name, const Figures& f, int seconds) {
+    const double drift = f.counted - f.elapsed;
+    if (f.counted == 0) { // not running: no drift to speak of
+        std::printf("%-34s %9.2f s %11s %11s %12s %7.2f %%\n", name, f.elapsed, "-", "-", "-",
+                    100.0 * f.cpu / f.elapsed);
+        return;
+    }
+    std::printf("%-34s %9.2f s %9.2f s %+9.3f s %+10.3f s %7.2f %%\n", name, f.elapsed, f.counted,
+                drift, drift * 600.0 / seconds, 100.0 * f.cpu / f.elapsed);
+}
+
+// The baseline: the three handlers on plain repeating timers of the given type.
+Figures plainTimers(int seconds, Qt::TimerType type, kelvora::assessment::InputDoor& door) {
+    Secundomer watch(door, QString());
+    QTimer t1, t2, t3;
+    t1.setInterval(10);
+    t2.setInterval(1000);
+    t3.setInterval(100);
+    for (QTimer* t : {&t1, &t2, &t3}) {
+        t->setTimerType(type);
+    }
+    QObject::connect(&t1, &QTimer::timeout, &watch, &Secundomer::Timer1_Timer);
+    QObject::connect(&t2, &QTimer::timeout, &watch, &Secundomer::Timer2_Timer);
+    QObject::connect(&t3, &QTimer::timeout, &watch, &Secundomer::Timer3_Timer);
+    return measure(
+        seconds, watch,
+        [&] {
+            t1.start();
+            t3.start();
+            t2.start();
+        },
+        [&] {
+            t1.stop();
+            t3.stop();
+            t2.stop();
+        });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    QApplication app(argc, argv);
+    kelvora::platform::InitVisualStyles(app);
+    NoInputs door;
+
+    std::printf("Stopwatch, %d s per run (drift extrapolated linearly to 10 min)\n", seconds);
+    std::printf("%-34s %11s %11s %11s %12s %9s\n", "run", "clock", "counted", "drift",
+                "drift/10min", "CPU");
+
+    {
+        Secundomer watch(door, QString());
+        report("window shown, stopped (idle)",
+               measure(
+                   seconds, watch, [] {}, [] {}),
+               seconds);
+    }
+    {
+        Secundomer watch(door, QString());
+        const Figures f = measure(
+            seconds, watch, [&] { watch.Toolbar1_ButtonClick(Secundomer::StartButton); },
+            [&] { watch.Toolbar1_ButtonClick(Secundomer::StopButton); });
+        report("program (seconds by the clock)", f, seconds);
+    }
+    report("baseline: plain coarse timers", plainTimers(seconds, Qt::CoarseTimer, door), seconds);
+    report("baseline: plain precise timers", plainTimers(seconds, Qt::PreciseTimer, door), seconds);
+    {
+        // The floor: the same three timers ticking counters, with nothing drawn.
+        Secundomer watch(door, QString());
+        kelvora::aids::StopwatchCount count;
+        QTimer t1, t2, t3;
+        t1.setInterval(10);
+        t2.setInterval(1000);
+        t3.setInterval(100);
+        for (QTimer* t : {&t1, &t2, &t3}) {
+            t->setTimerType(Qt::PreciseTimer);
+        }
+        QObject::connect(&t1, &QTimer::timeout, [&] { count.hundredthsTick(); });
+        QObject::connect(&t2, &QTimer::timeout, [&] { count.secondsTick(); });
+        QObject::connect(&t3, &QTimer::timeout, [&] { count.tenthsTick(); });
+        Figures f = measure(
+            seconds, watch,
+            [&] {
+                t1.start();
+                t3.start();
+                t2.start();
+            },
+            [&] {
+                t1.stop();
+                t3.stop();
+                t2.stop();
+            });
+        f.counted = count.totalSeconds();
+        report("floor: precise timers, no drawing", f, seconds);
+    }
+    return 0;
+}
