@@ -418,6 +418,25 @@ INSTANTIATE_TEST_SUITE_P(
         FloodCase{"FilesForAFewPeers", 24}),
     [](const ::testing::TestParamInfo<FloodCase>& info) { return info.param.name; });
 
+// The running instance could not set up its socket at first (something stood in its place);
+// it keeps trying, and once the way is clear later starts reach it.
+TEST_F(SingleInstanceTest, ListensOnceTheSocketPathIsFree) {
+    ASSERT_TRUE(QDir().mkpath(socketFile()));
+    Probe first(folder());
+    ASSERT_TRUE(first.waitForLine("window"));
+    ASSERT_TRUE(QDir().rmdir(socketFile()));
+    ASSERT_TRUE(waitUntil([this] {
+        const QFileInfo socket(socketFile());
+        return socket.exists() && !socket.isDir();
+    }));
+
+    expectSecondStartEnds();
+    EXPECT_TRUE(first.waitForLine("activated"));
+    ASSERT_TRUE(first.quit());
+    EXPECT_TRUE(first.exitedCleanly());
+    EXPECT_EQ(first.count("activated"), 1);
+}
+
 // ---- Peers that are not a later start --------------------------------------------------
 
 // A connection made by the test itself.
