@@ -1,6 +1,6 @@
 // Start-up of the program to its first frame on the screen, against a plain Qt window with the
 // same widgets, size, style and font (see BaselineProbe.cpp), at scale factors 1 and 2: wall
-// time from launch to the first frame, and peak resident memory.
+// time from launch to the first frame, processor time to then, and peak resident memory.
 //
 // Each pair of runs measures both probes, in alternating order (a start that closely follows
 // another runs differently), with a pause before every start; the figures are the
@@ -35,6 +35,7 @@ constexpr int kConnectAttempts = 20;
 
 struct Sample {
     double ms = 0;
+    double cpuMs = 0; // user and system time: less swayed by a busy machine than the wall time
     double peakKiB = 0;
     bool ok = false;
     bool displayRefused = false;
@@ -110,6 +111,8 @@ Sample runOnce(const std::vector<std::string>& args, const std::string& parentDi
         s.ok = said == "painted\n" && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         s.ms = std::chrono::duration<double, std::milli>(shown - start).count();
         s.peakKiB = double(usage.ru_maxrss);
+        const auto msOf = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+        s.cpuMs = msOf(usage.ru_utime) + msOf(usage.ru_stime);
         // While the X server resets after its last client left, it refuses connections.
         s.displayRefused =
             !s.ok && complaints.find("could not connect to display") != std::string::npos;
@@ -155,7 +158,7 @@ bool measure(const char* scale, int pairs, const std::string& census, const std:
     if (!start(program, dir).ok || !start(baseline, dir).ok) {
         return false;
     }
-    std::vector<double> pMs, bMs, pKiB, bKiB, timeRatio, memoryRatio;
+    std::vector<double> pMs, bMs, pCpu, bCpu, pKiB, bKiB, timeRatio, cpuRatio, memoryRatio;
     for (int i = 0; i < pairs; ++i) {
         Sample p, b;
         if (i % 2 == 0) {
@@ -170,20 +173,29 @@ bool measure(const char* scale, int pairs, const std::string& census, const std:
         }
         pMs.push_back(p.ms);
         bMs.push_back(b.ms);
+        pCpu.push_back(p.cpuMs);
+        bCpu.push_back(b.cpuMs);
         pKiB.push_back(p.peakKiB);
         bKiB.push_back(b.peakKiB);
         timeRatio.push_back(p.ms / b.ms);
+        cpuRatio.push_back(p.cpuMs / b.cpuMs);
         memoryRatio.push_back(p.peakKiB / b.peakKiB);
     }
-    const Spread t = spread(timeRatio), m = spread(memoryRatio);
+    const Spread t = spread(timeRatio), c = spread(cpuRatio), m = spread(memoryRatio);
     std::printf("QT_SCALE_FACTOR=%s, %d pairs, alternating order\n", scale, pairs);
     std::printf("  first frame  program %7.1f ms   baseline %7.1f ms   (medians)\n",
                 spread(pMs).median, spread(bMs).median);
+    std::printf("  processor    program %7.1f ms   baseline %7.1f ms   (medians)\n",
+                spread(pCpu).median, spread(bCpu).median);
     std::printf("  peak memory  program %7.0f KiB  baseline %7.0f KiB  (medians)\n",
                 spread(pKiB).median, spread(bKiB).median);
-    std::printf("  ratio, time    median %.3f x  min %.3f x  max %.3f x\n", t.median, t.min, t.max);
-    std::printf("  ratio, memory  median %.3f x  min %.3f x  max %.3f x\n", m.median, m.min, m.max);
-    std::printf("  goal: at most 1.10 x on both\n");
+    std::printf("  ratio, time      median %.3f x  min %.3f x  max %.3f x\n", t.median, t.min,
+                t.max);
+    std::printf("  ratio, processor median %.3f x  min %.3f x  max %.3f x\n", c.median, c.min,
+                c.max);
+    std::printf("  ratio, memory    median %.3f x  min %.3f x  max %.3f x\n", m.median, m.min,
+                m.max);
+    std::printf("  goal: at most 1.10 x in time and in memory\n");
     std::fflush(stdout);
     return true;
 }
