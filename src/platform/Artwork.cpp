@@ -73,6 +73,41 @@ void drawInfo(QPainter& p) {
     p.drawPath(stem);
 }
 
+void drawProgram(QPainter& p) {
+    // A pulse trace across a rounded tile, with a small heart above it.
+    QLinearGradient tile(QPointF(0, 1), QPointF(0, 31));
+    tile.setColorAt(0, QColor(40, 170, 160));
+    tile.setColorAt(1, QColor(15, 95, 140));
+    p.setPen(QPen(QColor(10, 70, 105), 1));
+    p.setBrush(tile);
+    p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 6, 6);
+
+    QPainterPath heart;
+    heart.moveTo(16, 14);
+    heart.cubicTo(12.5, 11.5, 10, 9.5, 10, 7.5);
+    heart.cubicTo(10, 5.5, 11.5, 4.5, 13, 4.5);
+    heart.cubicTo(14.5, 4.5, 15.5, 5.5, 16, 6.5);
+    heart.cubicTo(16.5, 5.5, 17.5, 4.5, 19, 4.5);
+    heart.cubicTo(20.5, 4.5, 22, 5.5, 22, 7.5);
+    heart.cubicTo(22, 9.5, 19.5, 11.5, 16, 14);
+    heart.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(235, 70, 80));
+    p.drawPath(heart);
+
+    QPainterPath trace;
+    trace.moveTo(4, 21);
+    trace.lineTo(10, 21);
+    trace.lineTo(12.5, 16);
+    trace.lineTo(16, 27);
+    trace.lineTo(19, 18);
+    trace.lineTo(21, 21);
+    trace.lineTo(28, 21);
+    p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(trace);
+}
+
 void draw(QPainter& p, Picture picture) {
     switch (picture) {
     case Picture::Save:
@@ -86,6 +121,9 @@ void draw(QPainter& p, Picture picture) {
         break;
     case Picture::Info:
         drawInfo(p);
+        break;
+    case Picture::Program:
+        drawProgram(p);
         break;
     }
 }
@@ -114,9 +152,7 @@ public:
         {
             QPainter p(&pm);
             p.setRenderHint(QPainter::Antialiasing);
-            const qreal unit = static_cast<qreal>(pictureSize(picture_));
-            p.scale(size.width() / unit, size.height() / unit);
-            draw(p, picture_);
+            paintPicture(p, picture_, QRectF(QPointF(0, 0), QSizeF(size)));
         }
         if (mode == QIcon::Disabled) {
             QStyleOption opt;
@@ -137,11 +173,20 @@ private:
 } // namespace
 
 int pictureSize(Picture picture) {
-    return picture == Picture::Info ? 32 : 16;
+    return picture == Picture::Info || picture == Picture::Program ? 32 : 16;
 }
 
 QIcon pictureIcon(Picture picture) {
     return QIcon(new PaintedIconEngine(picture));
+}
+
+void paintPicture(QPainter& painter, Picture picture, const QRectF& target) {
+    const qreal unit = static_cast<qreal>(pictureSize(picture));
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / unit, target.height() / unit);
+    draw(painter, picture);
+    painter.restore();
 }
 
 } // namespace kelvora::platform

@@ -2,6 +2,9 @@
 
 #include <QIcon>
 
+class QPainter;
+class QRectF;
+
 namespace kelvora::platform {
 
 // The main window's small pictures, drawn in code when they are shown, at the size and
@@ -11,11 +14,15 @@ enum class Picture {
     Delete,    // profile toolbar: delete
     Stopwatch, // the stopwatch buttons beside the timed inputs
     Info,      // the information sign beside the About link (32 x 32)
+    Program,   // the program's own icon: windows, task bar, desktop menu (32 x 32)
 };
 
 QIcon pictureIcon(Picture picture);
 
-// The logical size of a picture in pixels (16, or 32 for Info).
+// Draws a picture as vector shapes scaled into `target` (the icons above paint the same).
+void paintPicture(QPainter& painter, Picture picture, const QRectF& target);
+
+// The logical size of a picture in pixels (16, or 32 for Info and Program).
 int pictureSize(Picture picture);
 
 } // namespace kelvora::platform

@@ -7,6 +7,10 @@ namespace kelvora::platform {
 // The program's title: it names the running instance and captions every message box.
 inline constexpr char kApplicationTitle[] = "Quelt Kelvora";
 
+// The program's desktop id, a build setting: its menu entry is "<id>.desktop", its icon and
+// its Wayland application id are "<id>", so docks and task bars match its windows to them.
+inline constexpr char kDesktopId[] = KELVORA_APP_ID;
+
 // The version as major.minor.revision (the third field of the build's four-part version
 // is not shown): "2.2.80" for 2.2.0.80.
 QString VersionString();

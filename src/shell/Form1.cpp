@@ -95,7 +95,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(twipsRect(0, 0, kClientWidth, kClientHeight).size());
     setFont(uiFont());
-    setWindowIcon(platform::pictureIcon(platform::Picture::Info));
+    setWindowIcon(platform::pictureIcon(platform::Picture::Program));
 
     assessment::InputWidgets w;
     buildHeader();

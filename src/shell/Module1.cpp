@@ -1,5 +1,6 @@
 #include "shell/Module1.h"
 
+#include "platform/Artwork.h"
 #include "platform/SingleInstance.h"
 #include "platform/Translation.h"
 #include "platform/Vstiles.h"
@@ -26,6 +27,8 @@ int Main(int argc, char** argv, const MainOptions& options) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
     QApplication::setApplicationVersion(VersionString());
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(platform::kDesktopId));
+    QApplication::setWindowIcon(platform::pictureIcon(platform::Picture::Program));
 
     platform::SingleInstance instance(QString::fromLatin1(kApplicationTitle));
     if (!instance.claim()) {
