@@ -124,6 +124,7 @@ Figures plainTimers(int seconds, Qt::TimerType type, kelvora::assessment::InputD
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each row as soon as it is measured
     QApplication app(argc, argv);
     kelvora::platform::InitVisualStyles(app);
     NoInputs door;

@@ -496,6 +496,8 @@ void Secundomer::stop() {
     timer3_->stop();
     timer2_->stop();
     display_->present(); // the last picture drawn
+    // What a screen reader reads out: the time the counters hold.
+    display_->setAccessibleDescription(QString::fromStdString(count_.text()));
 }
 
 void Secundomer::reset() {
@@ -559,9 +561,11 @@ void Secundomer::Command1_Click() {
 }
 
 void Secundomer::RefEkran() {
-    display_->draw(QString::fromStdString(count_.text()));
+    const QString text = QString::fromStdString(count_.text());
+    display_->draw(text);
     if (!running_) {
         display_->present();
+        display_->setAccessibleDescription(text);
     }
 }
 

@@ -114,6 +114,8 @@ TEST_F(StopwatchTest, OkCarriesTheRoundedSecondsIntoItsInput) {
         ticks(&Secundomer::Timer3_Timer, c.tenths);
         ticks(&Secundomer::Timer1_Timer, c.hundredths);
         click("Toolbar1Button3");
+        EXPECT_EQ(part("Picture1")->accessibleDescription(),
+                  QString::fromStdString(stopwatch->count().text()));
         click("Command1");
         EXPECT_FALSE(stopwatch->isVisible());
         EXPECT_EQ(text(c.label), QString::fromUtf8(c.shown));
