@@ -376,3 +376,24 @@ TEST(ProfileMessages, BoxesCarryTheTitleIconAndRussianButtons) {
     EXPECT_TRUE(menu->actions().first()->text().startsWith("&Отменить"))
         << menu->actions().first()->text().toStdString();
 }
+
+TEST_F(ProfileCommandsTest, TheKeyboardReachesBothButtonsFromTheNameBox) {
+    saveAs("A");
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    typeName("a");
+    ASSERT_EQ(nameBox()->currentText(), "A");
+    script->clear();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), saveButton());
+    script->answerNext(MessageAnswer::No);
+    QTest::keyClick(saveButton(), Qt::Key_Space);
+    EXPECT_EQ(lastMessage(), "Профиль 'A' уже существует. Перезаписать его?");
+
+    QTest::keyClick(saveButton(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), deleteButton());
+    script->answerNext(MessageAnswer::Yes);
+    QTest::keyClick(deleteButton(), Qt::Key_Space);
+    EXPECT_TRUE(listed().isEmpty());
+}
