@@ -4,7 +4,9 @@
 // handlers of the same window with plain repeating timers (the three intervals, coarse and
 // precise), with no clock behind the seconds.
 //
-//   stopwatch_bench [seconds per run, default 60]
+//   stopwatch_bench [seconds per run, default 60] [program]
+//
+// With "program" only the program's stopwatch runs (for a full ten minutes, say).
 //
 // Runs one after the other in one process; the drift is also given extrapolated to ten
 // minutes. Run under a real X server (tools/dev bench uses Xvfb) or offscreen.
@@ -133,12 +135,11 @@ int main(int argc, char** argv) {
     std::printf("%-34s %11s %11s %11s %12s %9s\n", "run", "clock", "counted", "drift",
                 "drift/10min", "CPU");
 
-    {
+    const bool programOnly = argc > 2 && QByteArray(argv[2]) == "program";
+    if (!programOnly) {
         Secundomer watch(door, QString());
-        report("window shown, stopped (idle)",
-               measure(
-                   seconds, watch, [] {}, [] {}),
-               seconds);
+        const auto nothing = [] {};
+        report("window shown, stopped (idle)", measure(seconds, watch, nothing, nothing), seconds);
     }
     {
         Secundomer watch(door, QString());
@@ -146,6 +147,9 @@ int main(int argc, char** argv) {
             seconds, watch, [&] { watch.Toolbar1_ButtonClick(Secundomer::StartButton); },
             [&] { watch.Toolbar1_ButtonClick(Secundomer::StopButton); });
         report("program (seconds by the clock)", f, seconds);
+    }
+    if (programOnly) {
+        return 0;
     }
     report("baseline: plain coarse timers", plainTimers(seconds, Qt::CoarseTimer, door), seconds);
     report("baseline: plain precise timers", plainTimers(seconds, Qt::PreciseTimer, door), seconds);
