@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStringDecoder>
 
@@ -188,10 +189,32 @@ void SettingsStore::DeleteSection(const QString& section) {
     settings_->remove(group);
 }
 
+namespace {
+
+// A writer killed between creating the store's lock file and writing its owner into it
+// leaves a lock that Qt would wait on for half a minute before it counts as stale. Only one
+// instance of the program runs, so a lock without an owner is such a leftover.
+void clearOwnerlessLock(const QString& file) {
+    const QString lockPath = file + QStringLiteral(".lock");
+    if (!QFileInfo::exists(lockPath)) {
+        return;
+    }
+    QLockFile lock(lockPath);
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application)) {
+        QFile::remove(lockPath);
+    }
+}
+
+} // namespace
+
 bool SettingsStore::begin() {
     journal_.clear();
     problem_ = Problem::None;
     open(); // a fresh object: its status tells about this change only
+    clearOwnerlessLock(settings_->fileName());
     if (unreadable_) {
         problem_ = Problem::Unwritable;
         return false;

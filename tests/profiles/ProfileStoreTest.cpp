@@ -256,3 +256,17 @@ TEST_F(ProfileStoreTest, AReadOnlyStoreFolderReportsTheFailedWrite) {
     EXPECT_EQ(fileBytes(), before);
     EXPECT_EQ(listed(), QStringList{"kept"});
 }
+
+// A writer killed between creating the lock file and writing its owner leaves an empty one,
+// which Qt would wait on for half a minute; starting a change clears it.
+TEST_F(ProfileStoreTest, AnOwnerlessLockLeftByAKilledWriterIsClearedBeforeTheNextChange) {
+    const QString lockPath = storeFile() + ".lock";
+    QFile lock(lockPath);
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    SettingsStore store("Quelt_Programming");
+    ASSERT_TRUE(store.begin());
+    EXPECT_FALSE(QFileInfo::exists(lockPath));
+    ProfileStore(store).add("after", valuesFrom(0));
+    EXPECT_TRUE(store.commit());
+}
