@@ -1,5 +1,6 @@
 #!/bin/sh
-# Starts the program from its menu entry on the X11 display in $DISPLAY and checks what a
+# Starts the program from its menu entry on the X11 display in $DISPLAY (see
+# run_under_xvfb.sh) and checks what a
 # desktop sees of its main window:
 #
 #   x11_window_check.sh <desktop file> <folder holding the program> [screenshot.png]
