@@ -1,8 +1,9 @@
 // The stopwatch over a run of some seconds: how far its count is from the monotonic clock at
 // the end (drift), and how much processor time the process used meanwhile, as a share of
-// one core. The program's stopwatch runs beside two baselines that drive the same tick
-// handlers of the same window with plain repeating timers (the three intervals, coarse and
-// precise), with no clock behind the seconds.
+// one core. The program's stopwatch runs beside baselines: the same tick handlers of the
+// same window on plain repeating timers (the three intervals, coarse and precise) with no
+// clock behind the seconds; a display that draws its whole text through the font engine and
+// repaints itself whole at every tick; and the bare timers with nothing drawn.
 //
 //   stopwatch_bench [seconds per run, default 60] [program]
 //
@@ -18,6 +19,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
@@ -122,6 +126,79 @@ Figures plainTimers(int seconds, Qt::TimerType type, kelvora::assessment::InputD
         });
 }
 
+// The display drawn the plain way: at every hundredths tick the whole text goes through the
+// font engine into a fresh copy of the background, and the whole display is repainted.
+class PlainDisplay : public QWidget {
+public:
+    explicit PlainDisplay(QWidget* parent) : QWidget(parent) {
+        setGeometry(11, 10, 250, 75);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        font_ = kelvora::platform::uiFont(39.75);
+    }
+    void draw(const QString& text) {
+        const qreal dpr = devicePixelRatioF();
+        if (background_.isNull()) {
+            background_ = QPixmap(size() * dpr);
+            background_.setDevicePixelRatio(dpr);
+            QPainter p(&background_);
+            QLinearGradient wash(0, 0, 0, height());
+            wash.setColorAt(0, QColor(214, 214, 214));
+            wash.setColorAt(1, Qt::white);
+            p.fillRect(rect(), wash);
+        }
+        buffer_ = background_;
+        QPainter p(&buffer_);
+        p.setFont(font_);
+        p.drawText(QPointF(17, QFontMetricsF(font_).ascent()), text);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawPixmap(0, 0, buffer_);
+    }
+
+private:
+    QFont font_;
+    QPixmap background_;
+    QPixmap buffer_;
+};
+
+Figures plainDisplay(int seconds, kelvora::assessment::InputDoor& door) {
+    // A stopwatch window of the same size for the frame of the run, the plain display on it.
+    Secundomer watch(door, QString());
+    auto* display = new PlainDisplay(&watch);
+    kelvora::aids::StopwatchCount count;
+    QTimer t1, t2, t3;
+    t1.setInterval(10);
+    t2.setInterval(1000);
+    t3.setInterval(100);
+    for (QTimer* t : {&t1, &t2, &t3}) {
+        t->setTimerType(Qt::PreciseTimer);
+    }
+    QObject::connect(&t1, &QTimer::timeout, [&] {
+        count.hundredthsTick();
+        display->draw(QString::fromStdString(count.text()));
+    });
+    QObject::connect(&t2, &QTimer::timeout, [&] { count.secondsTick(); });
+    QObject::connect(&t3, &QTimer::timeout, [&] { count.tenthsTick(); });
+    Figures f = measure(
+        seconds, watch,
+        [&] {
+            t1.start();
+            t3.start();
+            t2.start();
+        },
+        [&] {
+            t1.stop();
+            t3.stop();
+            t2.stop();
+        });
+    f.counted = count.totalSeconds();
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -153,6 +230,7 @@ int main(int argc, char** argv) {
     }
     report("baseline: plain coarse timers", plainTimers(seconds, Qt::CoarseTimer, door), seconds);
     report("baseline: plain precise timers", plainTimers(seconds, Qt::PreciseTimer, door), seconds);
+    report("baseline: whole text drawn per tick", plainDisplay(seconds, door), seconds);
     {
         // The floor: the same three timers ticking counters, with nothing drawn.
         Secundomer watch(door, QString());
