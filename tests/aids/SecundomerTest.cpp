@@ -25,6 +25,11 @@ class StopwatchTest : public AidsTest {
 protected:
     Secundomer& open(const QString& tag) {
         stopwatch = std::make_unique<Secundomer>(form->door(), tag, nullptr, clock);
+        // The tests tick the handlers themselves: the real timers run (and are checked) but
+        // their timeouts are held back, so a slow moment of the machine changes nothing.
+        for (const char* name : {"Timer1", "Timer2", "Timer3"}) {
+            timer(name)->blockSignals(true);
+        }
         stopwatch->show();
         return *stopwatch;
     }
