@@ -92,18 +92,14 @@ FormAbout::FormAbout(const BannerPictures& pictures, QWidget* parent) : QDialog(
     banner_->setSources(&pictures.Image3, &pictures.Image4);
     place(new controls::Panel3d(this), "Panel3d3", -15, 750, 5415, 30);
 
-    QLabel* versionCaption =
-        boldCaption(this, "Label2", QStringLiteral("Версия:"), 105, 870, 750, 300);
+    boldCaption(this, "Label2", QStringLiteral("Версия:"), 105, 870, 750, 300);
     version_ = boldCaption(this, "Label3", QStringLiteral("X.X.X"), 885, 870, 2895, 300);
     platform::setTextColour(version_, Qt::black);
-    version_->setAccessibleName(QStringLiteral("Версия"));
     place(new controls::Panel3d(this), "Panel3d1", 75, 1245, 5055, 30);
 
-    QLabel* companyCaption =
-        boldCaption(this, "Label4", QStringLiteral("Автор:"), 120, 1380, 840, 225);
+    boldCaption(this, "Label4", QStringLiteral("Автор:"), 120, 1380, 840, 225);
     company_ = caption(this, "Label5", QStringLiteral("Автор"), 120, 1635, 3780, 540);
     company_->setWordWrap(true);
-    company_->setAccessibleName(QStringLiteral("Автор"));
     place(new controls::Panel3d(this), "Panel3d2", 75, 2145, 5055, 30);
 
     QLabel* note = caption(
@@ -146,8 +142,6 @@ FormAbout::FormAbout(const BannerPictures& pictures, QWidget* parent) : QDialog(
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QDialog::reject);
 
-    versionCaption->setBuddy(version_);
-    companyCaption->setBuddy(company_);
     setTabOrder(siteLink, mailLink);
     setTabOrder(mailLink, ok_);
 

@@ -5,6 +5,8 @@
 #include "platform/SystemColors.h"
 #include "platform/Vstiles.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -41,10 +43,46 @@ bool isActivationKey(const QKeyEvent* event) {
     }
 }
 
+// Screen readers see a link they can press, not plain text.
+class LinkAccessible : public QAccessibleWidget {
+public:
+    explicit LinkAccessible(LinkLabel* link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            return static_cast<const LinkLabel*>(widget())->text();
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) {
+            static_cast<LinkLabel*>(widget())->click();
+        }
+    }
+};
+
+QAccessibleInterface* linkAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(LinkLabel::staticMetaObject.className())) {
+        return new LinkAccessible(static_cast<LinkLabel*>(object));
+    }
+    return nullptr;
+}
+
+// Before the first link is made, so no screen reader has seen one as plain text.
+void installLinkAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(linkAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 } // namespace
 
 LinkLabel::LinkLabel(const QString& text, int index, QWidget* parent)
     : QLabel(text, parent), index_(index) {
+    installLinkAccessibility();
     setObjectName(QStringLiteral("Mail(%1)").arg(index));
     QFont f = platform::uiFont();
     f.setUnderline(true);
@@ -54,6 +92,11 @@ LinkLabel::LinkLabel(const QString& text, int index, QWidget* parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(text);
+}
+
+void LinkLabel::click() {
+    emit MouseDown(index_);
+    emit MouseUp(index_);
 }
 
 void LinkLabel::mouseMoveEvent(QMouseEvent*) {
@@ -113,7 +156,9 @@ QColor Links::pressedColour() {
     return platform::systemColor(platform::SystemColor::Highlight);
 }
 
-Links::Links(Style style, QObject* parent) : QObject(parent), style_(style) {}
+Links::Links(Style style, QObject* parent) : QObject(parent), style_(style) {
+    installLinkAccessibility();
+}
 
 LinkLabel* Links::add(QWidget* parent, const QString& text, std::function<void()> action) {
     auto* label = new LinkLabel(text, count(), parent);

@@ -21,6 +21,9 @@ public:
 
     int index() const { return index_; }
 
+    // A press and a release, as an assistive tool asks for.
+    void click();
+
 signals:
     void MouseMove(int index);
     void MouseDown(int index);

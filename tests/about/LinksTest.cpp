@@ -5,6 +5,8 @@
 #include "about/LinkLabel.h"
 #include "shell/Form1.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QTest>
 #include <QTimer>
 
@@ -244,6 +246,21 @@ TEST_F(AboutLinksTest, KeyboardOpensTheFocusedLink) {
     ASSERT_EQ(catcher.opened.size(), 2u);
     EXPECT_EQ(catcher.opened[0].scheme(), QStringLiteral("http"));
     EXPECT_EQ(catcher.opened[1].scheme(), QStringLiteral("mailto"));
+}
+
+TEST_F(AboutLinksTest, ScreenReadersSeeLinksTheyCanPress) {
+    UrlCatcher catcher;
+    for (QLabel* l : {site, mail}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(l);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), QAccessible::Link);
+        EXPECT_EQ(a->text(QAccessible::Name), l->text());
+        ASSERT_NE(a->actionInterface(), nullptr);
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    ASSERT_EQ(catcher.opened.size(), 2u);
+    EXPECT_EQ(catcher.opened[0], QUrl(site->toolTip()));
+    EXPECT_EQ(catcher.opened[1], QUrl(mail->toolTip()));
 }
 
 } // namespace
