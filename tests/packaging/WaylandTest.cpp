@@ -2,6 +2,7 @@
 // this test inside it; the test runs the program's own start-up (Main) in this process,
 // drives it from its event loop and starts the built program as a second instance.
 
+#include "platform/Artwork.h"
 #include "platform/Identity.h"
 #include "platform/SingleInstance.h"
 #include "shell/Module1.h"
@@ -31,6 +32,7 @@ struct Seen {
     bool ran = false;
     QString platform;
     QString desktopFileName;
+    bool windowIconIsProgramIcon = false;
     bool mainExposed = false;
     bool fixedSize = false;
     QSize mainSize;
@@ -96,6 +98,12 @@ void driveProgram() {
     seen.fixedSize = form->minimumSize() == form->maximumSize();
     seen.mainSize = form->size();
     seen.surfaceSize = form->windowHandle()->size();
+    // The window and the desktop's icon theme show one drawing (the theme's files are
+    // rendered from the same picture).
+    const QImage programIcon =
+        kelvora::platform::pictureIcon(kelvora::platform::Picture::Program).pixmap(32).toImage();
+    seen.windowIconIsProgramIcon = form->windowIcon().pixmap(32).toImage() == programIcon &&
+                                   QApplication::windowIcon().pixmap(32).toImage() == programIcon;
 
     // A second start hands over to this instance and ends by itself.
     HandoverWatch watch;
@@ -131,6 +139,7 @@ TEST(Wayland, ProgramStartsHandsOverAndOpensTheResultWindow) {
     ASSERT_TRUE(seen.ran);
     EXPECT_EQ(seen.platform, QStringLiteral("wayland"));
     EXPECT_EQ(seen.desktopFileName, QString::fromLatin1(kelvora::platform::kDesktopId));
+    EXPECT_TRUE(seen.windowIconIsProgramIcon);
     EXPECT_TRUE(seen.mainExposed);
     EXPECT_TRUE(seen.fixedSize);
     // 10920 x 8430 twips at 96 DPI.
