@@ -21,17 +21,26 @@ int device(double twips, qreal dpr) {
 }
 
 // Copies the device-pixel rectangle `r` of `from` onto the same place of `to`, clipped to
-// both. Returns the part copied.
+// both. Returns the rows that changed, within the part copied (empty when the copy changed
+// nothing, as over the white space of the logo, where both pictures agree).
 QRect copyRect(const QImage& from, QImage& to, QRect r) {
     r = r.intersected(from.rect()).intersected(to.rect());
     if (r.isEmpty()) {
         return {};
     }
     const auto bytes = static_cast<size_t>(r.width()) * 4;
+    int first = -1;
+    int last = -1;
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        std::memcpy(to.scanLine(y) + r.left() * 4, from.constScanLine(y) + r.left() * 4, bytes);
+        const uchar* source = from.constScanLine(y) + r.left() * 4;
+        uchar* target = to.scanLine(y) + r.left() * 4;
+        if (std::memcmp(target, source, bytes) != 0) {
+            std::memcpy(target, source, bytes);
+            first = first < 0 ? y : first;
+            last = y;
+        }
     }
-    return r;
+    return first < 0 ? QRect() : QRect(r.left(), first, r.width(), last - first + 1);
 }
 
 } // namespace
@@ -83,7 +92,7 @@ bool BannerSurface::PaintPicture(const BannerPicture& source, const QRectF& twip
                          device(twips.top() + twips.height(), dpr) - 1));
     const QRect copied = copyRect(from, buffer_, r);
     if (copied.isEmpty()) {
-        return false;
+        return false; // nothing changed, nothing to repaint
     }
     // The repaint in logical pixels: the smallest whole-pixel rectangle around the copy.
     update(QRect(QPoint(static_cast<int>(std::floor(copied.left() / dpr)),

@@ -44,8 +44,8 @@ public:
     void Timer1_Timer();
 
     // Copies a rectangle (twips) of a picture 1:1 onto the same rectangle of the buffer and
-    // asks to repaint it. Whatever lies outside the picture or the surface is left as it
-    // is. False when nothing was copied.
+    // asks to repaint the rows it changed. Whatever lies outside the picture or the surface
+    // is left as it is. False when nothing changed.
     bool PaintPicture(const BannerPicture& source, const QRectF& twips);
 
     // The buffer as it is shown, in device pixels.

@@ -211,4 +211,24 @@ TEST(BannerTest, TickRepaintsOnlyTheTwoBandsAndRepaintsShowTheBuffer) {
     EXPECT_FLOAT_EQ(b.surface->sweepOffset(), 180.0f);
 }
 
+// Where the two pictures agree (the logo's white space), a tick changes nothing and so
+// repaints nothing.
+TEST(BannerTest, TickThatChangesNothingRepaintsNothing) {
+    BannerPicture same = solid(258, 52, kDesign);
+    BannerSurface surface(same);
+    surface.resize(585, 50);
+    surface.Timer1()->stop();
+    surface.setSources(&same, &same);
+    surface.show();
+    QApplication::processEvents();
+    PaintLog log;
+    surface.installEventFilter(&log);
+    for (int i = 0; i < 3; ++i) {
+        surface.Timer1_Timer();
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(log.regions.empty());
+    EXPECT_FLOAT_EQ(surface.sweepOffset(), 180.0f);
+}
+
 } // namespace
