@@ -1,5 +1,6 @@
 #include "shell/Module1.h"
 
+#include "platform/ActivationToken.h"
 #include "platform/Artwork.h"
 #include "platform/SingleInstance.h"
 #include "platform/Translation.h"
@@ -31,16 +32,22 @@ int Main(int argc, char** argv, const MainOptions& options) {
     QApplication::setWindowIcon(platform::pictureIcon(platform::Picture::Program));
 
     platform::SingleInstance instance(QString::fromLatin1(kApplicationTitle));
+    const platform::ActivationToken token(instance.lockFilePath());
+    token.leave();
     if (!instance.claim()) {
         return 0;
     }
+    token.withdraw();
 
     platform::InitVisualStyles(app);
     platform::InstallRussianTranslation(app);
 
     Form1 form;
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &form,
-                     [&form] { BringForward(&form); });
+                     [&form, &token] {
+                         token.take();
+                         BringForward(&form);
+                     });
     form.show();
     if (options.mainWindowShown) {
         options.mainWindowShown(form);

@@ -41,6 +41,7 @@ struct Seen {
     int secondExitCode = -1;
     QString secondOutput;
     bool secondReachedFirst = false;
+    QString tokenAfterHandover;
     bool resultExposed = false;
 };
 
@@ -50,7 +51,8 @@ Seen seen;
 // by sending one. The watch finds the instance's single-instance guard by the first event it
 // gets (a connecting peer is one) and listens to it from then on. (Raising the window cannot
 // be seen here: Weston 10 offers no xdg-activation, so no Wayland client can be brought
-// forward on request.)
+// forward on request; what can be seen is that the second start's activation token reaches
+// this instance, where Qt would present it.)
 class HandoverWatch : public QObject {
 public:
     int requests = 0;
@@ -109,6 +111,10 @@ void driveProgram() {
     HandoverWatch watch;
     qApp->installEventFilter(&watch);
     QProcess second;
+    // As a launcher starts it: with an activation token, which it hands to this instance.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("kelvora-test-token"));
+    second.setProcessEnvironment(env);
     second.setProcessChannelMode(QProcess::MergedChannels);
     second.start(QStringLiteral(KELVORA_PROGRAM), {});
     seen.secondFinished = second.waitForFinished(15000);
@@ -120,6 +126,8 @@ void driveProgram() {
     }
     seen.secondReachedFirst = QTest::qWaitFor([&watch] { return watch.requests == 1; }, 5000);
     qApp->removeEventFilter(&watch);
+    // Weston cannot use it, so Qt leaves it in place for the next activation.
+    seen.tokenAfterHandover = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
 
     openResultWindow(form);
     form->close();
@@ -127,6 +135,7 @@ void driveProgram() {
 
 TEST(Wayland, ProgramStartsHandsOverAndOpensTheResultWindow) {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+    qunsetenv("XDG_ACTIVATION_TOKEN");
     kelvora::shell::MainOptions options;
     // Drives the program from its own event loop once it runs.
     options.mainWindowShown = [](QWidget&) { QTimer::singleShot(0, driveProgram); };
@@ -148,6 +157,7 @@ TEST(Wayland, ProgramStartsHandsOverAndOpensTheResultWindow) {
     EXPECT_TRUE(seen.secondFinished);
     EXPECT_EQ(seen.secondExitCode, 0) << seen.secondOutput.toStdString();
     EXPECT_TRUE(seen.secondReachedFirst);
+    EXPECT_EQ(seen.tokenAfterHandover, QStringLiteral("kelvora-test-token"));
     EXPECT_TRUE(seen.resultExposed);
 }
 
