@@ -163,36 +163,19 @@ public:
         captions_ = platform::uiFont(6.75);
     }
 
-    // Background picture, then the text in the button-text colour over it. Only the part
-    // from the character before the first one that changed is drawn again, and only that
-    // part of the window is repainted: on most ticks, the hundredths.
+    // The text the display shows from now on. The picture follows it in the back buffer
+    // whenever the buffer is looked at: on the screen, at most about fifty times a second
+    // (no screen shows more), or at once through present() and image().
     void draw(const QString& text) {
-        const qreal dpr = devicePixelRatioF();
-        if (buffer_.isNull() || buffer_.devicePixelRatio() != dpr || text.size() != text_.size()) {
-            text_.clear();
-        }
-        int same = 0;
-        while (same < text.size() && same < text_.size() && text[same] == text_[same]) {
-            ++same;
-        }
-        if (same == text.size() && same == text_.size()) {
-            return;
-        }
-        text_ = text;
-        const int from = std::max(0, same - 1); // its right edge may reach into the next one
-        const qreal x = from == 0 ? 0.0 : std::floor(glyphLeft(from));
-        const QRect dirty = QRectF(x, 0, width() - x, height()).toAlignedRect();
-        render(dpr, dirty, from);
-        pending_ |= dirty;
-        // The screen needs no more than about fifty pictures a second; the buffer is always
-        // current, and present() brings the screen up to it at once.
+        wanted_ = text;
         if (!shownAt_.isValid() || shownAt_.elapsed() >= kScreenIntervalMs) {
             present();
         }
     }
 
-    // Puts what the buffer holds on the screen now.
+    // Brings the buffer up to the text and puts the part that changed on the screen now.
     void present() {
+        bringUpToDate();
         if (!pending_.isEmpty()) {
             update(pending_);
             pending_ = QRect();
@@ -200,13 +183,15 @@ public:
         shownAt_.start();
     }
 
-    QImage image() const { return buffer_; }
+    // The display's picture for the text last given.
+    QImage image() {
+        bringUpToDate();
+        return buffer_;
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        if (buffer_.isNull() || buffer_.devicePixelRatio() != devicePixelRatioF()) {
-            render(devicePixelRatioF(), rect(), 0); // moved to a screen of another ratio
-        }
+        bringUpToDate();
         QPainter p(this);
         const QRect r = event->rect();
         const qreal dpr = buffer_.devicePixelRatio();
@@ -263,6 +248,29 @@ private:
         return *it;
     }
 
+    // Draws again only the part from the character before the first one that changed (its
+    // right edge may reach into the next), and remembers that part for the screen.
+    void bringUpToDate() {
+        const qreal dpr = devicePixelRatioF();
+        if (buffer_.isNull() || buffer_.devicePixelRatio() != dpr ||
+            wanted_.size() != text_.size()) {
+            text_.clear(); // everything anew
+        }
+        int same = 0;
+        while (same < wanted_.size() && same < text_.size() && wanted_[same] == text_[same]) {
+            ++same;
+        }
+        if (same == wanted_.size() && same == text_.size()) {
+            return;
+        }
+        text_ = wanted_;
+        const int from = std::max(0, same - 1);
+        const qreal x = from == 0 ? 0.0 : std::floor(glyphLeft(from));
+        const QRect dirty = QRectF(x, 0, width() - x, height()).toAlignedRect();
+        render(dpr, dirty, from);
+        pending_ |= dirty;
+    }
+
     void render(qreal dpr, const QRect& area, int from) {
         if (background_.isNull() || background_.devicePixelRatio() != dpr) {
             background_ = makeBackground(dpr);
@@ -313,8 +321,9 @@ private:
         return pm;
     }
 
-    QString text_;  // as drawn in the buffer
-    QRect pending_; // drawn in the buffer, not yet on the screen
+    QString wanted_; // as last given
+    QString text_;   // as drawn in the buffer
+    QRect pending_;  // drawn in the buffer, not yet on the screen
     QElapsedTimer shownAt_;
     QHash<QChar, QImage> glyphs_;
     QHash<QChar, qreal> advances_;
