@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QIconEngine>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -20,8 +19,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOption>
 #include <QTimer>
 #include <QToolButton>
 
@@ -89,58 +86,22 @@ void drawReset(QPainter& p) {
     p.drawEllipse(QPointF(8, 8), 1.1, 1.1);
 }
 
-class ToolPictureEngine : public QIconEngine {
-public:
-    explicit ToolPictureEngine(Picture picture) : picture_(picture) {}
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
-               QIcon::State state) override {
-        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, dpr));
+QIcon toolPicture(Picture picture) {
+    switch (picture) {
+    case Picture::Start:
+        return platform::drawnIcon(drawStart, 16);
+    case Picture::Stop:
+        return platform::drawnIcon(drawStop, 16);
+    case Picture::Reset:
+        break;
     }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
-        QPixmap pm(QSize(static_cast<int>(std::ceil(size.width() * scale)),
-                         static_cast<int>(std::ceil(size.height() * scale))));
-        pm.setDevicePixelRatio(scale);
-        pm.fill(Qt::transparent);
-        {
-            QPainter p(&pm);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(size.width() / 16.0, size.height() / 16.0);
-            switch (picture_) {
-            case Picture::Start:
-                drawStart(p);
-                break;
-            case Picture::Stop:
-                drawStop(p);
-                break;
-            case Picture::Reset:
-                drawReset(p);
-                break;
-            }
-        }
-        if (mode == QIcon::Disabled) {
-            QStyleOption opt;
-            opt.palette = QGuiApplication::palette();
-            return QApplication::style()->generatedIconPixmap(QIcon::Disabled, pm, &opt);
-        }
-        return pm;
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
-    QIconEngine* clone() const override { return new ToolPictureEngine(picture_); }
-    QString key() const override { return QStringLiteral("kelvora-stopwatch"); }
-
-private:
-    Picture picture_;
-};
+    return platform::drawnIcon(drawReset, 16);
+}
 
 QToolButton* toolButton(QWidget* bar, const char* name, Picture picture, const char* tip, int x) {
     auto* button = place(new QToolButton(bar), name, x, 30, 345, 330);
     button->setAutoRaise(true);
-    button->setIcon(QIcon(new ToolPictureEngine(picture)));
+    button->setIcon(toolPicture(picture));
     button->setIconSize(QSize(16, 16));
     button->setToolTip(QString::fromUtf8(tip));
     button->setAccessibleName(QString::fromUtf8(tip));

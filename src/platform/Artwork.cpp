@@ -8,6 +8,7 @@
 #include <QStyleOption>
 
 #include <cmath>
+#include <utility>
 
 namespace kelvora::platform {
 
@@ -128,11 +129,11 @@ void draw(QPainter& p, Picture picture) {
     }
 }
 
-// Paints a picture at whatever size and device pixel ratio it is asked for, when it is
+// Paints a drawing at whatever size and device pixel ratio it is asked for, when it is
 // asked for; disabled pictures are greyed the way the style greys any icon.
 class PaintedIconEngine : public QIconEngine {
 public:
-    explicit PaintedIconEngine(Picture picture) : picture_(picture) {}
+    PaintedIconEngine(Drawing drawing, qreal unit) : drawing_(std::move(drawing)), unit_(unit) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
                QIcon::State state) override {
@@ -152,7 +153,8 @@ public:
         {
             QPainter p(&pm);
             p.setRenderHint(QPainter::Antialiasing);
-            paintPicture(p, picture_, QRectF(QPointF(0, 0), QSizeF(size)));
+            p.scale(size.width() / unit_, size.height() / unit_);
+            drawing_(p);
         }
         if (mode == QIcon::Disabled) {
             QStyleOption opt;
@@ -163,11 +165,12 @@ public:
     }
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
-    QIconEngine* clone() const override { return new PaintedIconEngine(picture_); }
+    QIconEngine* clone() const override { return new PaintedIconEngine(drawing_, unit_); }
     QString key() const override { return QStringLiteral("kelvora-painted"); }
 
 private:
-    Picture picture_;
+    Drawing drawing_;
+    qreal unit_;
 };
 
 } // namespace
@@ -176,8 +179,12 @@ int pictureSize(Picture picture) {
     return picture == Picture::Info || picture == Picture::Program ? 32 : 16;
 }
 
+QIcon drawnIcon(Drawing drawing, qreal unit) {
+    return QIcon(new PaintedIconEngine(std::move(drawing), unit));
+}
+
 QIcon pictureIcon(Picture picture) {
-    return QIcon(new PaintedIconEngine(picture));
+    return drawnIcon([picture](QPainter& p) { draw(p, picture); }, pictureSize(picture));
 }
 
 void paintPicture(QPainter& painter, Picture picture, const QRectF& target) {

@@ -2,6 +2,8 @@
 
 #include <QIcon>
 
+#include <functional>
+
 class QPainter;
 class QRectF;
 
@@ -18,6 +20,12 @@ enum class Picture {
 };
 
 QIcon pictureIcon(Picture picture);
+
+// Any picture drawn in code as an icon: `drawing` paints into a square of `unit` logical
+// units from the origin, and the icon scales it to each size and device pixel ratio asked
+// for, when it is asked for.
+using Drawing = std::function<void(QPainter&)>;
+QIcon drawnIcon(Drawing drawing, qreal unit);
 
 // Draws a picture as vector shapes scaled into `target` (the icons above paint the same).
 void paintPicture(QPainter& painter, Picture picture, const QRectF& target);

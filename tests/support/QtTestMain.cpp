@@ -10,6 +10,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // Every run reads and writes texts the same way, whatever the machine's locale.
+    qputenv("LC_ALL", "C.UTF-8");
     // Settings written by a test (the profiles) go to Qt's test folders, never the user's.
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
