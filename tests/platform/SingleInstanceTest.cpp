@@ -387,6 +387,13 @@ class Flooded : public SingleInstanceTest, public ::testing::WithParamInterface<
 // The flood stays open while the later start comes: the running instance must neither run
 // out of files for good nor stop listening (its socket stays the same one throughout).
 TEST_P(Flooded, SecondStartStillReachesTheRunningInstance) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime opens files of its own (the type checks read the process's
+    // memory map), which a limit this low takes from it.
+    if (GetParam().maxFiles < 64) {
+        GTEST_SKIP() << "too few open files for the sanitizers' own runtime";
+    }
+#endif
     Probe first(folder(), {QStringLiteral("--max-files"), QString::number(GetParam().maxFiles)});
     ASSERT_TRUE(first.waitForLine("window"));
 
