@@ -1,9 +1,9 @@
 #include "shell/Form1.h"
 
-#include "aids/InpForm.h"
-#include "aids/Secundomer.h"
 #include "about/BannerSurface.h"
 #include "about/MainHeader.h"
+#include "aids/InpForm.h"
+#include "aids/Secundomer.h"
 #include "assessment/InputCatalog.h"
 #include "assessment/InputPanel.h"
 #include "controls/Panel3d.h"

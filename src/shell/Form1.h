@@ -102,9 +102,9 @@ private:
     void Form_Load(assessment::InputWidgets& w);
     void layOutQuestionnaire(assessment::InputWidgets& w);
 
-    assessment::InputPanel* inputs_ = nullptr; // a child of the window
+    assessment::InputPanel* inputs_ = nullptr;     // a child of the window
     profiles::ProfileToolbar* profiles_ = nullptr; // Toolbar1
-    about::MainHeader* header_ = nullptr; // banner, link panel and the About link
+    about::MainHeader* header_ = nullptr;          // banner, link panel and the About link
     QPushButton* calculateButton_ = nullptr;
     QPushButton* stopwatchButton_ = nullptr;
     QToolButton* balanceStopwatch_ = nullptr;
