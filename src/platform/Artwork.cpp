@@ -133,7 +133,12 @@ void draw(QPainter& p, Picture picture) {
 // asked for; disabled pictures are greyed the way the style greys any icon.
 class PaintedIconEngine : public QIconEngine {
 public:
-    PaintedIconEngine(Drawing drawing, qreal unit) : drawing_(std::move(drawing)), unit_(unit) {}
+    PaintedIconEngine(Drawing drawing, qreal unit, QList<QSize> sizes = {})
+        : drawing_(std::move(drawing)), unit_(unit), sizes_(std::move(sizes)) {}
+
+    // Empty unless sizes were named: a window system that asks which sizes there are then
+    // takes a few of its own choosing.
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return sizes_; }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
                QIcon::State state) override {
@@ -165,12 +170,13 @@ public:
     }
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
-    QIconEngine* clone() const override { return new PaintedIconEngine(drawing_, unit_); }
+    QIconEngine* clone() const override { return new PaintedIconEngine(drawing_, unit_, sizes_); }
     QString key() const override { return QStringLiteral("kelvora-painted"); }
 
 private:
     Drawing drawing_;
     qreal unit_;
+    QList<QSize> sizes_;
 };
 
 } // namespace
@@ -184,7 +190,16 @@ QIcon drawnIcon(Drawing drawing, qreal unit) {
 }
 
 QIcon pictureIcon(Picture picture) {
-    return drawnIcon([picture](QPainter& p) { draw(p, picture); }, pictureSize(picture));
+    auto drawing = [picture](QPainter& p) { draw(p, picture); };
+    if (picture == Picture::Program) {
+        // The window icon: X11 paints every size an icon names when a window is shown, and
+        // up to 256 pixels when it names none. Task bars and menus take the larger sizes
+        // from the installed icon theme, so the window carries the small ones only.
+        return QIcon(new PaintedIconEngine(
+            drawing, pictureSize(picture),
+            {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)}));
+    }
+    return drawnIcon(drawing, pictureSize(picture));
 }
 
 void paintPicture(QPainter& painter, Picture picture, const QRectF& target) {
