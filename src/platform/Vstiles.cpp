@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
+#include <QResource>
 #include <QStyleFactory>
 
 #include <cmath>
@@ -19,6 +20,18 @@ static void initFontResource() {
 namespace kelvora::platform {
 
 namespace {
+
+// Registers one face of the program's own. A face stored unpacked is read in place, without
+// a copy; any other is read (and unpacked) the usual way.
+int registerFace(const QString& path) {
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression) {
+        return QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                    static_cast<qsizetype>(resource.size())));
+    }
+    return QFontDatabase::addApplicationFont(path);
+}
 
 void registerFonts() {
     (void)registerUiFonts();
@@ -65,10 +78,8 @@ const UiFontRegistration& registerUiFonts() {
     static const UiFontRegistration ids = [] {
         initFontResource();
         UiFontRegistration r;
-        r.regular =
-            QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationSans-Regular.ttf"));
-        r.bold =
-            QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationSans-Bold.ttf"));
+        r.regular = registerFace(QStringLiteral(":/fonts/LiberationSans-Regular.ttf"));
+        r.bold = registerFace(QStringLiteral(":/fonts/LiberationSans-Bold.ttf"));
         return r;
     }();
     return ids;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QResource>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,10 @@ TEST(UiFont, TravelsInsideTheProgram) {
     for (const char* file :
          {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
         EXPECT_TRUE(QFile::exists(QString::fromLatin1(file))) << file;
+        // Stored unpacked, so the faces are read in place rather than copied to the heap.
+        EXPECT_EQ(QResource(QString::fromLatin1(file)).compressionAlgorithm(),
+                  QResource::NoCompression)
+            << file;
     }
     const auto& ids = registerUiFonts();
     ASSERT_TRUE(ids.ok()) << ids.regular << " " << ids.bold;
