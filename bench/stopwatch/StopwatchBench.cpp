@@ -99,31 +99,43 @@ void report(const char* name, const Figures& f, int seconds) {
                 drift, drift * 600.0 / seconds, 100.0 * f.cpu / f.elapsed);
 }
 
-// The baseline: the three handlers on plain repeating timers of the given type.
-Figures plainTimers(int seconds, Qt::TimerType type, kelvora::assessment::InputDoor& door) {
-    Secundomer watch(door, QString());
-    QTimer t1, t2, t3;
-    t1.setInterval(10);
-    t2.setInterval(1000);
-    t3.setInterval(100);
-    for (QTimer* t : {&t1, &t2, &t3}) {
-        t->setTimerType(type);
+// The stopwatch's three handlers' rhythm as plain repeating timers of one type.
+struct PlainTimers {
+    explicit PlainTimers(Qt::TimerType type) {
+        hundredths.setInterval(10);
+        seconds.setInterval(1000);
+        tenths.setInterval(100);
+        for (QTimer* t : {&hundredths, &seconds, &tenths}) {
+            t->setTimerType(type);
+        }
     }
-    QObject::connect(&t1, &QTimer::timeout, &watch, &Secundomer::Timer1_Timer);
-    QObject::connect(&t2, &QTimer::timeout, &watch, &Secundomer::Timer2_Timer);
-    QObject::connect(&t3, &QTimer::timeout, &watch, &Secundomer::Timer3_Timer);
+    QTimer hundredths, seconds, tenths;
+};
+
+// Measures a run of `seconds` with the timers going.
+Figures measureTimers(int seconds, Secundomer& watch, PlainTimers& timers) {
     return measure(
         seconds, watch,
         [&] {
-            t1.start();
-            t3.start();
-            t2.start();
+            timers.hundredths.start();
+            timers.tenths.start();
+            timers.seconds.start();
         },
         [&] {
-            t1.stop();
-            t3.stop();
-            t2.stop();
+            timers.hundredths.stop();
+            timers.tenths.stop();
+            timers.seconds.stop();
         });
+}
+
+// The baseline: the three handlers on plain repeating timers of the given type.
+Figures plainTimers(int seconds, Qt::TimerType type, kelvora::assessment::InputDoor& door) {
+    Secundomer watch(door, QString());
+    PlainTimers timers(type);
+    QObject::connect(&timers.hundredths, &QTimer::timeout, &watch, &Secundomer::Timer1_Timer);
+    QObject::connect(&timers.seconds, &QTimer::timeout, &watch, &Secundomer::Timer2_Timer);
+    QObject::connect(&timers.tenths, &QTimer::timeout, &watch, &Secundomer::Timer3_Timer);
+    return measureTimers(seconds, watch, timers);
 }
 
 // The display drawn the plain way: at every hundredths tick the whole text goes through the
@@ -170,31 +182,14 @@ Figures plainDisplay(int seconds, kelvora::assessment::InputDoor& door) {
     Secundomer watch(door, QString());
     auto* display = new PlainDisplay(&watch);
     kelvora::aids::StopwatchCount count;
-    QTimer t1, t2, t3;
-    t1.setInterval(10);
-    t2.setInterval(1000);
-    t3.setInterval(100);
-    for (QTimer* t : {&t1, &t2, &t3}) {
-        t->setTimerType(Qt::PreciseTimer);
-    }
-    QObject::connect(&t1, &QTimer::timeout, [&] {
+    PlainTimers timers(Qt::PreciseTimer);
+    QObject::connect(&timers.hundredths, &QTimer::timeout, [&] {
         count.hundredthsTick();
         display->draw(QString::fromStdString(count.text()));
     });
-    QObject::connect(&t2, &QTimer::timeout, [&] { count.secondsTick(); });
-    QObject::connect(&t3, &QTimer::timeout, [&] { count.tenthsTick(); });
-    Figures f = measure(
-        seconds, watch,
-        [&] {
-            t1.start();
-            t3.start();
-            t2.start();
-        },
-        [&] {
-            t1.stop();
-            t3.stop();
-            t2.stop();
-        });
+    QObject::connect(&timers.seconds, &QTimer::timeout, [&] { count.secondsTick(); });
+    QObject::connect(&timers.tenths, &QTimer::timeout, [&] { count.tenthsTick(); });
+    Figures f = measureTimers(seconds, watch, timers);
     f.counted = count.totalSeconds();
     return f;
 }
@@ -235,28 +230,11 @@ int main(int argc, char** argv) {
         // The floor: the same three timers ticking counters, with nothing drawn.
         Secundomer watch(door, QString());
         kelvora::aids::StopwatchCount count;
-        QTimer t1, t2, t3;
-        t1.setInterval(10);
-        t2.setInterval(1000);
-        t3.setInterval(100);
-        for (QTimer* t : {&t1, &t2, &t3}) {
-            t->setTimerType(Qt::PreciseTimer);
-        }
-        QObject::connect(&t1, &QTimer::timeout, [&] { count.hundredthsTick(); });
-        QObject::connect(&t2, &QTimer::timeout, [&] { count.secondsTick(); });
-        QObject::connect(&t3, &QTimer::timeout, [&] { count.tenthsTick(); });
-        Figures f = measure(
-            seconds, watch,
-            [&] {
-                t1.start();
-                t3.start();
-                t2.start();
-            },
-            [&] {
-                t1.stop();
-                t3.stop();
-                t2.stop();
-            });
+        PlainTimers timers(Qt::PreciseTimer);
+        QObject::connect(&timers.hundredths, &QTimer::timeout, [&] { count.hundredthsTick(); });
+        QObject::connect(&timers.seconds, &QTimer::timeout, [&] { count.secondsTick(); });
+        QObject::connect(&timers.tenths, &QTimer::timeout, [&] { count.tenthsTick(); });
+        Figures f = measureTimers(seconds, watch, timers);
         f.counted = count.totalSeconds();
         report("floor: precise timers, no drawing", f, seconds);
     }
