@@ -78,6 +78,7 @@ FormAbout::FormAbout(const BannerPictures& pictures, QWidget* parent) : QDialog(
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(twipsRect(0, 0, kClientWidth, kClientHeight).size());
+    platform::centreWhenFirstShown(this);
     setFont(platform::uiFont());
     setModal(true);
     setMouseTracking(true);
@@ -179,12 +180,9 @@ void FormAbout::mouseMoveEvent(QMouseEvent* event) {
     }
 }
 
+// Created afresh for each opening, so every show is its first: "Ok" starts with the focus.
 void FormAbout::showEvent(QShowEvent* event) {
-    if (!centred_) {
-        centred_ = true;
-        platform::centreOnScreen(this);
-        ok_->setFocus();
-    }
+    ok_->setFocus();
     QDialog::showEvent(event);
 }
 

@@ -58,7 +58,6 @@ private:
     QLabel* version_ = nullptr;
     QLabel* company_ = nullptr;
     QPushButton* ok_ = nullptr;
-    bool centred_ = false;
 };
 
 } // namespace kelvora::about

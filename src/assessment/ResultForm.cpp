@@ -51,6 +51,7 @@ ResultForm::ResultForm(QWidget* parent) : QDialog(parent) {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(twipsRect(0, 0, 5970, 5505).size());
+    platform::centreWhenFirstShown(this);
     setFont(platform::uiFont());
     setModal(true);
 
@@ -138,14 +139,6 @@ QString ResultForm::biologicalAge() const {
 }
 QString ResultForm::conclusion() const {
     return conclusion_->toPlainText();
-}
-
-void ResultForm::showEvent(QShowEvent* event) {
-    if (!centred_) {
-        centred_ = true;
-        platform::centreOnScreen(this);
-    }
-    QDialog::showEvent(event);
 }
 
 } // namespace kelvora::assessment

@@ -26,9 +26,6 @@ public:
     QString biologicalAge() const;
     QString conclusion() const;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     QLabel* calendarAge_ = nullptr;
     QLabel* dueAge_ = nullptr;
@@ -37,7 +34,6 @@ private:
     QPushButton* close_ = nullptr;
     QString conclusionText_;
     bool settingConclusion_ = false;
-    bool centred_ = false;
 };
 
 } // namespace kelvora::assessment

@@ -1,5 +1,6 @@
 #include "platform/Layout.h"
 
+#include <QEvent>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
@@ -25,6 +26,30 @@ void centreOnScreen(QWidget* window) {
         frame.moveCenter(screen->availableGeometry().center());
         window->move(frame.topLeft());
     }
+}
+
+namespace {
+
+// Centres its window when it is first shown, then leaves.
+class CentreOnFirstShow : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            centreOnScreen(static_cast<QWidget*>(watched));
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void centreWhenFirstShown(QWidget* window) {
+    window->installEventFilter(new CentreOnFirstShow(window));
 }
 
 } // namespace kelvora::platform

@@ -26,4 +26,8 @@ void setTextColour(QWidget* widget, const QColor& colour);
 // Centres a top-level window on its screen's available area.
 void centreOnScreen(QWidget* window);
 
+// Centres a top-level window when it is first shown; later shows keep the place the user
+// left it at.
+void centreWhenFirstShown(QWidget* window);
+
 } // namespace kelvora::platform

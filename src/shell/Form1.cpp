@@ -94,6 +94,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(twipsRect(0, 0, kClientWidth, kClientHeight).size());
+    platform::centreWhenFirstShown(this);
     setFont(uiFont());
     setWindowIcon(platform::pictureIcon(platform::Picture::Program));
 
@@ -365,14 +366,6 @@ void Form1::mouseMoveEvent(QMouseEvent* event) {
     if (childAt(event->position().toPoint()) == nullptr) {
         DisLink();
     }
-}
-
-void Form1::showEvent(QShowEvent* event) {
-    if (!centred_) {
-        centred_ = true;
-        platform::centreOnScreen(this);
-    }
-    QWidget::showEvent(event);
 }
 
 } // namespace kelvora::shell

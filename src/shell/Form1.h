@@ -90,7 +90,6 @@ public slots:
     void Toolbar3_ButtonClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
@@ -108,7 +107,6 @@ private:
     QPushButton* calculateButton_ = nullptr;
     QPushButton* stopwatchButton_ = nullptr;
     QToolButton* balanceStopwatch_ = nullptr;
-    bool centred_ = false;
 };
 
 } // namespace kelvora::shell

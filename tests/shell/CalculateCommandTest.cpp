@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -144,6 +145,8 @@ TEST_F(ShellTest, ConclusionCanBeReadSelectedAndCopiedButNotChanged) {
     result->show();
     result->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(result.get()));
+    const QPoint centre = result->frameGeometry().center();
+    EXPECT_LE((centre - result->screen()->availableGeometry().center()).manhattanLength(), 2);
     auto* text = result->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
     ASSERT_NE(text, nullptr);
     const QString conclusion = text->toPlainText();
