@@ -1,22 +1,12 @@
 #pragma once
 
-#include <QList>
+#include "assessment/InputValues.h"
 
-#include <array>
+#include <QList>
 
 class QWidget;
 
 namespace kelvora::assessment {
-
-// The six slider inputs of the main window by meaning, in the order of kSliderInputs
-// (Slider2 … Slider7).
-enum class Input { Age, BodyMass, Systolic, Diastolic, BreathHold, Balance };
-inline constexpr std::array<Input, 6> kAllInputs{Input::Age,        Input::BodyMass,
-                                                 Input::Systolic,   Input::Diastolic,
-                                                 Input::BreathHold, Input::Balance};
-constexpr int indexOf(Input input) {
-    return static_cast<int>(input);
-}
 
 // The one door into the main window's inputs. Everything outside the main window that
 // reads or changes an input (the value popup, the stopwatch, the profiles) goes through
@@ -37,6 +27,14 @@ public:
     // The window the inputs stand on: dialogs opened for them are placed by it and are
     // its children.
     virtual QWidget* window() const = 0;
+
+    // Every input at once.
+    virtual InputValues snapshot() const = 0;
+
+    // Writes every input: the answers, the health level, the sex (a change runs the sex
+    // switch), then each slider by the rule of write(). The sliders clamp what they cannot
+    // hold.
+    virtual void apply(const InputValues& values) = 0;
 
     // The controls that profiles save, in their stored order: Check1(0) … Check1(26),
     // Combo1, Option1(0), Option1(1), Slider2 … Slider7.

@@ -141,6 +141,33 @@ bool InputPanel::applies(Input input) const {
     return label(input)->isEnabled();
 }
 
+InputValues InputPanel::snapshot() const {
+    InputValues v;
+    for (std::size_t i = 0; i < widgets_.statements.size(); ++i) {
+        v.answers[i] = widgets_.statements[i]->isChecked();
+    }
+    v.health = widgets_.health->currentIndex();
+    v.sex = male() ? kelvora::Sex::Male : kelvora::Sex::Female;
+    for (Input input : kAllInputs) {
+        v[input] = value(input);
+    }
+    return v;
+}
+
+void InputPanel::apply(const InputValues& values) {
+    for (std::size_t i = 0; i < widgets_.statements.size(); ++i) {
+        widgets_.statements[i]->setChecked(values.answers[i]);
+    }
+    if (values.health >= -1 && values.health < widgets_.health->count()) {
+        widgets_.health->setCurrentIndex(values.health);
+    }
+    // Selecting the other option runs the sex switch through its toggled signal.
+    widgets_.sex[values.sex == kelvora::Sex::Male ? 0 : 1]->setChecked(true);
+    for (Input input : kAllInputs) {
+        write(input, values[input]);
+    }
+}
+
 QList<QWidget*> InputPanel::savedControls() const {
     QList<QWidget*> controls;
     controls.reserve(36);

@@ -74,6 +74,8 @@ public:
     int write(Input input, int value) override;
     bool applies(Input input) const override;
     QWidget* window() const override { return window_; }
+    InputValues snapshot() const override;
+    void apply(const InputValues& values) override;
     QList<QWidget*> savedControls() const override;
 
 signals:

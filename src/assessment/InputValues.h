@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Assessment.h"
+
+#include <array>
+
+namespace kelvora::assessment {
+
+// The six slider inputs of the main window by meaning, in the order the window sets them
+// up (Slider2 … Slider7).
+enum class Input { Age, BodyMass, Systolic, Diastolic, BreathHold, Balance };
+inline constexpr std::array<Input, 6> kAllInputs{Input::Age,        Input::BodyMass,
+                                                 Input::Systolic,   Input::Diastolic,
+                                                 Input::BreathHold, Input::Balance};
+constexpr int indexOf(Input input) {
+    return static_cast<int>(input);
+}
+
+// Every input of the main window as plain values: what a profile keeps, what a journal
+// entry records, and what the door reads and writes in one piece.
+struct InputValues {
+    std::array<bool, kelvora::kStatementCount> answers{}; // Check1(0) … Check1(26)
+    int health = 1;                                       // Combo1's index, -1 for none
+    kelvora::Sex sex = kelvora::Sex::Male;                // Option1(0) male, Option1(1) female
+    // The sliders' values by Input, in their own units: years, kg, tens of mmHg for the
+    // two pressures, seconds.
+    std::array<int, 6> sliders{};
+
+    int& operator[](Input input) { return sliders[static_cast<std::size_t>(indexOf(input))]; }
+    int operator[](Input input) const { return sliders[static_cast<std::size_t>(indexOf(input))]; }
+
+    bool operator==(const InputValues&) const = default;
+};
+
+// The record the calculation takes for these values, as "Рассчитать" gathers it from the
+// value labels: pressures in mmHg, body mass for women only, breath-hold for men only.
+inline kelvora::AssessmentInputs assessmentInputs(const InputValues& v) {
+    kelvora::AssessmentInputs in;
+    in.Sex = v.sex;
+    in.CalendarAge = v[Input::Age];
+    if (v.sex == kelvora::Sex::Male) {
+        in.BreathHold = v[Input::BreathHold];
+    } else {
+        in.BodyMass = v[Input::BodyMass];
+    }
+    in.Balance = v[Input::Balance];
+    in.Systolic = v[Input::Systolic] * 10;
+    in.Diastolic = v[Input::Diastolic] * 10;
+    for (std::size_t i = 0; i < v.answers.size(); ++i) {
+        in.Answers[i] = v.answers[i];
+    }
+    in.HealthRating = v.health;
+    return in;
+}
+
+} // namespace kelvora::assessment
