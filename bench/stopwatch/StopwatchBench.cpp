@@ -43,6 +43,8 @@ public:
     int write(kelvora::assessment::Input, int v) override { return v; }
     bool applies(kelvora::assessment::Input) const override { return true; }
     QWidget* window() const override { return nullptr; }
+    kelvora::assessment::InputValues snapshot() const override { return {}; }
+    void apply(const kelvora::assessment::InputValues&) override {}
     QList<QWidget*> savedControls() const override { return {}; }
 };
 
