@@ -1,8 +1,13 @@
 #pragma once
 
-#include "Assessment.h"
+#include "AssessmentTypes.h"
 
 #include <array>
+#include <cstddef>
+
+namespace kelvora {
+struct AssessmentInputs;
+} // namespace kelvora
 
 namespace kelvora::assessment {
 
@@ -34,23 +39,6 @@ struct InputValues {
 
 // The record the calculation takes for these values, as "Рассчитать" gathers it from the
 // value labels: pressures in mmHg, body mass for women only, breath-hold for men only.
-inline kelvora::AssessmentInputs assessmentInputs(const InputValues& v) {
-    kelvora::AssessmentInputs in;
-    in.Sex = v.sex;
-    in.CalendarAge = v[Input::Age];
-    if (v.sex == kelvora::Sex::Male) {
-        in.BreathHold = v[Input::BreathHold];
-    } else {
-        in.BodyMass = v[Input::BodyMass];
-    }
-    in.Balance = v[Input::Balance];
-    in.Systolic = v[Input::Systolic] * 10;
-    in.Diastolic = v[Input::Diastolic] * 10;
-    for (std::size_t i = 0; i < v.answers.size(); ++i) {
-        in.Answers[i] = v.answers[i];
-    }
-    in.HealthRating = v.health;
-    return in;
-}
+kelvora::AssessmentInputs assessmentInputs(const InputValues& v);
 
 } // namespace kelvora::assessment

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AssessmentTypes.h"
 #include "Fixed4.h"
 
 #include <array>
@@ -7,10 +8,6 @@
 #include <string>
 
 namespace kelvora {
-
-enum class Sex { Male, Female };
-
-inline constexpr int kStatementCount = 27;
 
 // One person's measurements and questionnaire answers.
 //
