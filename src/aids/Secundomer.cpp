@@ -351,7 +351,7 @@ Secundomer::Secundomer(assessment::InputDoor& door, const QString& tag, QWidget*
     timer1_->setInterval(10);
     timer2_->setSingleShot(true); // set anew for every second
     timer3_->setInterval(100);
-    connect(timer1_, &QTimer::timeout, this, &Secundomer::Timer1_Timer);
+    connect(timer1_, &QTimer::timeout, this, &Secundomer::hundredthsDue);
     connect(timer2_, &QTimer::timeout, this, &Secundomer::secondsDue);
     connect(timer3_, &QTimer::timeout, this, &Secundomer::tenthsDue);
 
@@ -428,12 +428,28 @@ std::int64_t Secundomer::runningMs() const {
     return ranBeforeMs_ + (running_ ? clock_.nowMs() - runStartMs_ : 0);
 }
 
-void Secundomer::secondsDue() {
-    const std::int64_t ran = runningMs();
-    while (secondsCounted_ < ran / 1000) {
+void Secundomer::countSeconds(std::int64_t ranMs) {
+    while (secondsCounted_ < ranMs / 1000) {
         Timer2_Timer();
         ++secondsCounted_;
     }
+}
+
+// The seconds and hundredths of `ranMs`, both from one reading of the clock: two readings
+// could fall on either side of a whole second.
+void Secundomer::followClock(std::int64_t ranMs) {
+    countSeconds(ranMs);
+    count_.Hundredths = static_cast<std::int16_t>(ranMs % 1000 / 10);
+    RefEkran();
+}
+
+void Secundomer::hundredthsDue() {
+    followClock(runningMs());
+}
+
+void Secundomer::secondsDue() {
+    const std::int64_t ran = runningMs();
+    countSeconds(ran);
     if (running_) {
         timer2_->start(static_cast<int>(1000 - ran % 1000));
     }
@@ -443,8 +459,11 @@ void Secundomer::tenthsDue() {
     if (timer3_->interval() != 100) {
         timer3_->setInterval(100); // the first tenth after Start was the rest of one
     }
-    secondsDue();
-    if (runningMs() % 1000 >= 50) {
+    const std::int64_t ran = runningMs();
+    countSeconds(ran);
+    // Hundredths never run ahead of the clock: the jump comes only once the next full
+    // tenth has been reached, when Timer1 is late.
+    if ((count_.Hundredths / 10 + 1) * 10 <= ran % 1000 / 10) {
         Timer3_Timer();
     }
 }
@@ -459,15 +478,15 @@ void Secundomer::start() {
 }
 
 void Secundomer::stop() {
-    secondsDue(); // a second that is due counts even if its timer has not fired yet
-    ranBeforeMs_ = runningMs();
+    // The time run up to this moment, even if a timer that was due has not fired yet: one
+    // last hundredths tick, which the display shows and "Ok" carries.
+    const std::int64_t ran = runningMs();
+    ranBeforeMs_ = ran;
     running_ = false;
     timer1_->stop();
     timer3_->stop();
     timer2_->stop();
-    display_->present(); // the last picture drawn
-    // What a screen reader reads out: the time the counters hold.
-    display_->setAccessibleDescription(QString::fromStdString(count_.text()));
+    followClock(ran); // stopped: draws at once, and tells a screen reader the time
 }
 
 void Secundomer::reset() {

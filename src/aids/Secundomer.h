@@ -26,9 +26,12 @@ class StopwatchDisplay;
 //
 // Three timers advance the counters: Timer1 every 10 ms animates the hundredths and redraws
 // the display, Timer2 counts the seconds, Timer3 every 100 ms puts the hundredths on the
-// next full tenth. The seconds are kept by the monotonic clock: Timer2 is set for the
-// moment the next whole second of running time is due, counts every second that is due
-// when it fires, and after Stop and Start goes on with the part of a second already run.
+// next full tenth. All three follow the monotonic clock: Timer2 is set for the moment the
+// next whole second of running time is due, counts every second that is due when it
+// fires, and after Stop and Start goes on with the part of a second already run; Timer1
+// counts the due seconds too and takes the hundredths the clock has reached in the current
+// second; Timer3's jump only catches up with the clock, never passes it. Stop takes the
+// counters from the clock at the moment of stopping, so "Ok" carries the running time.
 class Secundomer : public QDialog {
     Q_OBJECT
     Q_PROPERTY(QString Tag READ tag)
@@ -50,11 +53,14 @@ public:
     void Timer2_Timer();
     void Timer3_Timer();
 
+    // The hundredths timer's timeout: due seconds first, then the hundredths of running
+    // time the clock has reached in the current second; redraws the display.
+    void hundredthsDue();
     // The seconds timer's timeout: one Timer2 tick for every whole second of running time
     // the clock has seen and not yet counted; then the timer is set for the next second.
     void secondsDue();
-    // The tenths timer's timeout: due seconds first, then the tenth, except right on a
-    // whole second, which belongs to the seconds.
+    // The tenths timer's timeout: due seconds first, then the jump to the next tenth if the
+    // clock has reached it.
     void tenthsDue();
 
     // A click on toolbar button `number` (Start 2, Stop 3, Reset 5; others do nothing).
@@ -73,6 +79,8 @@ protected:
 
 private:
     std::int64_t runningMs() const;
+    void countSeconds(std::int64_t ranMs);
+    void followClock(std::int64_t ranMs);
     void start();
     void stop();
     void reset();

@@ -3,13 +3,17 @@
 #include "aids/Clock.h"
 #include "aids/Secundomer.h"
 
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
 #include <memory>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -19,6 +23,14 @@ class FakeClock : public kelvora::aids::Clock {
 public:
     std::int64_t nowMs() const override { return now; }
     std::int64_t now = 1'000'000;
+};
+
+// The steady clock, moved on by the test when it likes: as if the machine had stood still
+// for that long while the stopwatch ran.
+class ShiftedClock : public kelvora::aids::Clock {
+public:
+    std::int64_t nowMs() const override { return kelvora::aids::Clock::steady().nowMs() + shift; }
+    std::int64_t shift = 0;
 };
 
 class StopwatchTest : public AidsTest {
@@ -31,6 +43,13 @@ protected:
             timer(name)->blockSignals(true);
         }
         stopwatch->show();
+        return *stopwatch;
+    }
+    // With its real timers firing in Qt's own order, over `over`.
+    Secundomer& openRunning(const QString& tag, const kelvora::aids::Clock& over) {
+        stopwatch = std::make_unique<Secundomer>(form->door(), tag, nullptr, over);
+        stopwatch->show();
+        stopwatch->activateWindow();
         return *stopwatch;
     }
     template <typename W = QWidget> W* part(const char* name) const {
@@ -97,33 +116,75 @@ TEST_F(StopwatchTest, StatesShowTheirButtons) {
 TEST_F(StopwatchTest, OkCarriesTheRoundedSecondsIntoItsInput) {
     const struct {
         const char* tag;
-        int seconds;    // Timer2 ticks
-        int tenths;     // Timer3 ticks after them
-        int hundredths; // Timer1 ticks after those
+        int runMs;
         const char* label;
         const char* shown;
     } cases[] = {
-        {"vdoh", 4, 5, 0, "Label7", "5 сек"},     // 4.50 → 4, raised to the minimum 5
-        {"vdoh", 12, 5, 1, "Label7", "13 сек"},   // 12.51
-        {"stand", 73, 5, 0, "Label5", "74 сек"},  // 1:13.50
-        {"stand", 12, 5, 0, "Label5", "12 сек"},  // 12.50, halves to even
-        {"stand", 12, 10, 0, "Label5", "13 сек"}, // hundredths at 100 count one more second
-        {"stand", 400, 0, 0, "Label5", "300 сек"},
+        {"vdoh", 4500, "Label7", "5 сек"},     // 4.50 → 4, raised to the minimum 5
+        {"vdoh", 12'510, "Label7", "13 сек"},  // 12.51
+        {"stand", 73'500, "Label5", "74 сек"}, // 1:13.50
+        {"stand", 12'500, "Label5", "12 сек"}, // 12.50, halves to even
+        {"stand", 12'499, "Label5", "12 сек"}, {"stand", 400'000, "Label5", "300 сек"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.seconds));
+        SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.runMs));
         reload();
         open(QString::fromLatin1(c.tag));
         click("Toolbar1Button2");
-        ticks(&Secundomer::Timer2_Timer, c.seconds);
-        ticks(&Secundomer::Timer3_Timer, c.tenths);
-        ticks(&Secundomer::Timer1_Timer, c.hundredths);
+        clock.now += c.runMs;
         click("Toolbar1Button3");
         EXPECT_EQ(part("Picture1")->accessibleDescription(),
                   QString::fromStdString(stopwatch->count().text()));
         click("Command1");
         EXPECT_FALSE(stopwatch->isVisible());
         EXPECT_EQ(text(c.label), QString::fromUtf8(c.shown));
+    }
+}
+
+// The stopwatch as the user runs it: Space starts and stops, the real timers fire in Qt's
+// own order (Timer1 ahead of Timer3 on every tenth). Stops on both sides of a half second,
+// after resumes too; the clock also jumps ahead as a stalled machine would, so that "Ok"
+// writes a value the balance input need not raise to its minimum.
+TEST_F(StopwatchTest, OkCarriesTheRunningTimeThroughTheRealTimers) {
+    const struct {
+        std::vector<int> runsMs; // real running time of each Start … Stop
+        int jumpMs;              // the clock's jump during the first run
+    } cases[] = {
+        {{300}, 12'000},          // 12.3
+        {{700}, 12'000},          // 12.7
+        {{200, 450}, 7'000},      // 7.65, one resume
+        {{250, 150, 400}, 9'500}, // 10.3, two resumes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.jumpMs + std::accumulate(c.runsMs.begin(), c.runsMs.end(), 0));
+        reload();
+        ShiftedClock over;
+        openRunning(QStringLiteral("stand"), over);
+        std::int64_t ranMs = 0;
+        for (std::size_t run = 0; run < c.runsMs.size(); ++run) {
+            const std::int64_t started = over.nowMs();
+            QTest::keyClick(stopwatch.get(), Qt::Key_Space);
+            ASSERT_TRUE(stopwatch->running());
+            if (run == 0) {
+                over.shift += c.jumpMs;
+            }
+            QEventLoop loop;
+            QTimer::singleShot(c.runsMs[run], Qt::PreciseTimer, &loop, &QEventLoop::quit);
+            loop.exec();
+            ranMs += over.nowMs() - started;
+            QTest::keyClick(stopwatch.get(), Qt::Key_Space);
+            ASSERT_FALSE(stopwatch->running());
+            QTest::qWait(20); // stopped time does not count
+        }
+        const double ran = static_cast<double>(ranMs) / 1000.0;
+        const auto& count = stopwatch->count();
+        EXPECT_NEAR(count.totalSeconds(), ran, 0.02) << count.text();
+        EXPECT_EQ(part("Picture1")->accessibleDescription(), QString::fromStdString(count.text()));
+        click("Command1");
+        // Far enough from the half second that the slowest machine lands on the same side.
+        ASSERT_GT(std::abs(ran - std::floor(ran) - 0.5), 0.02) << ran;
+        EXPECT_EQ(text("Label5"),
+                  QStringLiteral("%1 сек").arg(static_cast<int>(std::nearbyint(ran))));
     }
 }
 
