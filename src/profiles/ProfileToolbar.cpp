@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -41,6 +42,22 @@ QString storeProblem(const platform::SettingsStore& store) {
     }
     return QStringLiteral("не удалось записать файл настроек:\n") + store.fileName();
 }
+
+// The wheel over the name box picks an entry, and so loads it, only when the box has the
+// focus: a stray scroll over it must not replace the inputs.
+class WheelOnlyWithFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Wheel && !static_cast<QWidget*>(watched)->hasFocus()) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 constexpr int kFirstCombo = 27;
 constexpr int kFirstOption = 28;
@@ -91,6 +108,15 @@ ProfileToolbar::ProfileToolbar(QWidget* parent) : QWidget(parent) {
         connect(button, &QToolButton::clicked, this, [this, key] { buttonClick(key); });
         (b.key[0] == 's' ? save_ : delete_) = button;
     }
+
+    // An editable combo box commits its text on Enter and when it loses the focus: it
+    // selects an equal entry, which would load that profile over the inputs the user has
+    // changed since. Here an entry is selected only by the name-changed rule or by the
+    // user's own pick from the list, so those commits are cut off.
+    QObject::disconnect(names_->lineEdit(), &QLineEdit::returnPressed, names_, nullptr);
+    QObject::disconnect(names_->lineEdit(), &QLineEdit::editingFinished, names_, nullptr);
+    names_->setFocusPolicy(Qt::StrongFocus);
+    names_->installEventFilter(new WheelOnlyWithFocus(names_));
 
     connect(names_->lineEdit(), &QLineEdit::textEdited, this, &ProfileToolbar::userEdited);
     connect(names_, &QComboBox::currentIndexChanged, this, &ProfileToolbar::selectionChanged);

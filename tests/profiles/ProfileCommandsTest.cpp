@@ -7,6 +7,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWheelEvent>
+
+#include <functional>
 
 using kelvora::platform::MessageAnswer;
 using kelvora::platform::MessageKind;
@@ -135,6 +138,65 @@ TEST_F(ProfileCommandsTest, ChoosingFromTheListByKeyboardLoadsAndEditingAwayDese
     EXPECT_EQ(nameBox()->currentIndex(), -1);
     EXPECT_FALSE(deleteButton()->isEnabled());
     EXPECT_TRUE(saveButton()->isEnabled());
+}
+
+// The name box loads a profile only when the user's typing reaches a stored name or the
+// user picks an entry: leaving the box, Enter in it, or the wheel over it unfocused commit
+// nothing, so an edit made after saving a new name is neither replaced nor lost.
+TEST_F(ProfileCommandsTest, LeavingTheNameBoxKeepsTheEditedInputsForTheNextSave) {
+    auto wheelOverNameBox = [this] {
+        const QPoint at = nameBox()->rect().center();
+        QWheelEvent wheel(at, nameBox()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(nameBox(), &wheel);
+    };
+    const struct {
+        const char* how;
+        bool intoTheBox; // the user clicks into the name box first
+        std::function<void()> act;
+    } ways[] = {
+        {"Tab", true, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }},
+        {"a click elsewhere", true,
+         [this] { QTest::mouseClick(find("Option1(0)"), Qt::LeftButton); }},
+        {"Enter", true, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }},
+        {"the wheel over the unfocused box", false, wheelOverNameBox},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        QFile::remove(storeFile());
+        start();
+        QApplication::setActiveWindow(form.get());
+        form->door().write(kelvora::assessment::Input::Age, 41);
+        saveAs("Fresh");
+        ASSERT_EQ(lastMessage(), saved("Fresh"));
+        ASSERT_EQ(QApplication::focusWidget(), saveButton());
+        form->door().write(kelvora::assessment::Input::Age, 60);
+
+        if (way.intoTheBox) {
+            QTest::mouseClick(nameBox()->lineEdit(), Qt::LeftButton);
+            ASSERT_TRUE(nameBox()->isAncestorOf(QApplication::focusWidget()) ||
+                        QApplication::focusWidget() == nameBox());
+        }
+        way.act();
+        EXPECT_EQ(slider("Slider2")->Value(), 60);
+        EXPECT_EQ(label("Label12"), "60 лет");
+        EXPECT_EQ(nameBox()->currentIndex(), -1);
+        EXPECT_EQ(nameBox()->currentText(), "Fresh");
+
+        script->clear();
+        click(saveButton());
+        EXPECT_EQ(script->shown().size(), 1) << lastMessage().toStdString();
+        EXPECT_EQ(lastMessage(), saved("Fresh"));
+        EXPECT_EQ(raw()->value("Kelvora2/Presets/Fresh/C50").toString(), "60");
+        EXPECT_EQ(listed(), QStringList{"Fresh"});
+    }
+
+    // The wheel over the box that has the focus is the user's pick, and loads it.
+    form->door().write(kelvora::assessment::Input::Age, 33);
+    nameBox()->setFocus();
+    wheelOverNameBox();
+    EXPECT_EQ(nameBox()->currentIndex(), 0);
+    EXPECT_EQ(slider("Slider2")->Value(), 60);
 }
 
 TEST_F(ProfileCommandsTest, ResavingAsksAndNoChangesNothingWhileYesMovesItLastInTheStore) {
