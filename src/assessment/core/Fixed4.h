@@ -1,6 +1,8 @@
 #pragma once
 
+#ifndef Q_MOC_RUN // moc (Qt 6.4) cannot parse the C++20 header <compare>
 #include <compare>
+#endif
 #include <cstdint>
 
 namespace kelvora {
