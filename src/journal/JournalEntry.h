@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Assessment.h"
+#include "Fixed4.h"
+#include "assessment/InputValues.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace kelvora::journal {
+
+// One recorded result: who, when, every input and what the calculation made of them.
+struct Entry {
+    qint64 id = 0;            // the store's row id; 0 before it is stored
+    QString person;           // the profile name box's text, untrimmed, or "Без имени"
+    QDateTime takenUtc;       // when it was recorded, UTC (milliseconds kept)
+    int utcOffsetSeconds = 0; // the local offset at that moment
+    assessment::InputValues inputs; // every input
+    int calendarAge = 0;            // years
+    Fixed4 dueAge;                  // the calculation's own units (four decimals)
+    Fixed4 biologicalAge;
+    Fixed4 difference;  // biological - due
+    int grade = 0;      // 0..5
+    int score = 0;      // questionnaire score
+    QString conclusion; // verdict title, CR LF, explanation, as calculated
+    QString version;    // program version that recorded it, e.g. "2.2.80"
+
+    // takenUtc shown in the offset it was recorded in, whatever the time zone is now.
+    QDateTime takenLocal() const;
+
+    bool operator==(const Entry&) const = default;
+};
+
+// The person an entry is recorded for when the name box is empty.
+QString unnamedPerson();
+
+// Builds an entry from the inputs and the calculation's result, recorded at `nowUtc` (now
+// when invalid) in the current local offset, by this version of the program. An empty
+// person becomes unnamedPerson().
+Entry makeEntry(const QString& person, const assessment::InputValues& inputs,
+                const kelvora::AssessmentResult& result, const QDateTime& nowUtc);
+
+} // namespace kelvora::journal

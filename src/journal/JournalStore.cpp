@@ -1,0 +1,615 @@
+#include "journal/JournalStore.h"
+
+#include "platform/Identity.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QVariant>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kelvora::journal {
+
+namespace {
+
+// The organisation folder the program's data lives under, as the profiles' store is named.
+constexpr char kOrganisation[] = "Quelt_Programming";
+constexpr char kFileName[] = "journal.sqlite";
+
+// Marks the file as this program's journal (PRAGMA application_id, "KvJr").
+constexpr qint32 kApplicationId = 0x4B764A72;
+
+// SQLite's primary result codes that mean the file is not a sound database.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
+
+// The schema, one step per version: step i takes a journal of version i to version i + 1.
+// Each step runs in one transaction together with the new PRAGMA user_version, so a
+// journal is always at one whole version. Add a step for every change; never edit one.
+const QList<QStringList>& migrationSteps() {
+    static const QList<QStringList> steps{
+        // 0 → 1: the entries, and the index that reads one person's entries newest first.
+        {QStringLiteral("CREATE TABLE entries ("
+                        " id INTEGER PRIMARY KEY,"
+                        " person TEXT NOT NULL,"
+                        " taken_utc_ms INTEGER NOT NULL," // milliseconds since 1970, UTC
+                        " utc_offset_s INTEGER NOT NULL," // local offset at that moment
+                        " sex INTEGER NOT NULL,"          // 0 male, 1 female
+                        " age INTEGER NOT NULL,"          // the six sliders in their units
+                        " body_mass INTEGER NOT NULL,"
+                        " systolic INTEGER NOT NULL," // tens of mmHg, as the slider holds it
+                        " diastolic INTEGER NOT NULL,"
+                        " breath_hold INTEGER NOT NULL,"
+                        " balance INTEGER NOT NULL,"
+                        " answers TEXT NOT NULL," // 27 characters '0' or '1'
+                        " health INTEGER NOT NULL,"
+                        " calendar_age INTEGER NOT NULL,"
+                        " due_age INTEGER NOT NULL," // ten-thousandths of a year
+                        " biological_age INTEGER NOT NULL,"
+                        " difference INTEGER NOT NULL,"
+                        " grade INTEGER NOT NULL,"
+                        " score INTEGER NOT NULL,"
+                        " conclusion TEXT NOT NULL,"
+                        " version TEXT NOT NULL)"),
+         QStringLiteral("CREATE INDEX entries_by_person"
+                        " ON entries (person, taken_utc_ms DESC, id DESC)"),
+         QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId)},
+    };
+    return steps;
+}
+
+QString& folderOverride() {
+    static QString folder;
+    return folder;
+}
+
+QString nextConnectionName() {
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("kelvora-journal-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+// Makes a new directory entry (a created or renamed file) durable.
+void syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// What the first 100 bytes of a database file say, read without SQLite so that a file that
+// is not ours is never opened by it for writing.
+struct Header {
+    bool sqlite = false;
+    qint32 userVersion = 0;
+    qint32 applicationId = 0;
+};
+
+qint32 bigEndian32(const QByteArray& bytes, int at) {
+    const auto b = [&](int i) { return static_cast<quint32>(static_cast<quint8>(bytes[at + i])); };
+    return static_cast<qint32>(b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3));
+}
+
+Header readHeader(const QString& path) {
+    Header h;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return h;
+    }
+    const QByteArray bytes = f.read(100);
+    if (bytes.size() == 100 && bytes.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
+        h.sqlite = true;
+        h.userVersion = bigEndian32(bytes, 60);
+        h.applicationId = bigEndian32(bytes, 68);
+    }
+    return h;
+}
+
+int sqliteCode(const QSqlError& error) {
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? (code & 0xff) : -1;
+}
+
+constexpr char kColumns[] =
+    "id, person, taken_utc_ms, utc_offset_s, sex, age, body_mass, systolic, diastolic,"
+    " breath_hold, balance, answers, health, calendar_age, due_age, biological_age,"
+    " difference, grade, score, conclusion, version";
+
+QString answersText(const assessment::InputValues& v) {
+    QString s(static_cast<qsizetype>(v.answers.size()), QLatin1Char('0'));
+    for (std::size_t i = 0; i < v.answers.size(); ++i) {
+        if (v.answers[i]) {
+            s[static_cast<qsizetype>(i)] = QLatin1Char('1');
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+void JournalStore::useFolder(const QString& folder) {
+    folderOverride() = folder;
+}
+
+QString JournalStore::defaultPath() {
+    if (!folderOverride().isEmpty()) {
+        return QDir(folderOverride()).filePath(QString::fromLatin1(kFileName));
+    }
+    // AppDataLocation as it reads with the organisation name set: <data>/<organisation>/<app>.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(data).filePath(QString::fromLatin1(kOrganisation) + QLatin1Char('/') +
+                               QString::fromLatin1(platform::kApplicationTitle) + QLatin1Char('/') +
+                               QString::fromLatin1(kFileName));
+}
+
+int JournalStore::schemaVersion() {
+    return static_cast<int>(migrationSteps().size());
+}
+
+JournalStore::JournalStore(const QString& path)
+    : path_(QFileInfo(path).absoluteFilePath()), connection_(nextConnectionName()) {
+    open();
+}
+
+JournalStore::~JournalStore() {
+    close();
+}
+
+void JournalStore::close() {
+    if (db_.isValid()) {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connection_);
+    }
+}
+
+void JournalStore::noteFailure(const QSqlError& error) {
+    lastError_ = error.text();
+    const int code = sqliteCode(error);
+    if (code == kSqliteCorrupt || code == kSqliteNotADatabase) {
+        // Found damaged while in use: from now on the file is left as it is.
+        state_ = State::Damaged;
+        close();
+    }
+}
+
+bool JournalStore::exec(const QString& sql) {
+    QSqlQuery q(db_);
+    if (!q.exec(sql)) {
+        noteFailure(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+void JournalStore::open() {
+    close();
+    state_ = State::Unavailable;
+    const QFileInfo info(path_);
+    if (!QDir().mkpath(info.absolutePath())) {
+        lastError_ = QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
+        return;
+    }
+
+    int version = 0;
+    if (!info.exists() || info.size() == 0) {
+        // A new journal. The file is made here, private to the user, before SQLite opens it:
+        // SQLite gives its -wal and -shm files the same permissions.
+        QFile f(path_);
+        if (!info.exists()) {
+            if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+                lastError_ = f.errorString();
+                return;
+            }
+            f.close();
+            syncFolder(info.absolutePath());
+        } else if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            lastError_ = f.errorString();
+            return;
+        }
+    } else {
+        // The header alone judges a file when no write-ahead log is beside it; with one,
+        // the log may hold newer pages, and SQLite is asked below.
+        const Header header = readHeader(path_);
+        const bool logPending = QFileInfo(path_ + QLatin1String("-wal")).size() > 0;
+        if (!header.sqlite || (!logPending && header.applicationId != kApplicationId)) {
+            if (!QFileInfo(path_).isReadable()) {
+                lastError_ = QStringLiteral("cannot read %1").arg(path_);
+                return;
+            }
+            lastError_ = QStringLiteral("%1 is not a journal of this program").arg(path_);
+            state_ = State::Damaged;
+            return;
+        }
+        if (!logPending && header.userVersion > schemaVersion()) {
+            lastError_ = QStringLiteral("%1 has schema version %2, this program knows %3")
+                             .arg(path_)
+                             .arg(header.userVersion)
+                             .arg(schemaVersion());
+            state_ = State::Newer;
+            return;
+        }
+    }
+
+    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+    if (!db_.isValid()) {
+        lastError_ = QStringLiteral("Qt's SQLite driver (QSQLITE) is not installed");
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connection_);
+        return;
+    }
+    db_.setDatabaseName(path_);
+    if (!db_.open()) {
+        lastError_ = db_.lastError().text();
+        close();
+        return;
+    }
+    {
+        // What the file and its log hold together.
+        QSqlQuery q(db_);
+        int applicationId = 0;
+        int objects = 0;
+        const bool read = q.exec(QStringLiteral("PRAGMA user_version")) && q.next() &&
+                          ((version = q.value(0).toInt()), true) &&
+                          q.exec(QStringLiteral("PRAGMA application_id")) && q.next() &&
+                          ((applicationId = q.value(0).toInt()), true) &&
+                          q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) &&
+                          q.next() && ((objects = q.value(0).toInt()), true);
+        if (!read) {
+            const QSqlError error = q.lastError();
+            q.finish();
+            noteFailure(error);
+            close();
+            return;
+        }
+        // Ours, or a new file that nothing has been committed to yet.
+        if (applicationId != kApplicationId &&
+            !(applicationId == 0 && version == 0 && objects == 0)) {
+            q.finish();
+            close();
+            lastError_ = QStringLiteral("%1 is not a journal of this program").arg(path_);
+            state_ = State::Damaged;
+            return;
+        }
+    }
+    if (version > schemaVersion()) {
+        lastError_ = QStringLiteral("%1 has schema version %2, this program knows %3")
+                         .arg(path_)
+                         .arg(version)
+                         .arg(schemaVersion());
+        state_ = State::Newer;
+        close();
+        return;
+    }
+    {
+        QSqlQuery q(db_);
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next() ||
+            q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+            lastError_ = q.lastError().isValid() ? q.lastError().text()
+                                                 : QStringLiteral("the journal cannot use WAL");
+            const bool damaged = sqliteCode(q.lastError()) == kSqliteCorrupt ||
+                                 sqliteCode(q.lastError()) == kSqliteNotADatabase;
+            close();
+            state_ = damaged ? State::Damaged : State::Unavailable;
+            return;
+        }
+    }
+    // Every commit waits until the log is on the disk; deleted entries are overwritten.
+    if (!exec(QStringLiteral("PRAGMA synchronous=FULL")) ||
+        !exec(QStringLiteral("PRAGMA secure_delete=ON"))) {
+        close();
+        return;
+    }
+    if (!migrate(version)) {
+        if (state_ != State::Damaged) {
+            state_ = State::Unavailable;
+        }
+        close();
+        return;
+    }
+    state_ = State::Ok;
+}
+
+bool JournalStore::migrate(int from) {
+    const QList<QStringList>& steps = migrationSteps();
+    for (int v = from; v < steps.size(); ++v) {
+        if (!db_.transaction()) {
+            noteFailure(db_.lastError());
+            return false;
+        }
+        bool ok = true;
+        for (const QString& sql : steps[v]) {
+            ok = ok && exec(sql);
+        }
+        ok = ok && exec(QStringLiteral("PRAGMA user_version = %1").arg(v + 1));
+        if (!ok || !db_.commit()) {
+            if (ok) {
+                noteFailure(db_.lastError());
+            }
+            if (db_.isValid()) {
+                db_.rollback();
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+QStringList JournalStore::people() const {
+    QStringList names;
+    if (state_ != State::Ok) {
+        return names;
+    }
+    // Walks the index from one person to the next instead of over every entry.
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!q.exec(
+            QStringLiteral("WITH RECURSIVE p(name) AS ("
+                           " SELECT MIN(person) FROM entries"
+                           " UNION ALL"
+                           " SELECT (SELECT MIN(person) FROM entries WHERE person > p.name) FROM p"
+                           " WHERE p.name IS NOT NULL)"
+                           " SELECT name FROM p WHERE name IS NOT NULL"))) {
+        const_cast<JournalStore*>(this)->noteFailure(q.lastError());
+        return names;
+    }
+    while (q.next()) {
+        names << q.value(0).toString();
+    }
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = QString::localeAwareCompare(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}
+
+QList<Entry> JournalStore::entries(const QString& person) const {
+    QList<Entry> list;
+    if (state_ != State::Ok) {
+        return list;
+    }
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM entries WHERE person = ?"
+                             " ORDER BY taken_utc_ms DESC, id DESC")
+                  .arg(QLatin1String(kColumns)));
+    q.addBindValue(person);
+    if (!q.exec()) {
+        const_cast<JournalStore*>(this)->noteFailure(q.lastError());
+        return list;
+    }
+    while (q.next()) {
+        Entry e;
+        e.id = q.value(0).toLongLong();
+        e.person = q.value(1).toString();
+        e.takenUtc = QDateTime::fromMSecsSinceEpoch(q.value(2).toLongLong(), Qt::UTC);
+        e.utcOffsetSeconds = q.value(3).toInt();
+        e.inputs.sex = q.value(4).toInt() == 1 ? kelvora::Sex::Female : kelvora::Sex::Male;
+        for (std::size_t i = 0; i < e.inputs.sliders.size(); ++i) {
+            e.inputs.sliders[i] = q.value(5 + static_cast<int>(i)).toInt();
+        }
+        const QString answers = q.value(11).toString();
+        for (std::size_t i = 0; i < e.inputs.answers.size(); ++i) {
+            e.inputs.answers[i] = answers.mid(static_cast<qsizetype>(i), 1) == QLatin1String("1");
+        }
+        e.inputs.health = q.value(12).toInt();
+        e.calendarAge = q.value(13).toInt();
+        e.dueAge = Fixed4::fromRaw(q.value(14).toLongLong());
+        e.biologicalAge = Fixed4::fromRaw(q.value(15).toLongLong());
+        e.difference = Fixed4::fromRaw(q.value(16).toLongLong());
+        e.grade = q.value(17).toInt();
+        e.score = q.value(18).toInt();
+        e.conclusion = q.value(19).toString();
+        e.version = q.value(20).toString();
+        list.append(std::move(e));
+    }
+    if (q.lastError().isValid()) {
+        const_cast<JournalStore*>(this)->noteFailure(q.lastError());
+    }
+    return list;
+}
+
+bool JournalStore::add(Entry& entry) {
+    QList<Entry> one{entry};
+    if (!addAll(one)) {
+        return false;
+    }
+    entry.id = one.front().id;
+    return true;
+}
+
+bool JournalStore::addAll(QList<Entry>& entries) {
+    if (state_ != State::Ok) {
+        lastError_ = QStringLiteral("the journal is not open");
+        return false;
+    }
+    for (const Entry& entry : entries) {
+        if (!entry.takenUtc.isValid()) {
+            lastError_ = QStringLiteral("an entry has no time");
+            return false;
+        }
+    }
+    if (!db_.transaction()) {
+        noteFailure(db_.lastError());
+        return false;
+    }
+    QList<qint64> ids;
+    ids.reserve(entries.size());
+    QSqlError error;
+    {
+        QSqlQuery q(db_);
+        q.prepare(QStringLiteral("INSERT INTO entries (%1) VALUES (NULL%2)")
+                      .arg(QLatin1String(kColumns), QStringLiteral(", ?").repeated(20)));
+        for (const Entry& entry : entries) {
+            int i = 0;
+            const auto bind = [&q, &i](const QVariant& value) { q.bindValue(i++, value); };
+            bind(entry.person);
+            bind(entry.takenUtc.toMSecsSinceEpoch());
+            bind(entry.utcOffsetSeconds);
+            bind(entry.inputs.sex == kelvora::Sex::Female ? 1 : 0);
+            for (int value : entry.inputs.sliders) {
+                bind(value);
+            }
+            bind(answersText(entry.inputs));
+            bind(entry.inputs.health);
+            bind(entry.calendarAge);
+            bind(static_cast<qint64>(entry.dueAge.raw()));
+            bind(static_cast<qint64>(entry.biologicalAge.raw()));
+            bind(static_cast<qint64>(entry.difference.raw()));
+            bind(entry.grade);
+            bind(entry.score);
+            bind(entry.conclusion);
+            bind(entry.version);
+            if (!q.exec()) {
+                error = q.lastError();
+                break;
+            }
+            ids.append(q.lastInsertId().toLongLong());
+        }
+    }
+    if (!error.isValid() && !db_.commit()) {
+        error = db_.lastError();
+    }
+    if (error.isValid()) {
+        db_.rollback();
+        noteFailure(error);
+        return false;
+    }
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        entries[i].id = ids[i];
+    }
+    return true;
+}
+
+bool JournalStore::remove(qint64 id) {
+    if (state_ != State::Ok) {
+        lastError_ = QStringLiteral("the journal is not open");
+        return false;
+    }
+    if (!db_.transaction()) {
+        noteFailure(db_.lastError());
+        return false;
+    }
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("DELETE FROM entries WHERE id = ?"));
+    q.addBindValue(id);
+    if (!q.exec()) {
+        const QSqlError error = q.lastError();
+        q.finish();
+        db_.rollback();
+        noteFailure(error);
+        return false;
+    }
+    const bool removed = q.numRowsAffected() == 1;
+    q.finish();
+    if (!db_.commit()) {
+        const QSqlError error = db_.lastError();
+        db_.rollback();
+        noteFailure(error);
+        return false;
+    }
+    if (!removed) {
+        lastError_ = QStringLiteral("no entry %1").arg(id);
+    }
+    return removed;
+}
+
+bool JournalStore::checkpoint() {
+    // Copies the log into the file and empties it, so the file alone holds every entry.
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !q.next()) {
+        lastError_ = q.lastError().text();
+        return false;
+    }
+    // Columns: busy (1 when the log could not be emptied), log frames, frames copied.
+    if (q.value(0).toInt() != 0) {
+        lastError_ = QStringLiteral("the journal is in use elsewhere");
+        return false;
+    }
+    return true;
+}
+
+QString JournalStore::moveAsideAndStartNew() {
+    const State was = state_;
+    bool damaged = false;
+    const QFileInfo info(path_);
+    if (!info.exists()) {
+        lastError_ = QStringLiteral("%1 does not exist").arg(path_);
+        return QString();
+    }
+
+    // A sound database (ours, or a newer version's) is checkpointed first; a damaged one is
+    // moved with its -wal and -shm files as it is, since writing to it could harm it more.
+    if (was == State::Newer && !db_.isValid()) {
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+        db_.setDatabaseName(path_);
+        if (db_.open()) {
+            checkpoint();
+        }
+    } else if (was == State::Ok) {
+        // Damage that no read has met yet still names the file for what it is.
+        QSqlQuery q(db_);
+        if (q.exec(QStringLiteral("PRAGMA quick_check")) && q.next() &&
+            q.value(0).toString() == QLatin1String("ok")) {
+            q.finish();
+            checkpoint();
+        } else {
+            damaged = true;
+        }
+    }
+    close();
+
+    const QString kind = was == State::Damaged || damaged ? QStringLiteral("damaged")
+                         : was == State::Newer            ? QStringLiteral("newer")
+                                                          : QStringLiteral("old");
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = QStringLiteral("%1.%2-%3").arg(path_, kind, stamp);
+    for (int n = 2;
+         QFileInfo::exists(target) || QFileInfo::exists(target + QLatin1String("-wal")) ||
+         QFileInfo::exists(target + QLatin1String("-shm"));
+         ++n) {
+        target = QStringLiteral("%1.%2-%3-%4").arg(path_, kind, stamp).arg(n);
+    }
+
+    // The log goes first: a new journal must never find the old one's log beside it.
+    QStringList moved;
+    bool ok = true;
+    for (const QLatin1String suffix : {QLatin1String("-wal"), QLatin1String("-shm")}) {
+        if (QFileInfo::exists(path_ + suffix)) {
+            if (QFile::rename(path_ + suffix, target + suffix)) {
+                moved << suffix;
+            } else {
+                ok = false;
+                break;
+            }
+        }
+    }
+    if (ok && !QFile::rename(path_, target)) {
+        ok = false;
+    }
+    if (!ok) {
+        lastError_ = QStringLiteral("cannot move %1 aside").arg(path_);
+        for (const QString& suffix : moved) {
+            QFile::rename(target + suffix, path_ + suffix);
+        }
+        const QString error = lastError_;
+        open(); // the file is where it was, and is judged afresh
+        lastError_ = error;
+        return QString();
+    }
+    syncFolder(info.absolutePath());
+    open();
+    return target;
+}
+
+} // namespace kelvora::journal

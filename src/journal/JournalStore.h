@@ -1,0 +1,82 @@
+#pragma once
+
+#include "journal/JournalEntry.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace kelvora::journal {
+
+// The journal's entries in one SQLite file of their own (Qt's QSQLITE driver), private to
+// the user (0600, its -wal and -shm files too). Every change is one transaction and is on
+// disk when it returns (write-ahead log, synchronous=FULL).
+//
+// A file that is not our database, is damaged or was written by a newer version of the
+// program is never changed: state() says so, nothing is read or written, and
+// moveAsideAndStartNew() keeps it aside and starts an empty journal.
+class JournalStore {
+public:
+    enum class State {
+        Ok,
+        Damaged,    // not a database, not ours, or damaged
+        Newer,      // written by a newer version of the program (higher schema version)
+        Unavailable // the folder or the file cannot be created, opened or written
+    };
+
+    // Default file: "journal.sqlite" in the user's data folder under the organisation name.
+    // useFolder() puts it into `folder` instead (tests and benchmarks); an empty folder
+    // restores the default.
+    static void useFolder(const QString& folder);
+    static QString defaultPath();
+
+    // Opens the file at once, creating it (and its folder) when it does not exist.
+    explicit JournalStore(const QString& path = defaultPath());
+    ~JournalStore();
+    JournalStore(const JournalStore&) = delete;
+    JournalStore& operator=(const JournalStore&) = delete;
+
+    State state() const { return state_; }
+    QString path() const { return path_; }
+
+    // The people with entries, sorted for the user's locale.
+    QStringList people() const;
+    // One person's entries, newest first (the same moment: the later recorded first).
+    QList<Entry> entries(const QString& person) const;
+    // Stores the entry in one transaction, on disk when it returns true; sets entry.id.
+    bool add(Entry& entry);
+    // Stores all the entries in one transaction (all or none), on disk when it returns
+    // true; sets their ids.
+    bool addAll(QList<Entry>& entries);
+    // Removes one entry; true when it was there and is gone from the disk.
+    bool remove(qint64 id);
+
+    // Checkpoints the file when it can (so nothing stays behind in the -wal file), closes
+    // it, renames it (and its -wal and -shm files) to "<name>.damaged-<yyyyMMdd-HHmmss>"
+    // (".newer-…" for a newer file, ".old-…" for a sound one) beside it, and starts a new
+    // empty journal in its place. Returns the moved file's path, empty on failure.
+    QString moveAsideAndStartNew();
+
+    // What failed last, for messages and logs (English, from SQLite or the file system).
+    QString lastError() const { return lastError_; }
+
+    // The schema version this program writes (PRAGMA user_version).
+    static int schemaVersion();
+
+private:
+    void open();
+    void close();
+    bool exec(const QString& sql);
+    bool migrate(int from);
+    bool checkpoint();
+    void noteFailure(const class QSqlError& error);
+
+    QString path_;
+    QString connection_;
+    QSqlDatabase db_;
+    State state_ = State::Unavailable;
+    QString lastError_;
+};
+
+} // namespace kelvora::journal

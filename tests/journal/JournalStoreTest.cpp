@@ -1,0 +1,375 @@
+#include "JournalFixture.h"
+
+#include "platform/Identity.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <optional>
+
+using kelvora::journal::Entry;
+using kelvora::journal::JournalStore;
+
+namespace {
+
+QStringList lines(const QList<Entry>& entries) {
+    QStringList l;
+    for (const Entry& e : entries) {
+        l << entryLine(e);
+    }
+    return l;
+}
+
+// Runs `work` on a plain SQLite connection to `path`, outside the store.
+template <typename Work> void withRawDatabase(const QString& path, Work work) {
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        work(q);
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+}
+
+int countEntries(const QString& path) {
+    int n = -1;
+    withRawDatabase(path, [&n](QSqlQuery& q) {
+        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM entries")) && q.next()) {
+            n = q.value(0).toInt();
+        }
+    });
+    return n;
+}
+
+QFileDevice::Permissions ownerOnly() {
+    return QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+           QFileDevice::WriteUser;
+}
+
+// Sets the process's time zone for its lifetime, as a change of the system's zone does.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone) {
+        if (const char* tz = std::getenv("TZ")) {
+            saved_ = tz;
+        }
+        set(zone);
+    }
+    ~TimeZone() {
+        if (saved_) {
+            set(saved_->c_str());
+        } else {
+            ::unsetenv("TZ");
+            ::tzset();
+        }
+    }
+    static void set(const char* zone) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+} // namespace
+
+TEST_F(JournalTest, EntriesSurviveReopeningWithEveryFieldNewestFirst) {
+    QList<Entry> written{sample(QStringLiteral("Иван"), 1, at(3, 9)),
+                         sample(QStringLiteral("Иван"), 2, at(5, 18)),
+                         sample(QStringLiteral("Иван"), 3, at(4, 7))};
+    {
+        JournalStore store;
+        ASSERT_EQ(store.state(), JournalStore::State::Ok) << store.lastError().toStdString();
+        EXPECT_EQ(store.path(), journalFile());
+        for (Entry& e : written) {
+            ASSERT_TRUE(store.add(e)) << store.lastError().toStdString();
+            EXPECT_GT(e.id, 0);
+        }
+        // Private to the user, the write-ahead log and its index too.
+        for (const QString& name :
+             {journalFile(), journalFile() + "-wal", journalFile() + "-shm"}) {
+            ASSERT_TRUE(QFileInfo::exists(name)) << name.toStdString();
+            EXPECT_EQ(QFile::permissions(name), ownerOnly()) << name.toStdString();
+        }
+    }
+    JournalStore reopened;
+    ASSERT_EQ(reopened.state(), JournalStore::State::Ok);
+    const QList<Entry> read = reopened.entries(QStringLiteral("Иван"));
+    ASSERT_EQ(read.size(), 3);
+    // Newest first, every field as written (the ids included).
+    EXPECT_EQ(read[0], written[1]);
+    EXPECT_EQ(read[1], written[2]);
+    EXPECT_EQ(read[2], written[0]);
+    EXPECT_EQ(lines(read), lines({written[1], written[2], written[0]}));
+    EXPECT_EQ(read[0].takenUtc.time().msec(), 125);
+    EXPECT_EQ(read[0].version, kelvora::platform::VersionString());
+    EXPECT_EQ(read[0].conclusion.count(QStringLiteral("\r\n")), 1);
+}
+
+TEST_F(JournalTest, TwoPeopleAreKeptApartAndRemovingTouchesOneEntry) {
+    JournalStore store;
+    QList<Entry> anna, boris;
+    for (unsigned i = 0; i < 6; ++i) {
+        Entry e =
+            sample(i % 2 ? QStringLiteral("Анна") : QStringLiteral("Борис"), i, at(1 + i, 12));
+        ASSERT_TRUE(store.add(e));
+        (i % 2 ? anna : boris).prepend(e);
+    }
+    EXPECT_EQ(store.people(), (QStringList{QStringLiteral("Анна"), QStringLiteral("Борис")}));
+    EXPECT_EQ(store.entries(QStringLiteral("Анна")), anna);
+    EXPECT_EQ(store.entries(QStringLiteral("Борис")), boris);
+
+    ASSERT_TRUE(store.remove(anna[1].id));
+    EXPECT_FALSE(store.remove(anna[1].id)); // already gone
+    anna.removeAt(1);
+    EXPECT_EQ(store.entries(QStringLiteral("Анна")), anna);
+    EXPECT_EQ(store.entries(QStringLiteral("Борис")), boris);
+
+    for (const Entry& e : anna) {
+        ASSERT_TRUE(store.remove(e.id));
+    }
+    EXPECT_EQ(store.people(), QStringList{QStringLiteral("Борис")});
+    JournalStore reopened;
+    EXPECT_EQ(reopened.entries(QStringLiteral("Борис")), boris);
+    EXPECT_TRUE(reopened.entries(QStringLiteral("Анна")).isEmpty());
+}
+
+TEST_F(JournalTest, NamesAreKeptExactlyAsTyped) {
+    // Quotes, slashes, SQL's wildcards, Cyrillic, spaces kept, and names that differ only in
+    // case or by a wildcard's match.
+    const QStringList names{QStringLiteral("\"Иван\" 'Грозный'"),
+                            QStringLiteral("a/b\\c"),
+                            QStringLiteral("50%"),
+                            QStringLiteral("5_%"),
+                            QStringLiteral("50"),
+                            QStringLiteral("  Пётр  "),
+                            QStringLiteral("пётр"),
+                            QStringLiteral("Ёлка; x, y"),
+                            QStringLiteral("=1+1"),
+                            QString(300, QChar(u'ж'))};
+    QList<Entry> written;
+    {
+        JournalStore store;
+        for (int i = 0; i < names.size(); ++i) {
+            written << sample(names[i], static_cast<unsigned>(i), at(1, i));
+            ASSERT_TRUE(store.add(written.back())) << names[i].toStdString();
+        }
+    }
+    JournalStore store;
+    QStringList people = store.people();
+    people.sort();
+    QStringList expected = names;
+    expected.sort();
+    EXPECT_EQ(people, expected);
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(store.entries(names[i]), QList<Entry>{written[i]}) << names[i].toStdString();
+    }
+    // An empty name box records for "Без имени".
+    EXPECT_EQ(sample(QString(), 1, at(1, 1)).person, QStringLiteral("Без имени"));
+}
+
+TEST_F(JournalTest, AnEntryAt2359LocalReadsBackInItsOwnOffsetAfterTheZoneChanges) {
+    struct Case {
+        const char* recordedIn;
+        const char* readIn;
+        QDate date;
+        int offsetSeconds;
+    };
+    const Case cases[] = {
+        {"Asia/Vladivostok", "America/Los_Angeles", QDate(2026, 12, 31), 10 * 3600},
+        {"Asia/Kathmandu", "Europe/Moscow", QDate(2026, 2, 28), 5 * 3600 + 45 * 60},
+        // Summer time in force when recorded: -02:30.
+        {"America/St_Johns", "Asia/Tokyo", QDate(2026, 7, 15), -(2 * 3600 + 30 * 60)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recordedIn);
+        Entry written;
+        {
+            const TimeZone zone(c.recordedIn);
+            const QDateTime local(c.date, QTime(23, 59, 30, 250), Qt::LocalTime);
+            written = sample(QString::fromLatin1(c.recordedIn), 7, local.toUTC());
+            EXPECT_EQ(written.utcOffsetSeconds, c.offsetSeconds);
+            JournalStore store;
+            ASSERT_TRUE(store.add(written));
+        }
+        const TimeZone zone(c.readIn);
+        JournalStore store;
+        const QList<Entry> read = store.entries(QString::fromLatin1(c.recordedIn));
+        ASSERT_EQ(read.size(), 1);
+        EXPECT_EQ(read[0].takenUtc, written.takenUtc);
+        EXPECT_EQ(read[0].takenLocal().date(), c.date);
+        EXPECT_EQ(read[0].takenLocal().time(), QTime(23, 59, 30, 250));
+        EXPECT_EQ(read[0].takenLocal().offsetFromUtc(), c.offsetSeconds);
+        // The zone really changed: here the same moment is another time of day.
+        EXPECT_NE(read[0].takenUtc.toLocalTime().time(), QTime(23, 59, 30, 250));
+    }
+}
+
+TEST_F(JournalTest, AFileThatIsNotASoundJournalIsLeftUntouchedUntilMovedAside) {
+    // A journal with entries whose pages after the first are overwritten: the header and
+    // the schema still read, the entries do not.
+    const auto damagedPages = [this] {
+        {
+            JournalStore store;
+            for (unsigned i = 0; i < 40; ++i) {
+                Entry e = sample(QStringLiteral("Иван"), i, at(1, 1));
+                EXPECT_TRUE(store.add(e));
+            }
+        }
+        QByteArray b = bytes(journalFile());
+        for (qsizetype i = 4096; i < b.size(); ++i) {
+            b[i] = static_cast<char>(0xA5 ^ (i & 0xff));
+        }
+        return b;
+    };
+    const auto foreignDatabase = [this] {
+        withRawDatabase(journalFile(), [](QSqlQuery& q) {
+            EXPECT_TRUE(q.exec(QStringLiteral("CREATE TABLE entries (person TEXT)")));
+            EXPECT_TRUE(q.exec(QStringLiteral("INSERT INTO entries VALUES ('Иван')")));
+        });
+        return bytes(journalFile());
+    };
+    struct Case {
+        const char* what;
+        std::function<QByteArray()> make;
+        bool seenAtOpen;
+    };
+    const Case cases[] = {
+        {"text", [] { return QByteArray("name;age\r\nИван;40\r\n"); }, true},
+        {"a cut header", [] { return QByteArray("SQLite format 3\0\x10\0", 19); }, true},
+        {"another program's database", foreignDatabase, true},
+        {"damaged pages", damagedPages, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder.path()).removeRecursively();
+        QDir().mkpath(folder.path());
+        const QByteArray original = c.make();
+        writeBytes(journalFile(), original);
+        {
+            JournalStore store;
+            if (c.seenAtOpen) {
+                EXPECT_EQ(store.state(), JournalStore::State::Damaged);
+            }
+            EXPECT_TRUE(store.people().isEmpty());
+            EXPECT_TRUE(store.entries(QStringLiteral("Иван")).isEmpty());
+            EXPECT_EQ(store.state(), JournalStore::State::Damaged);
+            EXPECT_FALSE(store.lastError().isEmpty());
+            Entry e = sample(QStringLiteral("Иван"), 1, at(2, 2));
+            EXPECT_FALSE(store.add(e));
+            EXPECT_FALSE(store.remove(1));
+        }
+        EXPECT_EQ(bytes(journalFile()), original) << "the damaged file was changed";
+
+        JournalStore store;
+        const QString moved = store.moveAsideAndStartNew();
+        ASSERT_FALSE(moved.isEmpty()) << store.lastError().toStdString();
+        EXPECT_TRUE(QFileInfo(moved).fileName().startsWith("journal.sqlite.damaged-"))
+            << moved.toStdString();
+        EXPECT_EQ(bytes(moved), original);
+        EXPECT_EQ(store.state(), JournalStore::State::Ok);
+        EXPECT_TRUE(store.people().isEmpty());
+        Entry e = sample(QStringLiteral("Иван"), 1, at(2, 2));
+        EXPECT_TRUE(store.add(e));
+        EXPECT_EQ(QFile::permissions(journalFile()), ownerOnly());
+        // Nothing of the old file stays beside the new one under the journal's name.
+        for (const QString& name : files()) {
+            EXPECT_TRUE(name.startsWith("journal.sqlite.damaged-") ||
+                        name.startsWith("journal.sqlite"))
+                << name.toStdString();
+        }
+    }
+}
+
+TEST_F(JournalTest, AJournalOfANewerVersionIsLeftUntouchedUntilMovedAside) {
+    {
+        JournalStore store;
+        for (unsigned i = 0; i < 3; ++i) {
+            Entry e = sample(QStringLiteral("Иван"), i, at(1, 1));
+            ASSERT_TRUE(store.add(e));
+        }
+    }
+    withRawDatabase(journalFile(), [](QSqlQuery& q) {
+        EXPECT_TRUE(q.exec(
+            QStringLiteral("PRAGMA user_version = %1").arg(JournalStore::schemaVersion() + 1)));
+        EXPECT_TRUE(q.exec(QStringLiteral("ALTER TABLE entries ADD COLUMN pulse INTEGER")));
+    });
+    const QStringList before = files();
+    const QByteArray original = bytes(journalFile());
+    {
+        JournalStore store;
+        EXPECT_EQ(store.state(), JournalStore::State::Newer);
+        EXPECT_TRUE(store.entries(QStringLiteral("Иван")).isEmpty());
+        Entry e = sample(QStringLiteral("Иван"), 9, at(2, 2));
+        EXPECT_FALSE(store.add(e));
+    }
+    EXPECT_EQ(bytes(journalFile()), original);
+    EXPECT_EQ(files(), before);
+
+    JournalStore store;
+    const QString moved = store.moveAsideAndStartNew();
+    ASSERT_FALSE(moved.isEmpty()) << store.lastError().toStdString();
+    EXPECT_TRUE(QFileInfo(moved).fileName().startsWith("journal.sqlite.newer-"));
+    EXPECT_EQ(store.state(), JournalStore::State::Ok);
+    EXPECT_TRUE(store.entries(QStringLiteral("Иван")).isEmpty());
+    EXPECT_EQ(countEntries(moved), 3);
+}
+
+TEST_F(JournalTest, MovingAsideCheckpointsSoTheFileAloneHoldsEveryEntry) {
+    JournalStore store;
+    for (unsigned i = 0; i < 25; ++i) {
+        Entry e = sample(QStringLiteral("Иван"), i, at(1, 1));
+        ASSERT_TRUE(store.add(e));
+    }
+    // The entries are in the log so far, not yet in the file.
+    ASSERT_GT(QFileInfo(journalFile() + "-wal").size(), 0);
+    const QString moved = store.moveAsideAndStartNew();
+    ASSERT_FALSE(moved.isEmpty());
+    EXPECT_TRUE(QFileInfo(moved).fileName().startsWith("journal.sqlite.old-"));
+    EXPECT_FALSE(QFileInfo(moved + "-wal").size() > 0);
+
+    // Only the moved file, copied elsewhere without any log, still holds all 25.
+    QTemporaryDir elsewhere;
+    const QString copy = elsewhere.filePath(QStringLiteral("copy.sqlite"));
+    ASSERT_TRUE(QFile::copy(moved, copy));
+    EXPECT_EQ(countEntries(copy), 25);
+    EXPECT_TRUE(store.entries(QStringLiteral("Иван")).isEmpty());
+}
+
+TEST_F(JournalTest, AnEmptyFileBecomesAJournalAndAFolderThatCannotBeMadeIsUnavailable) {
+    writeBytes(journalFile(), QByteArray());
+    QFile::setPermissions(journalFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                             QFileDevice::ReadOther);
+    {
+        JournalStore store;
+        EXPECT_EQ(store.state(), JournalStore::State::Ok) << store.lastError().toStdString();
+        EXPECT_EQ(QFile::permissions(journalFile()), ownerOnly());
+    }
+
+    // A plain file where the journal's folder should be.
+    writeBytes(folder.filePath(QStringLiteral("blocker")), "x");
+    JournalStore store(folder.filePath(QStringLiteral("blocker/journal.sqlite")));
+    EXPECT_EQ(store.state(), JournalStore::State::Unavailable);
+    EXPECT_FALSE(store.lastError().isEmpty());
+    Entry e = sample(QStringLiteral("Иван"), 1, at(1, 1));
+    EXPECT_FALSE(store.add(e));
+    EXPECT_EQ(e.id, 0);
+}
+
+TEST_F(JournalTest, TheDefaultFileIsInTheUsersDataFolderUnderTheOrganisation) {
+    JournalStore::useFolder(QString());
+    const QString path = JournalStore::defaultPath();
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/Quelt_Programming/Quelt Kelvora/journal.sqlite")))
+        << path.toStdString();
+    EXPECT_TRUE(QDir::isAbsolutePath(path));
+}
