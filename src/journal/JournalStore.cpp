@@ -176,9 +176,9 @@ void JournalStore::noteFailure(const QSqlError& error) {
     lastError_ = error.text();
     const int code = sqliteCode(error);
     if (code == kSqliteCorrupt || code == kSqliteNotADatabase) {
-        // Found damaged while in use: from now on the file is left as it is.
+        // Found damaged while in use: from now on the file is left as it is (the connection
+        // stays open until the store closes, and nothing more is read or written).
         state_ = State::Damaged;
-        close();
     }
 }
 
@@ -194,6 +194,7 @@ bool JournalStore::exec(const QString& sql) {
 void JournalStore::open() {
     close();
     state_ = State::Unavailable;
+    lastError_.clear();
     const QFileInfo info(path_);
     if (!QDir().mkpath(info.absolutePath())) {
         lastError_ = QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
@@ -266,21 +267,17 @@ void JournalStore::open() {
                           q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) &&
                           q.next() && ((objects = q.value(0).toInt()), true);
         if (!read) {
-            const QSqlError error = q.lastError();
-            q.finish();
-            noteFailure(error);
-            close();
-            return;
-        }
-        // Ours, or a new file that nothing has been committed to yet.
-        if (applicationId != kApplicationId &&
-            !(applicationId == 0 && version == 0 && objects == 0)) {
-            q.finish();
-            close();
+            noteFailure(q.lastError());
+        } else if (applicationId != kApplicationId &&
+                   !(applicationId == 0 && version == 0 && objects == 0)) {
+            // Neither ours nor a new file that nothing has been committed to yet.
             lastError_ = QStringLiteral("%1 is not a journal of this program").arg(path_);
             state_ = State::Damaged;
-            return;
         }
+    }
+    if (!lastError_.isEmpty()) {
+        close();
+        return;
     }
     if (version > schemaVersion()) {
         lastError_ = QStringLiteral("%1 has schema version %2, this program knows %3")
@@ -293,16 +290,16 @@ void JournalStore::open() {
     }
     {
         QSqlQuery q(db_);
-        if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next() ||
-            q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
-            lastError_ = q.lastError().isValid() ? q.lastError().text()
-                                                 : QStringLiteral("the journal cannot use WAL");
-            const bool damaged = sqliteCode(q.lastError()) == kSqliteCorrupt ||
-                                 sqliteCode(q.lastError()) == kSqliteNotADatabase;
-            close();
-            state_ = damaged ? State::Damaged : State::Unavailable;
-            return;
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
+            noteFailure(q.lastError());
+        } else if (!q.next() ||
+                   q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+            lastError_ = QStringLiteral("the journal cannot use a write-ahead log");
         }
+    }
+    if (!lastError_.isEmpty()) {
+        close();
+        return;
     }
     // Every commit waits until the log is on the disk; deleted entries are overwritten.
     if (!exec(QStringLiteral("PRAGMA synchronous=FULL")) ||
