@@ -1,0 +1,236 @@
+// The journal's store with 100,000 entries over 100 people, beside a journal that holds only
+// the one person read (the cost of the 99,000 others), and a plain file's write + fdatasync
+// (the disk's own price of a durable write), in one run:
+//
+//   - opening the journal and reading the people and one person's 1,000 entries, as the
+//     journal window does when it opens (it has 200 ms for that, its table and chart);
+//   - one durable add, as "Записать результат" does (goal: 20 ms or less);
+//   - PRAGMA quick_check over the whole file, for reference: what checking every page at each
+//     opening would cost.
+//
+// Each figure is the median of its runs with the minimum and maximum, in milliseconds.
+//
+//   journal_bench [runs]     (default 21)
+
+#include "journal/JournalStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using kelvora::journal::Entry;
+using kelvora::journal::JournalStore;
+
+constexpr int kPeople = 100;
+constexpr int kPerPerson = 1000;
+
+struct Figures {
+    double median = 0, min = 0, max = 0;
+};
+
+Figures figures(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? Figures{} : Figures{v[v.size() / 2], v.front(), v.back()};
+}
+
+void print(const char* what, const Figures& f) {
+    std::printf("  %-58s %8.2f   %8.2f   %8.2f\n", what, f.median, f.min, f.max);
+}
+
+QString personName(int i) {
+    return QStringLiteral("Пациент %1").arg(i, 3, 10, QLatin1Char('0'));
+}
+
+Entry entry(std::mt19937& random, const QString& person, qint64 msecs) {
+    kelvora::assessment::InputValues in;
+    for (bool& a : in.answers) {
+        a = random() % 2 == 1;
+    }
+    in.health = static_cast<int>(random() % 4);
+    in.sex = random() % 2 ? kelvora::Sex::Female : kelvora::Sex::Male;
+    using kelvora::assessment::Input;
+    in[Input::Age] = 5 + static_cast<int>(random() % 86);
+    in[Input::BodyMass] = 40 + static_cast<int>(random() % 100);
+    in[Input::Systolic] = 10 + static_cast<int>(random() % 8);
+    in[Input::Diastolic] = 6 + static_cast<int>(random() % 5);
+    in[Input::BreathHold] = 5 + static_cast<int>(random() % 100);
+    in[Input::Balance] = 1 + static_cast<int>(random() % 100);
+    return kelvora::journal::makeEntry(
+        person, in, kelvora::Calculate(kelvora::assessment::assessmentInputs(in)),
+        QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC));
+}
+
+// `people` people with kPerPerson entries each, recorded over the years in mixed order.
+void fill(const QString& path, int people, int firstPerson) {
+    JournalStore store(path);
+    std::mt19937 random(7);
+    const qint64 start = QDateTime(QDate(2020, 1, 1), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch();
+    for (int round = 0; round < kPerPerson; round += 100) {
+        QList<Entry> batch;
+        for (int n = round; n < round + 100; ++n) {
+            for (int p = 0; p < people; ++p) {
+                batch << entry(random, personName(firstPerson + p),
+                               start + (static_cast<qint64>(n) * 86'400'000 + p * 60'000));
+            }
+        }
+        if (!store.addAll(batch)) {
+            std::fprintf(stderr, "filling failed: %s\n", qPrintable(store.lastError()));
+            std::exit(1);
+        }
+    }
+}
+
+double ms(const QElapsedTimer& t) {
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+struct OpenFigures {
+    Figures total, open, people, entries;
+    qsizetype read = 0;
+};
+
+// A fresh store object (a new connection, as the window makes) each run.
+OpenFigures openAndRead(const QString& path, int runs, int firstPerson, int people) {
+    std::vector<double> total, open, names, entries;
+    OpenFigures f;
+    for (int r = 0; r < runs; ++r) {
+        const QString person = personName(firstPerson + (r * 37) % people);
+        QElapsedTimer t;
+        t.start();
+        JournalStore store(path);
+        const double opened = ms(t);
+        const QStringList list = store.people();
+        const double listed = ms(t);
+        const QList<Entry> read = store.entries(person);
+        const double done = ms(t);
+        if (store.state() != JournalStore::State::Ok || list.size() != people ||
+            read.size() != kPerPerson) {
+            std::fprintf(stderr, "unexpected journal: %lld people, %lld entries\n",
+                         static_cast<long long>(list.size()), static_cast<long long>(read.size()));
+            std::exit(1);
+        }
+        f.read = read.size();
+        total.push_back(done);
+        open.push_back(opened);
+        names.push_back(listed - opened);
+        entries.push_back(done - listed);
+    }
+    f.total = figures(total);
+    f.open = figures(open);
+    f.people = figures(names);
+    f.entries = figures(entries);
+    return f;
+}
+
+Figures durableAdds(const QString& path, int runs) {
+    JournalStore store(path);
+    std::mt19937 random(11);
+    std::vector<double> v;
+    for (int r = 0; r < runs; ++r) {
+        Entry e = entry(random, personName(0), QDateTime::currentMSecsSinceEpoch());
+        QElapsedTimer t;
+        t.start();
+        if (!store.add(e)) {
+            std::fprintf(stderr, "add failed: %s\n", qPrintable(store.lastError()));
+            std::exit(1);
+        }
+        v.push_back(ms(t));
+    }
+    return figures(v);
+}
+
+// The disk's own price of a durable write: 1 KiB appended to a file and fdatasync.
+Figures plainDurableWrites(const QString& path, int runs) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    std::vector<double> v;
+    const std::vector<char> block(1024, 'x');
+    for (int r = 0; r < runs && fd >= 0; ++r) {
+        QElapsedTimer t;
+        t.start();
+        if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size()) ||
+            ::fdatasync(fd) != 0) {
+            break;
+        }
+        v.push_back(ms(t));
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return figures(v);
+}
+
+Figures quickCheck(const QString& path, int runs) {
+    std::vector<double> v;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(path);
+        db.open();
+        for (int r = 0; r < runs; ++r) {
+            QElapsedTimer t;
+            t.start();
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA quick_check"));
+            q.next();
+            v.push_back(ms(t));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return figures(v);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+    QTemporaryDir folder;
+    const QString full = folder.filePath(QStringLiteral("full/journal.sqlite"));
+    const QString single = folder.filePath(QStringLiteral("single/journal.sqlite"));
+
+    QElapsedTimer t;
+    t.start();
+    fill(full, kPeople, 0);
+    const double filled = ms(t);
+    fill(single, 1, 0);
+    std::printf("journal_bench: %d people × %d entries = %d entries, %.1f MB, filled in %.1f s;"
+                " %d runs\n",
+                kPeople, kPerPerson, kPeople * kPerPerson,
+                static_cast<double>(QFileInfo(full).size()) / 1e6, filled / 1000, runs);
+
+    // One untimed opening each, so both files are equally in the page cache.
+    openAndRead(full, 1, 0, kPeople);
+    openAndRead(single, 1, 0, 1);
+    const OpenFigures big = openAndRead(full, runs, 0, kPeople);
+    const OpenFigures one = openAndRead(single, runs, 0, 1);
+
+    std::printf("\n  %-58s %8s   %8s   %8s\n", "milliseconds", "median", "min", "max");
+    print("open + people + one person's 1,000 entries, 100,000 held", big.total);
+    print("  of which: opening", big.open);
+    print("  of which: the list of the 100 people", big.people);
+    print("  of which: one person's 1,000 entries, newest first", big.entries);
+    print("the same, baseline: a journal of that person alone", one.total);
+    print("one durable add, 100,000 held", durableAdds(full, runs));
+    print("baseline: 1 KiB written + fdatasync on the same disk",
+          plainDurableWrites(folder.filePath(QStringLiteral("plain.bin")), runs));
+    print("PRAGMA quick_check over 100,000 entries (not done on open)", quickCheck(full, 3));
+    std::printf(
+        "\ngoals: opening and reading leaves room in the window's 200 ms; an add <= 20 ms\n");
+    return 0;
+}
