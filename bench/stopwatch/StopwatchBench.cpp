@@ -13,7 +13,6 @@
 // minutes. Run under a real X server (tools/dev bench uses Xvfb) or offscreen.
 
 #include "aids/Secundomer.h"
-#include "assessment/InputDoor.h"
 #include "platform/Vstiles.h"
 
 #include <QApplication>
@@ -35,18 +34,6 @@
 namespace {
 
 using kelvora::aids::Secundomer;
-
-// A door with nothing behind it: the stopwatch is never confirmed here.
-class NoInputs : public kelvora::assessment::InputDoor {
-public:
-    int value(kelvora::assessment::Input) const override { return 0; }
-    int write(kelvora::assessment::Input, int v) override { return v; }
-    bool applies(kelvora::assessment::Input) const override { return true; }
-    QWidget* window() const override { return nullptr; }
-    kelvora::assessment::InputValues snapshot() const override { return {}; }
-    void apply(const kelvora::assessment::InputValues&) override {}
-    QList<QWidget*> savedControls() const override { return {}; }
-};
 
 double cpuSeconds() {
     rusage u{};
@@ -131,8 +118,8 @@ Figures measureTimers(int seconds, Secundomer& watch, PlainTimers& timers) {
 }
 
 // The baseline: the three handlers on plain repeating timers of the given type.
-Figures plainTimers(int seconds, Qt::TimerType type, kelvora::assessment::InputDoor& door) {
-    Secundomer watch(door, QString());
+Figures plainTimers(int seconds, Qt::TimerType type) {
+    Secundomer watch(kelvora::aids::StopwatchTag::Plain);
     PlainTimers timers(type);
     QObject::connect(&timers.hundredths, &QTimer::timeout, &watch, &Secundomer::Timer1_Timer);
     QObject::connect(&timers.seconds, &QTimer::timeout, &watch, &Secundomer::Timer2_Timer);
@@ -179,9 +166,9 @@ private:
     QPixmap buffer_;
 };
 
-Figures plainDisplay(int seconds, kelvora::assessment::InputDoor& door) {
+Figures plainDisplay(int seconds) {
     // A stopwatch window of the same size for the frame of the run, the plain display on it.
-    Secundomer watch(door, QString());
+    Secundomer watch(kelvora::aids::StopwatchTag::Plain);
     auto* display = new PlainDisplay(&watch);
     kelvora::aids::StopwatchCount count;
     PlainTimers timers(Qt::PreciseTimer);
@@ -203,7 +190,6 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each row as soon as it is measured
     QApplication app(argc, argv);
     kelvora::platform::InitVisualStyles(app);
-    NoInputs door;
 
     std::printf("Stopwatch, %d s per run (drift extrapolated linearly to 10 min)\n", seconds);
     std::printf("%-34s %11s %11s %11s %12s %9s\n", "run", "clock", "counted", "drift",
@@ -211,12 +197,12 @@ int main(int argc, char** argv) {
 
     const bool programOnly = argc > 2 && QByteArray(argv[2]) == "program";
     if (!programOnly) {
-        Secundomer watch(door, QString());
+        Secundomer watch(kelvora::aids::StopwatchTag::Plain);
         const auto nothing = [] {};
         report("window shown, stopped (idle)", measure(seconds, watch, nothing, nothing), seconds);
     }
     {
-        Secundomer watch(door, QString());
+        Secundomer watch(kelvora::aids::StopwatchTag::Plain);
         const Figures f = measure(
             seconds, watch, [&] { watch.Toolbar1_ButtonClick(Secundomer::StartButton); },
             [&] { watch.Toolbar1_ButtonClick(Secundomer::StopButton); });
@@ -225,12 +211,12 @@ int main(int argc, char** argv) {
     if (programOnly) {
         return 0;
     }
-    report("baseline: plain coarse timers", plainTimers(seconds, Qt::CoarseTimer, door), seconds);
-    report("baseline: plain precise timers", plainTimers(seconds, Qt::PreciseTimer, door), seconds);
-    report("baseline: whole text drawn per tick", plainDisplay(seconds, door), seconds);
+    report("baseline: plain coarse timers", plainTimers(seconds, Qt::CoarseTimer), seconds);
+    report("baseline: plain precise timers", plainTimers(seconds, Qt::PreciseTimer), seconds);
+    report("baseline: whole text drawn per tick", plainDisplay(seconds), seconds);
     {
         // The floor: the same three timers ticking counters, with nothing drawn.
-        Secundomer watch(door, QString());
+        Secundomer watch(kelvora::aids::StopwatchTag::Plain);
         kelvora::aids::StopwatchCount count;
         PlainTimers timers(Qt::PreciseTimer);
         QObject::connect(&timers.hundredths, &QTimer::timeout, [&] { count.hundredthsTick(); });

@@ -25,19 +25,32 @@ struct Kind {
     const char* caption;
     int maxLength; // of the first box
     int topOffset; // twips below the main window's top, less its caption bar
+    Input input;   // what the first box holds (for the pressure pair, the systolic)
 };
 // By kind 1 … 5.
 constexpr std::array<Kind, 5> kKinds{{
-    {"Возраст", 2, 2200},
-    {"Вес", 3, 2500},
-    {"Давление", 3, 3000},
-    {"Задержка дыхания", 3, 3400},
-    {"Балансировка", 3, 3800},
+    {"Возраст", 2, 2200, Input::Age},
+    {"Вес", 3, 2500, Input::BodyMass},
+    {"Давление", 3, 3000, Input::Systolic},
+    {"Задержка дыхания", 3, 3400, Input::BreathHold},
+    {"Балансировка", 3, 3800, Input::Balance},
 }};
-constexpr int kPressure = 3;
 
-bool knownKind(int kind) {
-    return kind >= 1 && kind <= static_cast<int>(kKinds.size());
+const Kind& kindOf(EntryKind kind) {
+    return kKinds.at(static_cast<std::size_t>(kind) - 1);
+}
+
+// The popup that edits an input: the pressure pair for either pressure.
+EntryKind entryFor(Input input) {
+    if (input == Input::Diastolic) {
+        input = Input::Systolic;
+    }
+    for (std::size_t i = 0; i < kKinds.size(); ++i) {
+        if (kKinds[i].input == input) {
+            return static_cast<EntryKind>(i + 1);
+        }
+    }
+    return EntryKind::Age; // every input has a row above
 }
 
 // Every time it gets the focus the box selects its text (at most three characters).
@@ -54,24 +67,7 @@ protected:
 
 } // namespace
 
-int entryKind(Input input) {
-    switch (input) {
-    case Input::Age:
-        return 1;
-    case Input::BodyMass:
-        return 2;
-    case Input::Systolic:
-    case Input::Diastolic:
-        return 3;
-    case Input::BreathHold:
-        return 4;
-    case Input::Balance:
-        return 5;
-    }
-    return 0;
-}
-
-InpForm::InpForm(assessment::InputDoor& door, QWidget* parent) : QDialog(parent), door_(door) {
+InpForm::InpForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("InpForm"));
     // A fixed tool window: small caption bar with a close box only, not in the task bar.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -95,17 +91,14 @@ InpForm::InpForm(assessment::InputDoor& door, QWidget* parent) : QDialog(parent)
     setTabOrder(text2_, ok_);
 }
 
-void InpForm::prepare(int kind) {
-    tag_ = QString::number(kind);
-    if (!knownKind(kind)) {
-        return;
-    }
-    const Kind& k = kKinds[kind - 1];
+void InpForm::prepare(EntryKind kind, int first, int second) {
+    kind_ = kind;
+    const Kind& k = kindOf(kind);
     setWindowTitle(QString::fromUtf8(k.caption));
 
     // Beside the value labels: the right edge of the main window less 1200 twips, and the
     // kind's offset down from the top of the main window's client area less its caption bar.
-    if (const QWidget* main = door_.window()) {
+    if (const QWidget* main = parentWidget()) {
         const QRect outer = main->frameGeometry();
         const int captionBar = outer.height() - main->height();
         const QPoint at(outer.x() + outer.width() - platform::twipsToPxInt(1200),
@@ -114,15 +107,12 @@ void InpForm::prepare(int kind) {
     }
 
     text1_->setMaxLength(k.maxLength);
-    if (kind == kPressure) {
-        text1_->setText(QString::number(door_.value(Input::Systolic) * 10));
-        text2_->setText(QString::number(door_.value(Input::Diastolic) * 10));
+    text1_->setText(QString::number(first));
+    if (kind == EntryKind::Pressure) {
+        text2_->setText(QString::number(second));
         text1_->setAccessibleName(QStringLiteral("Верхнее давление"));
         text2_->setAccessibleName(QStringLiteral("Нижнее давление"));
     } else {
-        static constexpr std::array<Input, 5> kInputs{Input::Age, Input::BodyMass, Input::Systolic,
-                                                      Input::BreathHold, Input::Balance};
-        text1_->setText(QString::number(door_.value(kInputs[kind - 1])));
         text1_->setAccessibleName(windowTitle());
     }
 }
@@ -137,7 +127,7 @@ void InpForm::showEvent(QShowEvent* event) {
 
 // One box for a single value, spanning the width of "Ok"; two with "/" for the pressure.
 void InpForm::layOutForKind() {
-    const bool pair = tag_.toInt() == kPressure;
+    const bool pair = kind_ == EntryKind::Pressure;
     label1_->setVisible(pair);
     text2_->setVisible(pair);
     text1_->resize(platform::twipsToPxInt(pair ? 600 : 1395), text1_->height());
@@ -146,39 +136,40 @@ void InpForm::layOutForKind() {
 }
 
 void InpForm::Command1_Click() {
-    const std::int32_t a = readWholeNumber(text1_->text().toStdString());
-    const std::int32_t b = readWholeNumber(text2_->text().toStdString());
-    switch (tag_.toInt()) {
-    case 1:
-        door_.write(Input::Age, a);
-        break;
-    case 2:
-        door_.write(Input::BodyMass, a);
-        break;
-    case kPressure:
-        // The boxes hold mmHg, the sliders tens of mmHg.
-        door_.write(Input::Systolic, roundHalfEven(a / 10.0));
-        door_.write(Input::Diastolic, roundHalfEven(b / 10.0));
-        break;
-    case 4:
-        door_.write(Input::BreathHold, a);
-        break;
-    case 5:
-        door_.write(Input::Balance, a);
-        break;
-    default:
-        break;
-    }
+    typed_ = TypedValues{readWholeNumber(text1_->text().toStdString()),
+                         readWholeNumber(text2_->text().toStdString())};
     accept();
+}
+
+std::optional<TypedValues> InpForm::getValues(QWidget* main, EntryKind kind, int first,
+                                              int second) {
+    InpForm form(main);
+    form.prepare(kind, first, second);
+    form.exec();
+    return form.typed();
 }
 
 void openValueEntry(assessment::InputDoor& door, Input input) {
     if (!door.applies(input)) {
         return;
     }
-    InpForm form(door, door.window());
-    form.prepare(entryKind(input));
-    form.exec();
+    const EntryKind kind = entryFor(input);
+    const Input first = kindOf(kind).input;
+    if (kind == EntryKind::Pressure) {
+        // The boxes hold mmHg, the sliders tens of mmHg.
+        const std::optional<TypedValues> typed =
+            InpForm::getValues(door.window(), kind, door.value(Input::Systolic) * 10,
+                               door.value(Input::Diastolic) * 10);
+        if (typed) {
+            door.write(Input::Systolic, roundHalfEven(typed->first / 10.0));
+            door.write(Input::Diastolic, roundHalfEven(typed->second / 10.0));
+        }
+        return;
+    }
+    if (const std::optional<TypedValues> typed =
+            InpForm::getValues(door.window(), kind, door.value(first))) {
+        door.write(first, typed->first);
+    }
 }
 
 namespace {

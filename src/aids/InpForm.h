@@ -5,34 +5,52 @@
 #include <QDialog>
 #include <QString>
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace kelvora::aids {
 
-// The entry kinds, as the popup's Tag carries them: 1 age, 2 body mass, 3 the blood
-// pressure pair, 4 breath-hold, 5 balance.
-int entryKind(assessment::Input input);
+// What the popup edits, as its Tag carries it (1 … 5).
+enum class EntryKind { Age = 1, BodyMass, Pressure, BreathHold, Balance };
+
+// The whole numbers "Ok" read from the boxes: the first box, and the second (the diastolic
+// pressure in mmHg, for the pressure pair only; 0 otherwise).
+struct TypedValues {
+    int first = 0;
+    int second = 0;
+};
 
 // The small popup in which an input is typed instead of dragged: one box, or two boxes
 // "systolic / diastolic" for the blood pressure, and "Ok". Created for one opening and
-// discarded when it closes. "Ok" or Enter writes the value through the input door;
-// Escape or the close box change nothing.
+// discarded when it closes. "Ok" or Enter keeps the typed numbers for the opener; Escape or
+// the close box keep nothing. The popup itself changes no input.
 class InpForm : public QDialog {
     Q_OBJECT
-    Q_PROPERTY(QString Tag READ tag)
+    Q_PROPERTY(int Tag READ tag)
 public:
-    InpForm(assessment::InputDoor& door, QWidget* parent = nullptr);
+    // `parent` is the main window: the popup stands beside its value labels.
+    explicit InpForm(QWidget* parent = nullptr);
 
-    // The opening steps for a kind: Tag, caption, place by the main window, maximum length
-    // of the first box, and the slider values put into the boxes.
-    void prepare(int kind);
+    // The opening steps: Tag, caption, place by the main window, maximum length of the
+    // first box, and the numbers put into the boxes (`second` for the pressure pair only).
+    void prepare(EntryKind kind, int first, int second = 0);
 
-    QString tag() const { return tag_; }
+    EntryKind kind() const { return kind_; }
+    int tag() const { return static_cast<int>(kind_); }
 
-    // "Ok": reads the boxes, writes the sliders through the door, closes.
+    // The numbers "Ok" read; nothing before "Ok", and after Escape or the close box.
+    const std::optional<TypedValues>& typed() const { return typed_; }
+
+    // "Ok": reads the boxes, closes.
     void Command1_Click();
+
+    // Opens the popup modally beside `main`, as QInputDialog::getInt does: the numbers typed
+    // when "Ok" closed it, nothing when Escape or the close box did.
+    static std::optional<TypedValues> getValues(QWidget* main, EntryKind kind, int first,
+                                                int second = 0);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -40,8 +58,8 @@ protected:
 private:
     void layOutForKind();
 
-    assessment::InputDoor& door_;
-    QString tag_;
+    EntryKind kind_ = EntryKind::Age;
+    std::optional<TypedValues> typed_;
     QLineEdit* text1_ = nullptr;
     QLabel* label1_ = nullptr;
     QLineEdit* text2_ = nullptr;
@@ -49,7 +67,9 @@ private:
     bool laidOut_ = false;
 };
 
-// Opens the popup modally for an input, if that input applies to the chosen sex.
+// The opener: if the input applies to the chosen sex, opens the popup for it with the
+// input's value (both pressures in mmHg for either pressure) and writes what was typed
+// through the door. The pressures go in as tens of mmHg, halves to the even ten.
 void openValueEntry(assessment::InputDoor& door, assessment::Input input);
 
 // Lets the keyboard open the popup too: Enter or F2 on `control` (an input's slider)

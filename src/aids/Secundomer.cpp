@@ -297,9 +297,8 @@ private:
 
 // ---- The window.
 
-Secundomer::Secundomer(assessment::InputDoor& door, const QString& tag, QWidget* parent,
-                       const Clock& clock)
-    : QDialog(parent), door_(door), tag_(tag), clock_(clock) {
+Secundomer::Secundomer(StopwatchTag tag, QWidget* parent, const Clock& clock)
+    : QDialog(parent), tag_(tag), clock_(clock) {
     setObjectName(QStringLiteral("Secundomer"));
     setWindowTitle(QStringLiteral("Секундомер"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -378,8 +377,8 @@ void Secundomer::showEvent(QShowEvent* event) {
     if (!activated_) {
         activated_ = true;
         // "Ok" only where there is an input to carry the time into.
-        ok_->setVisible(!tag_.isEmpty());
-        if (const QWidget* main = door_.window()) {
+        ok_->setVisible(tag_ != StopwatchTag::Plain);
+        if (const QWidget* main = parentWidget()) {
             const QRect outer = main->frameGeometry();
             QRect mine(QPoint(), frameGeometry().size());
             mine.moveCenter(outer.center());
@@ -540,12 +539,7 @@ void Secundomer::Toolbar1_ButtonClick(int number) {
 }
 
 void Secundomer::Command1_Click() {
-    const std::int32_t seconds = count_.wholeSeconds();
-    if (tag_ == QLatin1String("vdoh")) {
-        door_.write(assessment::Input::BreathHold, seconds);
-    } else if (tag_ == QLatin1String("stand")) {
-        door_.write(assessment::Input::Balance, seconds);
-    }
+    seconds_ = count_.wholeSeconds();
     accept();
 }
 
@@ -562,9 +556,19 @@ QImage Secundomer::displayImage() const {
     return display_->image();
 }
 
-void openStopwatch(assessment::InputDoor& door, const QString& tag) {
-    Secundomer stopwatch(door, tag, door.window());
+std::optional<int> measureSeconds(QWidget* main, StopwatchTag tag) {
+    Secundomer stopwatch(tag, main);
     stopwatch.exec();
+    return stopwatch.seconds();
+}
+
+void openStopwatch(assessment::InputDoor& door, StopwatchTag tag) {
+    const std::optional<int> seconds = measureSeconds(door.window(), tag);
+    if (seconds && tag != StopwatchTag::Plain) {
+        door.write(tag == StopwatchTag::BreathHold ? assessment::Input::BreathHold
+                                                   : assessment::Input::Balance,
+                   *seconds);
+    }
 }
 
 } // namespace kelvora::aids

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class QPushButton;
 class QTimer;
@@ -18,11 +19,14 @@ namespace kelvora::aids {
 
 class StopwatchDisplay;
 
+// What the stopwatch is opened for (its Tag): plain timing, or measuring the breath-hold or
+// the balance input, which gives it an "Ok" that carries the time into that input.
+enum class StopwatchTag { Plain, BreathHold, Balance };
+
 // The stopwatch: minutes:seconds:hundredths on a large display, Start, Stop and Reset, Space
-// for Start or Stop, and, when opened for one of the timed inputs (Tag "vdoh" breath-hold,
-// "stand" balance), an "Ok" that carries the time, rounded to whole seconds, into that
-// input. Created for one opening and discarded when it closes; closing it any other way
-// writes nothing.
+// for Start or Stop, and, when opened for one of the timed inputs, an "Ok" that hands the
+// time, rounded to whole seconds, to the opener. Created for one opening and discarded when
+// it closes; closing it any other way hands over nothing.
 //
 // Three timers advance the counters: Timer1 every 10 ms animates the hundredths and redraws
 // the display, Timer2 counts the seconds, Timer3 every 100 ms puts the hundredths on the
@@ -34,15 +38,17 @@ class StopwatchDisplay;
 // counters from the clock at the moment of stopping, so "Ok" carries the running time.
 class Secundomer : public QDialog {
     Q_OBJECT
-    Q_PROPERTY(QString Tag READ tag)
 public:
     enum Button { StartButton = 2, StopButton = 3, ResetButton = 5 };
 
-    Secundomer(assessment::InputDoor& door, const QString& tag, QWidget* parent = nullptr,
-               const Clock& clock = Clock::steady());
+    // `parent` is the main window: the stopwatch stands centred over it.
+    explicit Secundomer(StopwatchTag tag, QWidget* parent = nullptr,
+                        const Clock& clock = Clock::steady());
     ~Secundomer() override;
 
-    QString tag() const { return tag_; }
+    StopwatchTag tag() const { return tag_; }
+    // The whole seconds "Ok" handed over; nothing before "Ok", and after any other closing.
+    const std::optional<int>& seconds() const { return seconds_; }
     const StopwatchCount& count() const { return count_; }
     // The button Space presses: Start while stopped, Stop while running.
     int spaceButton() const { return spaceButton_; }
@@ -65,7 +71,7 @@ public:
 
     // A click on toolbar button `number` (Start 2, Stop 3, Reset 5; others do nothing).
     void Toolbar1_ButtonClick(int number);
-    // "Ok": writes the whole seconds into the target input, closes.
+    // "Ok": keeps the counted time in whole seconds, halves to the even second, and closes.
     void Command1_Click();
 
     // Redraws the display from the counters.
@@ -86,8 +92,8 @@ private:
     void reset();
     void keepKeys(QWidget* widget);
 
-    assessment::InputDoor& door_;
-    const QString tag_;
+    const StopwatchTag tag_;
+    std::optional<int> seconds_;
     const Clock& clock_;
     StopwatchCount count_;
     int spaceButton_ = StartButton;
@@ -110,7 +116,12 @@ private:
     bool activated_ = false;
 };
 
-// Opens the stopwatch modally over the inputs' window. `tag` is "vdoh", "stand" or empty.
-void openStopwatch(assessment::InputDoor& door, const QString& tag);
+// Opens the stopwatch modally over `main`, as QInputDialog::getInt does: the whole seconds
+// "Ok" handed over, nothing when the stopwatch was closed otherwise (always so when plain).
+std::optional<int> measureSeconds(QWidget* main, StopwatchTag tag);
+
+// The opener: the stopwatch over the inputs' window; the seconds of "Ok" are written through
+// the door into the input the tag names.
+void openStopwatch(assessment::InputDoor& door, StopwatchTag tag);
 
 } // namespace kelvora::aids

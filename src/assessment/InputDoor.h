@@ -2,8 +2,6 @@
 
 #include "assessment/InputValues.h"
 
-#include <QList>
-
 class QWidget;
 
 namespace kelvora::assessment {
@@ -35,10 +33,6 @@ public:
     // switch), then each slider by the rule of write(). The sliders clamp what they cannot
     // hold.
     virtual void apply(const InputValues& values) = 0;
-
-    // The controls that profiles save, in their stored order: Check1(0) … Check1(26),
-    // Combo1, Option1(0), Option1(1), Slider2 … Slider7.
-    virtual QList<QWidget*> savedControls() const = 0;
 
 protected:
     ~InputDoor() = default;

@@ -168,21 +168,6 @@ void InputPanel::apply(const InputValues& values) {
     }
 }
 
-QList<QWidget*> InputPanel::savedControls() const {
-    QList<QWidget*> controls;
-    controls.reserve(36);
-    for (QCheckBox* box : widgets_.statements) {
-        controls.append(box);
-    }
-    controls.append(widgets_.health);
-    controls.append(widgets_.sex[0]);
-    controls.append(widgets_.sex[1]);
-    for (controls::Slider* s : widgets_.sliders) {
-        controls.append(s);
-    }
-    return controls;
-}
-
 bool InputPanel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);

@@ -76,7 +76,6 @@ public:
     QWidget* window() const override { return window_; }
     InputValues snapshot() const override;
     void apply(const InputValues& values) override;
-    QList<QWidget*> savedControls() const override;
 
 signals:
     // A left click on the value label of an input that applies to the chosen sex.

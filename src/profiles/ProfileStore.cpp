@@ -3,6 +3,8 @@
 #include "platform/SettingsStore.h"
 
 #include <algorithm>
+#include <charconv>
+#include <system_error>
 
 namespace kelvora::profiles {
 
@@ -19,53 +21,28 @@ QString counterKey() {
 // The number n of an index key "_n_" (no sign, no leading zeros), or 0.
 int indexNumber(const QString& key) {
     if (key.size() < 3 || !key.startsWith(QLatin1Char('_')) || !key.endsWith(QLatin1Char('_')) ||
-        key.at(1) == QLatin1Char('0')) {
+        key.at(1) < QLatin1Char('1') || key.at(1) > QLatin1Char('9')) {
         return 0;
     }
     int n = 0;
-    for (qsizetype i = 1; i + 1 < key.size(); ++i) {
-        const QChar c = key.at(i);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9') || n > kMaxIndex) {
-            return 0;
-        }
-        n = n * 10 + (c.unicode() - '0');
-    }
-    return n <= kMaxIndex ? n : 0;
+    return parseWhole(key.mid(1, key.size() - 2), n) && n <= kMaxIndex ? n : 0;
 }
 
 } // namespace
 
 bool parseWhole(const QString& text, int& value) {
-    if (text.isEmpty()) {
+    const QByteArray latin = text.toLatin1();
+    if (latin.isEmpty() || latin.size() != text.size()) {
         return false;
     }
-    qsizetype i = text.at(0) == QLatin1Char('-') ? 1 : 0;
-    if (i == text.size()) {
+    const char* last = latin.constData() + latin.size();
+    int v = 0;
+    const std::from_chars_result r = std::from_chars(latin.constData(), last, v);
+    if (r.ec != std::errc() || r.ptr != last) {
         return false;
     }
-    long long v = 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-            return false;
-        }
-        v = v * 10 + (c.unicode() - '0');
-        if (v > 2147483648LL) {
-            return false;
-        }
-    }
-    if (text.at(0) == QLatin1Char('-')) {
-        v = -v;
-    }
-    if (v > 2147483647LL) {
-        return false;
-    }
-    value = static_cast<int>(v);
+    value = v;
     return true;
-}
-
-QString valueKey(int savedControl) {
-    return QLatin1Char('C') + QString::number(kControlPositions.at(savedControl));
 }
 
 QString indexKey(int n) {

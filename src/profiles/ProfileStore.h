@@ -1,5 +1,7 @@
 #pragma once
 
+#include "profiles/StoredInputs.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +17,7 @@ namespace kelvora::profiles {
 //
 //   Kelvora2\Presets            LastIndex = highest index number ever given (never lowered)
 //                               _n_       = the name of the profile with index number n
-//   Kelvora2\Presets\<name>     C16 … C70 = one value per saved control
+//   Kelvora2\Presets\<name>     C16 … C70 = one value per saved control (StoredInputs.h)
 //
 // Index numbers are never reused: a deleted profile leaves a hole, and the order of the
 // numbers is the listed order.
@@ -26,17 +28,6 @@ inline constexpr char kCounterKey[] = "LastIndex";
 
 // The highest index number the store can give (the stored format counts with 16 bits).
 inline constexpr int kMaxIndex = 32767;
-
-// The saved controls in their stored order, each with its place in the main window's
-// control list, which names its value key: Check1(0) … Check1(26), Combo1, Option1(0),
-// Option1(1), Slider2 … Slider7.
-inline constexpr int kSavedControls = 36;
-inline constexpr std::array<int, kSavedControls> kControlPositions{
-    16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33,
-    34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 47, 48, 50, 51, 67, 68, 69, 70};
-
-// "C16" for the first saved control.
-QString valueKey(int savedControl);
 
 // "_12_" for index number 12.
 QString indexKey(int n);

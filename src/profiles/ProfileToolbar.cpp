@@ -6,13 +6,12 @@
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "profiles/ProfileStore.h"
+#include "profiles/StoredInputs.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QToolButton>
 
@@ -58,10 +57,6 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
-
-constexpr int kFirstCombo = 27;
-constexpr int kFirstOption = 28;
-constexpr int kFirstSlider = 30;
 
 } // namespace
 
@@ -186,61 +181,6 @@ void ProfileToolbar::selectionChanged(int index) {
     }
 }
 
-QString ProfileToolbar::currentValue(int savedControl) const {
-    QWidget* control = door_->savedControls().at(savedControl);
-    if (savedControl < kFirstCombo) {
-        return static_cast<QCheckBox*>(control)->isChecked() ? QStringLiteral("1")
-                                                             : QStringLiteral("0");
-    }
-    if (savedControl == kFirstCombo) {
-        return QString::number(static_cast<QComboBox*>(control)->currentIndex());
-    }
-    if (savedControl < kFirstSlider) {
-        return static_cast<QRadioButton*>(control)->isChecked() ? QStringLiteral("True")
-                                                                : QStringLiteral("False");
-    }
-    return QString::number(door_->value(assessment::kAllInputs[savedControl - kFirstSlider]));
-}
-
-std::array<QString, kSavedControls> ProfileToolbar::currentValues() const {
-    std::array<QString, kSavedControls> values;
-    for (int i = 0; i < kSavedControls; ++i) {
-        values[static_cast<std::size_t>(i)] = currentValue(i);
-    }
-    return values;
-}
-
-// Gives one control its stored text; a text the control cannot hold is skipped and the
-// control keeps its value.
-void ProfileToolbar::assign(int savedControl, const QString& text) {
-    QWidget* control = door_->savedControls().at(savedControl);
-    if (savedControl < kFirstCombo) {
-        if (text == QLatin1String("0") || text == QLatin1String("1")) {
-            static_cast<QCheckBox*>(control)->setChecked(text == QLatin1String("1"));
-        }
-        return;
-    }
-    int number = 0;
-    if (savedControl == kFirstCombo) {
-        auto* health = static_cast<QComboBox*>(control);
-        if (parseWhole(text, number) && number >= 0 && number < health->count()) {
-            health->setCurrentIndex(number);
-        }
-        return;
-    }
-    if (savedControl < kFirstSlider) {
-        // Selecting an option runs the sex switch; "False" only clears it, and one of the
-        // two options always stays selected, so it changes nothing by itself.
-        if (QString::compare(text, QLatin1String("True"), Qt::CaseInsensitive) == 0) {
-            static_cast<QRadioButton*>(control)->setChecked(true);
-        }
-        return;
-    }
-    if (parseWhole(text, number)) {
-        door_->write(assessment::kAllInputs[savedControl - kFirstSlider], number);
-    }
-}
-
 void ProfileToolbar::Combo2_Click() {
     if (!door_) {
         return;
@@ -248,11 +188,11 @@ void ProfileToolbar::Combo2_Click() {
     const QString name = names_->currentText();
     platform::SettingsStore store(storeName());
     const ProfileStore profiles(store);
-    // Each control is read with its current value as the default and assigned before the
-    // next is read; the sliders' value labels are refreshed as they are written.
-    for (int i = 0; i < kSavedControls; ++i) {
-        assign(i, profiles.read(name, i, currentValue(i)));
-    }
+    // A key that is missing or that its input cannot hold leaves that input as it is. The
+    // door selects the stored sex (running the sex switch) and refreshes every value label.
+    door_->apply(withStoredTexts(door_->snapshot(), [&](int savedControl) {
+        return profiles.read(name, savedControl, QString());
+    }));
     Combo2_Change();
 }
 
@@ -320,7 +260,7 @@ void ProfileToolbar::Save1() {
     if (existing >= 0) {
         profiles.DelPreset(name);
     }
-    profiles.add(name, currentValues());
+    profiles.add(name, storedTexts(door_->snapshot()));
     if (!store.commit()) {
         MessageBox::show(window(), MessageKind::Refusal,
                          QStringLiteral("Профиль ") + quoted(name) +

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <array>
-
 class QComboBox;
 class QLabel;
 class QToolButton;
@@ -61,9 +59,6 @@ private:
     void select(int index);
     void deselectKeepingText();
     void setBoxText(const QString& text);
-    std::array<QString, 36> currentValues() const;
-    void assign(int savedControl, const QString& text);
-    QString currentValue(int savedControl) const;
 
     assessment::InputDoor* door_ = nullptr;
     QComboBox* names_ = nullptr;

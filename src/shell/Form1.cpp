@@ -346,15 +346,15 @@ bool Form1::DelPreset(const QString& name) {
 }
 
 void Form1::Command2_Click() {
-    aids::openStopwatch(door(), QString());
+    aids::openStopwatch(door(), aids::StopwatchTag::Plain);
 }
 
 void Form1::Toolbar2_ButtonClick() {
-    aids::openStopwatch(door(), QStringLiteral("vdoh"));
+    aids::openStopwatch(door(), aids::StopwatchTag::BreathHold);
 }
 
 void Form1::Toolbar3_ButtonClick() {
-    aids::openStopwatch(door(), QStringLiteral("stand"));
+    aids::openStopwatch(door(), aids::StopwatchTag::Balance);
 }
 
 void Form1::DisLink() {

@@ -13,11 +13,13 @@
 #include <cmath>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace {
 
 using kelvora::aids::Secundomer;
+using kelvora::aids::StopwatchTag;
 
 class FakeClock : public kelvora::aids::Clock {
 public:
@@ -35,8 +37,8 @@ public:
 
 class StopwatchTest : public AidsTest {
 protected:
-    Secundomer& open(const QString& tag) {
-        stopwatch = std::make_unique<Secundomer>(form->door(), tag, nullptr, clock);
+    Secundomer& open(StopwatchTag tag) {
+        stopwatch = std::make_unique<Secundomer>(tag, nullptr, clock);
         // The tests tick the handlers themselves: the real timers run (and are checked) but
         // their timeouts are held back, so a slow moment of the machine changes nothing.
         for (const char* name : {"Timer1", "Timer2", "Timer3"}) {
@@ -46,8 +48,8 @@ protected:
         return *stopwatch;
     }
     // With its real timers firing in Qt's own order, over `over`.
-    Secundomer& openRunning(const QString& tag, const kelvora::aids::Clock& over) {
-        stopwatch = std::make_unique<Secundomer>(form->door(), tag, nullptr, over);
+    Secundomer& openRunning(StopwatchTag tag, const kelvora::aids::Clock& over) {
+        stopwatch = std::make_unique<Secundomer>(tag, nullptr, over);
         stopwatch->show();
         stopwatch->activateWindow();
         return *stopwatch;
@@ -80,12 +82,14 @@ protected:
 
 TEST_F(StopwatchTest, StatesShowTheirButtons) {
     const struct {
-        const char* tag;
+        StopwatchTag tag;
         bool okShown;
-    } modes[] = {{"", false}, {"vdoh", true}, {"stand", true}};
+    } modes[] = {{StopwatchTag::Plain, false},
+                 {StopwatchTag::BreathHold, true},
+                 {StopwatchTag::Balance, true}};
     for (const auto& m : modes) {
-        SCOPED_TRACE(m.tag);
-        open(QString::fromLatin1(m.tag));
+        SCOPED_TRACE(static_cast<int>(m.tag));
+        open(m.tag);
         auto expectState = [&](const char* state, bool running, bool okEnabled) {
             SCOPED_TRACE(state);
             EXPECT_EQ(part("Toolbar1Button2")->isVisible(), !running);
@@ -113,30 +117,63 @@ TEST_F(StopwatchTest, StatesShowTheirButtons) {
     }
 }
 
-TEST_F(StopwatchTest, OkCarriesTheRoundedSecondsIntoItsInput) {
+TEST_F(StopwatchTest, OkHandsOverTheRoundedSeconds) {
     const struct {
-        const char* tag;
         int runMs;
-        const char* label;
-        const char* shown;
+        int handed;
     } cases[] = {
-        {"vdoh", 4500, "Label7", "5 сек"},     // 4.50 → 4, raised to the minimum 5
-        {"vdoh", 12'510, "Label7", "13 сек"},  // 12.51
-        {"stand", 73'500, "Label5", "74 сек"}, // 1:13.50
-        {"stand", 12'500, "Label5", "12 сек"}, // 12.50, halves to even
-        {"stand", 12'499, "Label5", "12 сек"}, {"stand", 400'000, "Label5", "300 сек"},
+        {4500, 4},      // 4.50, halves to even
+        {12'510, 13},   // 12.51
+        {73'500, 74},   // 1:13.50
+        {12'500, 12},   // 12.50
+        {12'499, 12},   //
+        {400'000, 400}, // the input clamps it, not the stopwatch
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.runMs));
-        reload();
-        open(QString::fromLatin1(c.tag));
+        SCOPED_TRACE(c.runMs);
+        open(StopwatchTag::Balance);
         click("Toolbar1Button2");
         clock.now += c.runMs;
         click("Toolbar1Button3");
         EXPECT_EQ(part("Picture1")->accessibleDescription(),
                   QString::fromStdString(stopwatch->count().text()));
+        EXPECT_EQ(stopwatch->seconds(), std::nullopt);
         click("Command1");
         EXPECT_FALSE(stopwatch->isVisible());
+        EXPECT_EQ(stopwatch->seconds(), c.handed);
+    }
+}
+
+// The opener writes what "Ok" hands over through the door: the input clamps it and its value
+// label shows it.
+TEST_F(AidsTest, OkOfTheStopwatchReachesItsInput) {
+    const struct {
+        const char* button;
+        int seconds;
+        const char* label;
+        const char* shown;
+    } cases[] = {
+        {"Toolbar2Button1", 4, "Label7", "5 сек"}, // raised to the minimum 5
+        {"Toolbar2Button1", 42, "Label7", "42 сек"},
+        {"Toolbar3Button1", 74, "Label5", "74 сек"},
+        {"Toolbar3Button1", 400, "Label5", "300 сек"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + std::to_string(c.seconds));
+        reload();
+        whenModal([&c](QWidget* w) {
+            auto* sw = qobject_cast<Secundomer*>(w);
+            ASSERT_NE(sw, nullptr);
+            sw->Toolbar1_ButtonClick(Secundomer::StartButton);
+            for (int i = 0; i < c.seconds; ++i) {
+                sw->Timer2_Timer();
+            }
+            sw->Toolbar1_ButtonClick(Secundomer::StopButton);
+            QTest::mouseClick(sw->findChild<QPushButton*>(QStringLiteral("Command1")),
+                              Qt::LeftButton);
+        });
+        QTest::mouseClick(find(c.button), Qt::LeftButton);
+        ASSERT_TRUE(opened);
         EXPECT_EQ(text(c.label), QString::fromUtf8(c.shown));
     }
 }
@@ -144,7 +181,7 @@ TEST_F(StopwatchTest, OkCarriesTheRoundedSecondsIntoItsInput) {
 // The stopwatch as the user runs it: Space starts and stops, the real timers fire in Qt's
 // own order (Timer1 ahead of Timer3 on every tenth). Stops on both sides of a half second,
 // after resumes too; the clock also jumps ahead as a stalled machine would, so that "Ok"
-// writes a value the balance input need not raise to its minimum.
+// hands over a value the balance input need not raise to its minimum.
 TEST_F(StopwatchTest, OkCarriesTheRunningTimeThroughTheRealTimers) {
     const struct {
         std::vector<int> runsMs; // real running time of each Start … Stop
@@ -159,7 +196,7 @@ TEST_F(StopwatchTest, OkCarriesTheRunningTimeThroughTheRealTimers) {
         SCOPED_TRACE(c.jumpMs + std::accumulate(c.runsMs.begin(), c.runsMs.end(), 0));
         reload();
         ShiftedClock over;
-        openRunning(QStringLiteral("stand"), over);
+        openRunning(StopwatchTag::Balance, over);
         std::int64_t ranMs = 0;
         for (std::size_t run = 0; run < c.runsMs.size(); ++run) {
             const std::int64_t started = over.nowMs();
@@ -183,13 +220,12 @@ TEST_F(StopwatchTest, OkCarriesTheRunningTimeThroughTheRealTimers) {
         click("Command1");
         // Far enough from the half second that the slowest machine lands on the same side.
         ASSERT_GT(std::abs(ran - std::floor(ran) - 0.5), 0.02) << ran;
-        EXPECT_EQ(text("Label5"),
-                  QStringLiteral("%1 сек").arg(static_cast<int>(std::nearbyint(ran))));
+        EXPECT_EQ(stopwatch->seconds(), static_cast<int>(std::nearbyint(ran)));
     }
 }
 
 TEST_F(StopwatchTest, MinutesWrapAfterAnHour) {
-    open(QStringLiteral("stand"));
+    open(StopwatchTag::Balance);
     click("Toolbar1Button2");
     ticks(&Secundomer::Timer2_Timer, 59 * 60 + 59);
     EXPECT_EQ(stopwatch->count().text(), "59:59:00");
@@ -198,7 +234,7 @@ TEST_F(StopwatchTest, MinutesWrapAfterAnHour) {
 }
 
 TEST_F(StopwatchTest, ResetAfterStopClearsAndDisablesOk) {
-    open(QStringLiteral("vdoh"));
+    open(StopwatchTag::BreathHold);
     click("Toolbar1Button2");
     ticks(&Secundomer::Timer2_Timer, 3);
     ticks(&Secundomer::Timer1_Timer, 7);
@@ -210,13 +246,13 @@ TEST_F(StopwatchTest, ResetAfterStopClearsAndDisablesOk) {
     EXPECT_FALSE(part("Command1")->isEnabled());
     EXPECT_NE(stopwatch->displayImage(), running);
 
-    Secundomer fresh(form->door(), QString(), nullptr, clock);
+    Secundomer fresh(StopwatchTag::Plain, nullptr, clock);
     EXPECT_EQ(stopwatch->displayImage(), fresh.displayImage());
 }
 
 // Timer2 and Timer3 change the counters without drawing; Timer1 draws.
 TEST_F(StopwatchTest, OnlyTheHundredthsTickRedraws) {
-    open(QString());
+    open(StopwatchTag::Plain);
     const QImage start = stopwatch->displayImage();
     stopwatch->Timer2_Timer();
     stopwatch->Timer3_Timer();
@@ -227,7 +263,7 @@ TEST_F(StopwatchTest, OnlyTheHundredthsTickRedraws) {
 }
 
 TEST_F(StopwatchTest, SpacePressesStartOrStopAndIgnoresRepeats) {
-    open(QStringLiteral("stand"));
+    open(StopwatchTag::Balance);
     space();
     EXPECT_TRUE(stopwatch->running());
     space(true); // the key is still held
@@ -250,7 +286,7 @@ TEST_F(StopwatchTest, SpacePressesStartOrStopAndIgnoresRepeats) {
 }
 
 TEST_F(StopwatchTest, SecondsFollowTheClock) {
-    open(QStringLiteral("stand"));
+    open(StopwatchTag::Balance);
     click("Toolbar1Button2");
     EXPECT_EQ(timer("Timer2")->interval(), 1000);
 
@@ -282,7 +318,7 @@ TEST_F(StopwatchTest, SecondsFollowTheClock) {
 }
 
 TEST_F(StopwatchTest, StartAfterStopGoesOnWithThePartOfASecondRun) {
-    open(QStringLiteral("stand"));
+    open(StopwatchTag::Balance);
     click("Toolbar1Button2");
     clock.now += 2700;
     click("Toolbar1Button3");
@@ -312,7 +348,7 @@ TEST_F(StopwatchTest, StartAfterStopGoesOnWithThePartOfASecondRun) {
 }
 
 TEST_F(StopwatchTest, TenthsResumeOnTheirOwnPhase) {
-    open(QString());
+    open(StopwatchTag::Plain);
     click("Toolbar1Button2");
     clock.now += 1230;
     click("Toolbar1Button3");
@@ -327,14 +363,18 @@ TEST_F(StopwatchTest, TenthsResumeOnTheirOwnPhase) {
 TEST_F(AidsTest, StopwatchButtonsOpenItForTheirInputs) {
     const struct {
         const char* button;
-        const char* tag;
-    } cases[] = {{"Command2", ""}, {"Toolbar2Button1", "vdoh"}, {"Toolbar3Button1", "stand"}};
+        StopwatchTag tag;
+    } cases[] = {{"Command2", StopwatchTag::Plain},
+                 {"Toolbar2Button1", StopwatchTag::BreathHold},
+                 {"Toolbar3Button1", StopwatchTag::Balance}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
-        QString tag;
+        std::optional<StopwatchTag> tag;
         bool okShown = true;
         whenModal([&](QWidget* w) {
-            tag = w->property("Tag").toString();
+            if (auto* sw = qobject_cast<Secundomer*>(w)) {
+                tag = sw->tag();
+            }
             okShown = w->findChild<QWidget*>(QStringLiteral("Command1"))->isVisible();
             // The window is centred over the main window.
             EXPECT_LE(
@@ -343,14 +383,15 @@ TEST_F(AidsTest, StopwatchButtonsOpenItForTheirInputs) {
         });
         QTest::mouseClick(find(c.button), Qt::LeftButton);
         ASSERT_TRUE(opened);
-        EXPECT_EQ(tag, QString::fromLatin1(c.tag));
-        EXPECT_EQ(okShown, tag != QString());
+        EXPECT_EQ(tag, c.tag);
+        EXPECT_EQ(okShown, c.tag != StopwatchTag::Plain);
     }
 }
 
 TEST_F(AidsTest, ClosingWhileRunningWritesNothing) {
     whenModal([](QWidget* w) {
-        auto* sw = static_cast<Secundomer*>(w);
+        auto* sw = qobject_cast<Secundomer*>(w);
+        ASSERT_NE(sw, nullptr);
         sw->Toolbar1_ButtonClick(Secundomer::StartButton);
         for (int i = 0; i < 30; ++i) {
             sw->Timer2_Timer();

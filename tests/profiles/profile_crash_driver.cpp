@@ -14,11 +14,9 @@
 #include "shell/Form1.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QToolButton>
 
 #include <cstdio>
@@ -59,20 +57,10 @@ void typeName(QLineEdit* edit, const QString& name) {
     }
 }
 
-QStringList storedTexts(kelvora::assessment::InputDoor& door) {
+QStringList storedTexts(const kelvora::assessment::InputDoor& door) {
     QStringList texts;
-    const QList<QWidget*> controls = door.savedControls();
-    for (int i = 0; i < kelvora::profiles::kSavedControls; ++i) {
-        QWidget* c = controls[i];
-        if (auto* box = qobject_cast<QCheckBox*>(c)) {
-            texts << (box->isChecked() ? "1" : "0");
-        } else if (auto* list = qobject_cast<QComboBox*>(c)) {
-            texts << QString::number(list->currentIndex());
-        } else if (auto* option = qobject_cast<QRadioButton*>(c)) {
-            texts << (option->isChecked() ? "True" : "False");
-        } else {
-            texts << QString::number(door.value(kelvora::assessment::kAllInputs[i - 30]));
-        }
+    for (const QString& text : kelvora::profiles::storedTexts(door.snapshot())) {
+        texts << text;
     }
     return texts;
 }
@@ -94,7 +82,6 @@ int main(int argc, char** argv) {
     auto* saveButton = form.findChild<QToolButton*>(QStringLiteral("Toolbar1Button1"));
     auto* deleteButton = form.findChild<QToolButton*>(QStringLiteral("Toolbar1Button2"));
     kelvora::assessment::InputDoor& door = form.door();
-    const QList<QWidget*> controls = door.savedControls();
 
     for (;;) {
         script.clear();
@@ -111,14 +98,16 @@ int main(int argc, char** argv) {
             }
             continue;
         }
-        for (int i = 0; i < 27; ++i) {
-            static_cast<QCheckBox*>(controls[i])->setChecked(pick(2) == 1);
+        kelvora::assessment::InputValues values;
+        for (bool& answer : values.answers) {
+            answer = pick(2) == 1;
         }
-        static_cast<QComboBox*>(controls[27])->setCurrentIndex(pick(4));
-        static_cast<QRadioButton*>(controls[28 + pick(2)])->setChecked(true);
+        values.health = pick(4);
+        values.sex = pick(2) == 0 ? kelvora::Sex::Male : kelvora::Sex::Female;
         for (kelvora::assessment::Input input : kelvora::assessment::kAllInputs) {
-            door.write(input, pick(320));
+            values[input] = pick(320);
         }
+        door.apply(values);
         say("TRY SAVE\t" + name + '\t' + storedTexts(door).join('\t'));
         saveButton->click();
         if (!script.shown().isEmpty() &&

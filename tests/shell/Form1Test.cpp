@@ -319,21 +319,4 @@ TEST_F(ShellTest, DoorTellsWhichInputsApplyToTheChosenSex) {
     EXPECT_EQ(door.window(), form.get());
 }
 
-TEST_F(ShellTest, DoorYieldsTheSavedControlsInStoredOrder) {
-    QStringList expected;
-    for (int i = 0; i < 27; ++i) {
-        expected << QStringLiteral("Check1(%1)").arg(i);
-    }
-    expected << QStringLiteral("Combo1") << QStringLiteral("Option1(0)")
-             << QStringLiteral("Option1(1)");
-    for (int i = 2; i <= 7; ++i) {
-        expected << QStringLiteral("Slider%1").arg(i);
-    }
-    QStringList names;
-    for (const QWidget* w : form->door().savedControls()) {
-        names << w->objectName();
-    }
-    EXPECT_EQ(names, expected);
-}
-
 } // namespace
