@@ -250,6 +250,9 @@ void JournalStore::open() {
         return;
     }
     db_.setDatabaseName(path_);
+    // Judged first through a connection that cannot write: closing it never checkpoints a
+    // log into a file that turns out not to be ours to change.
+    db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!db_.open()) {
         lastError_ = db_.lastError().text();
         close();
@@ -285,6 +288,14 @@ void JournalStore::open() {
                          .arg(version)
                          .arg(schemaVersion());
         state_ = State::Newer;
+        close();
+        return;
+    }
+    // Ours: opened again for writing.
+    db_.close();
+    db_.setConnectOptions(QString());
+    if (!db_.open()) {
+        lastError_ = db_.lastError().text();
         close();
         return;
     }

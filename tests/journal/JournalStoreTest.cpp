@@ -325,6 +325,44 @@ TEST_F(JournalTest, AJournalOfANewerVersionIsLeftUntouchedUntilMovedAside) {
     EXPECT_EQ(countEntries(moved), 3);
 }
 
+TEST_F(JournalTest, ANewerVersionsChangeStillInTheLogIsSeenAndLeftThere) {
+    {
+        JournalStore store;
+        Entry e = sample(QStringLiteral("Иван"), 1, at(1, 1));
+        ASSERT_TRUE(store.add(e));
+    }
+    // A newer version changed the schema and was stopped before its log reached the file:
+    // the file's header still says version 1, the log says otherwise.
+    QTemporaryDir crashed;
+    const QString file = crashed.filePath(QStringLiteral("journal.sqlite"));
+    withRawDatabase(journalFile(), [&](QSqlQuery& q) {
+        EXPECT_TRUE(q.exec(
+            QStringLiteral("PRAGMA user_version = %1").arg(JournalStore::schemaVersion() + 1)));
+        EXPECT_TRUE(q.exec(QStringLiteral("ALTER TABLE entries ADD COLUMN pulse INTEGER")));
+        EXPECT_TRUE(QFile::copy(journalFile(), file));
+        EXPECT_TRUE(QFile::copy(journalFile() + "-wal", file + "-wal"));
+    });
+    const QByteArray original = bytes(file);
+    const QByteArray log = bytes(file + "-wal");
+    ASSERT_GT(log.size(), 0);
+    {
+        JournalStore store(file);
+        EXPECT_EQ(store.state(), JournalStore::State::Newer) << store.lastError().toStdString();
+    }
+    EXPECT_EQ(bytes(file), original);
+    EXPECT_EQ(bytes(file + "-wal"), log);
+
+    // Moved aside, the change reaches the moved file, which then needs no log.
+    JournalStore store(file);
+    const QString moved = store.moveAsideAndStartNew();
+    ASSERT_FALSE(moved.isEmpty());
+    EXPECT_FALSE(QFileInfo(moved + "-wal").size() > 0);
+    withRawDatabase(moved, [](QSqlQuery& q) {
+        EXPECT_TRUE(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
+        EXPECT_EQ(q.value(0).toInt(), JournalStore::schemaVersion() + 1);
+    });
+}
+
 TEST_F(JournalTest, MovingAsideCheckpointsSoTheFileAloneHoldsEveryEntry) {
     JournalStore store;
     for (unsigned i = 0; i < 25; ++i) {
