@@ -172,7 +172,7 @@ void JournalStore::close() {
     }
 }
 
-void JournalStore::noteFailure(const QSqlError& error) {
+void JournalStore::noteFailure(const QSqlError& error) const {
     lastError_ = error.text();
     const int code = sqliteCode(error);
     if (code == kSqliteCorrupt || code == kSqliteNotADatabase) {
@@ -368,7 +368,7 @@ QStringList JournalStore::people() const {
                            " SELECT (SELECT MIN(person) FROM entries WHERE person > p.name) FROM p"
                            " WHERE p.name IS NOT NULL)"
                            " SELECT name FROM p WHERE name IS NOT NULL"))) {
-        const_cast<JournalStore*>(this)->noteFailure(q.lastError());
+        noteFailure(q.lastError());
         return names;
     }
     while (q.next()) {
@@ -393,7 +393,7 @@ QList<Entry> JournalStore::entries(const QString& person) const {
                   .arg(QLatin1String(kColumns)));
     q.addBindValue(person);
     if (!q.exec()) {
-        const_cast<JournalStore*>(this)->noteFailure(q.lastError());
+        noteFailure(q.lastError());
         return list;
     }
     while (q.next()) {
@@ -422,7 +422,7 @@ QList<Entry> JournalStore::entries(const QString& person) const {
         list.append(std::move(e));
     }
     if (q.lastError().isValid()) {
-        const_cast<JournalStore*>(this)->noteFailure(q.lastError());
+        noteFailure(q.lastError());
     }
     return list;
 }

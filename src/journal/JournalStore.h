@@ -70,13 +70,14 @@ private:
     bool exec(const QString& sql);
     bool migrate(int from);
     bool checkpoint();
-    void noteFailure(const class QSqlError& error);
+    // Keeps the error; one that shows damage marks the store Damaged (reads find it too).
+    void noteFailure(const class QSqlError& error) const;
 
     QString path_;
     QString connection_;
     QSqlDatabase db_;
-    State state_ = State::Unavailable;
-    QString lastError_;
+    mutable State state_ = State::Unavailable;
+    mutable QString lastError_;
 };
 
 } // namespace kelvora::journal
