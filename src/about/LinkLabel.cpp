@@ -108,8 +108,9 @@ void LinkLabel::mousePressEvent(QMouseEvent*) {
     emit MouseDown(index_);
 }
 
-void LinkLabel::mouseDoubleClickEvent(QMouseEvent*) {
-    emit MouseDown(index_);
+// The second press of a double click has already come as a press: one opening is enough.
+void LinkLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
 }
 
 void LinkLabel::mouseReleaseEvent(QMouseEvent*) {

@@ -388,15 +388,39 @@ void Secundomer::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
+// Only the first press of a hold counts: the key's repeats would start and stop the
+// stopwatch again and again. The window system does not always mark a repeat as one: it
+// may send presses without releases, or a release and a press of one and the same moment.
+void Secundomer::spaceKey(const QKeyEvent& key) {
+    if (key.type() == QEvent::KeyRelease) {
+        if (!key.isAutoRepeat()) {
+            spaceDown_ = false;
+            spaceUpAt_ = key.timestamp();
+        }
+        return;
+    }
+    if (key.isAutoRepeat()) {
+        return;
+    }
+    const bool repeat = spaceDown_ || (key.timestamp() != 0 && key.timestamp() == spaceUpAt_);
+    spaceDown_ = true;
+    if (!repeat) {
+        Toolbar1_ButtonClick(spaceButton_);
+    }
+}
+
 bool Secundomer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this && event->type() == QEvent::WindowDeactivate) {
+        spaceDown_ = false; // its release goes to another window
+    }
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Space) {
-            // Only the first press of a hold counts: the key's repeats would start and stop
-            // the stopwatch again and again.
-            if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) {
-                Toolbar1_ButtonClick(spaceButton_);
-            }
+            spaceKey(*key);
+            return true;
+        }
+        // Space is the only key: Escape does not close the window and throw away the time.
+        if (key->key() == Qt::Key_Escape) {
             return true;
         }
         if (event->type() == QEvent::KeyPress &&

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 
+class QKeyEvent;
 class QPushButton;
 class QTimer;
 class QToolButton;
@@ -91,6 +92,7 @@ private:
     void stop();
     void reset();
     void keepKeys(QWidget* widget);
+    void spaceKey(const QKeyEvent& key);
 
     const StopwatchTag tag_;
     std::optional<int> seconds_;
@@ -98,6 +100,9 @@ private:
     StopwatchCount count_;
     int spaceButton_ = StartButton;
     bool running_ = false;
+    // Space is held down; and when it last came up, by the window system's clock.
+    bool spaceDown_ = false;
+    unsigned long spaceUpAt_ = 0;
 
     // Running time by the clock: what earlier runs since the last Reset added up to, and
     // when the current run started; and how many whole seconds Timer2 has counted of it.

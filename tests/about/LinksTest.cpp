@@ -226,6 +226,14 @@ TEST_F(AboutLinksTest, PressOpensTheTooltipAddressAtOnceWithAnyButton) {
     }
 }
 
+TEST_F(AboutLinksTest, ADoubleClickOpensOnce) {
+    for (QLabel* link : {site, mail}) {
+        UrlCatcher catcher;
+        QTest::mouseDClick(link, Qt::LeftButton, {}, middle(link));
+        EXPECT_EQ(catcher.opened.size(), 1u) << link->objectName().toStdString();
+    }
+}
+
 TEST_F(AboutLinksTest, ReleaseOverTheLinkReturnsAllToRest) {
     UrlCatcher catcher;
     QTest::mousePress(site, Qt::LeftButton, {}, middle(site));

@@ -285,6 +285,76 @@ TEST_F(StopwatchTest, SpacePressesStartOrStopAndIgnoresRepeats) {
     EXPECT_TRUE(stopwatch->isVisible());
 }
 
+// However a held Space reaches the window, it starts (or stops) once: repeats flagged as
+// such or not, with or without a release before each, and release/press pairs of one moment
+// that the window system did not recognise as a repeat.
+TEST_F(StopwatchTest, AHeldSpaceStartsOnce) {
+    struct Key {
+        bool press;
+        bool autoRepeat;
+        unsigned long at; // ms
+    };
+    const struct {
+        const char* how;
+        std::vector<Key> keys;
+        int toggles;
+    } cases[] = {
+        {"flagged repeats",
+         {{true, false, 100}, {true, true, 600}, {true, true, 630}, {false, false, 700}},
+         1},
+        {"unflagged repeats without releases",
+         {{true, false, 100}, {true, false, 600}, {true, false, 630}, {false, false, 700}},
+         1},
+        {"flagged release/press pairs",
+         {{true, false, 100},
+          {false, true, 600},
+          {true, true, 600},
+          {false, true, 630},
+          {true, true, 630},
+          {false, false, 700}},
+         1},
+        {"unflagged release/press pairs",
+         {{true, false, 100},
+          {false, false, 600},
+          {true, false, 600},
+          {false, false, 630},
+          {true, false, 630},
+          {false, false, 700}},
+         1},
+        {"two taps",
+         {{true, false, 100}, {false, false, 180}, {true, false, 400}, {false, false, 470}},
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        open(StopwatchTag::Balance);
+        int toggles = 0;
+        bool wasRunning = false;
+        for (const Key& k : c.keys) {
+            QKeyEvent key(k.press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Space,
+                          Qt::NoModifier, QStringLiteral(" "), k.autoRepeat);
+            key.setTimestamp(k.at);
+            QApplication::sendEvent(
+                stopwatch->focusWidget() ? stopwatch->focusWidget() : stopwatch.get(), &key);
+            toggles += stopwatch->running() != wasRunning;
+            wasRunning = stopwatch->running();
+        }
+        EXPECT_EQ(toggles, c.toggles);
+    }
+}
+
+// Only Space is the stopwatch's key: Escape neither closes it nor loses the time running.
+TEST_F(StopwatchTest, EscapeDoesNothing) {
+    open(StopwatchTag::Balance);
+    click("Toolbar1Button2");
+    for (QWidget* target : {static_cast<QWidget*>(stopwatch.get()), part("Toolbar1Button3")}) {
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_TRUE(stopwatch->isVisible());
+        EXPECT_TRUE(stopwatch->running());
+    }
+}
+
 TEST_F(StopwatchTest, SecondsFollowTheClock) {
     open(StopwatchTag::Balance);
     click("Toolbar1Button2");
