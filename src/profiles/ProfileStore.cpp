@@ -49,9 +49,28 @@ QString indexKey(int n) {
     return QLatin1Char('_') + QString::number(n) + QLatin1Char('_');
 }
 
+namespace {
+
+// Whether the name must be written out: it holds a separator, or something that reads as
+// a written-out character (in any letter case), which a plain name would share with the
+// written form of another name.
+bool needsWritingOut(const QString& name) {
+    if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/'))) {
+        return true;
+    }
+    for (const char* written : {"%25", "%2F", "%5C"}) {
+        if (name.contains(QLatin1String(written), Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 QString profileSection(const QString& name) {
     QString part = name;
-    if (part.contains(QLatin1Char('\\')) || part.contains(QLatin1Char('/'))) {
+    if (needsWritingOut(part)) {
         part.replace(QLatin1Char('%'), QLatin1String("%25"));
         part.replace(QLatin1Char('\\'), QLatin1String("%5C"));
         part.replace(QLatin1Char('/'), QLatin1String("%2F"));

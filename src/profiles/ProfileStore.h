@@ -34,7 +34,8 @@ QString indexKey(int n);
 
 // The section of a profile. The name is kept exactly as typed, except that a name holding
 // a section separator ("\" or "/") has them (and "%") written as %5C, %2F and %25, so that
-// it stays one section instead of a nested path.
+// it stays one section instead of a nested path. A name that already holds %25, %2F or %5C
+// (in any letter case) is written out the same way, so no two names share a section.
 QString profileSection(const QString& name);
 
 // The store-level steps of the profile commands, on one opened settings store. The caller

@@ -108,8 +108,8 @@ TEST_F(ProfileStoreTest, RemovingANameWithoutIndexEntryKeepsAStraySectionOfThatN
     EXPECT_EQ(raw()->value("Kelvora2/Presets/stray/C16").toString(), "1");
 }
 
-// Names that hold a section separator stay one section; every other name is its own
-// section exactly as typed.
+// Names that hold a section separator, or what looks like one written out, stay one
+// section; every other name is its own section exactly as typed.
 TEST_F(ProfileStoreTest, EveryNameRoundTripsAsOneSectionAndIsRemovedWhole) {
     const QString longName(1000, QChar(u'Ж'));
     const struct {
@@ -120,7 +120,9 @@ TEST_F(ProfileStoreTest, EveryNameRoundTripsAsOneSectionAndIsRemovedWhole) {
         {"a/b/c", "a%2Fb%2Fc"},
         {"50%/x", "50%25%2Fx"},
         {"50%", "50%"},
-        {"%2F", "%2F"},
+        {"%2F", "%252F"},
+        {"a%5cb", "a%255cb"},
+        {"%2", "%2"},
         {"\"quoted\" 'name'", "\"quoted\" 'name'"},
         {"  spaced  ", "  spaced  "},
         {"Ёлка-ёжик", "Ёлка-ёжик"},
@@ -144,6 +146,44 @@ TEST_F(ProfileStoreTest, EveryNameRoundTripsAsOneSectionAndIsRemovedWhole) {
         auto s = raw();
         s->beginGroup("Kelvora2/Presets");
         EXPECT_TRUE(s->childGroups().isEmpty()) << s->childGroups().join('|').toStdString();
+    }
+}
+
+// A name with a separator and the name that spells out its written form are two profiles:
+// each keeps its own values, and removing one leaves the other whole.
+TEST_F(ProfileStoreTest, NamesThatSpellOutAnotherNamesSectionKeepTheirOwn) {
+    const struct {
+        QString separated;
+        QString spelled;
+    } pairs[] = {
+        {"a/b", "a%2Fb"},  {"a/b", "a%2fb"},       {"a\\b", "a%5Cb"},
+        {"a\\b", "a%5cb"}, {"50%/x", "50%25%2Fx"}, {"%/", "%25%2f"},
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE((pair.separated + " | " + pair.spelled).toStdString());
+        EXPECT_NE(profileSection(pair.separated), profileSection(pair.spelled));
+        for (const QString& removed : {pair.separated, pair.spelled}) {
+            const QString kept = removed == pair.separated ? pair.spelled : pair.separated;
+            ASSERT_TRUE(change([&](ProfileStore& p, SettingsStore&) {
+                p.add(pair.separated, valuesFrom(100));
+                p.add(pair.spelled, valuesFrom(200));
+            }));
+            {
+                SettingsStore store("Quelt_Programming");
+                const ProfileStore p(store);
+                EXPECT_EQ(p.read(pair.separated, 0, "none"), "100");
+                EXPECT_EQ(p.read(pair.spelled, 0, "none"), "200");
+            }
+            ASSERT_TRUE(change(
+                [&](ProfileStore& p, SettingsStore&) { EXPECT_TRUE(p.DelPreset(removed)); }));
+            SettingsStore store("Quelt_Programming");
+            const ProfileStore p(store);
+            EXPECT_EQ(p.list(), QStringList{kept});
+            EXPECT_EQ(p.read(kept, 0, "none"), kept == pair.separated ? "100" : "200");
+            EXPECT_EQ(p.read(kept, 35, "none"), kept == pair.separated ? "135" : "235");
+            EXPECT_EQ(p.read(removed, 0, "none"), "none");
+            ASSERT_TRUE(change([&](ProfileStore& q, SettingsStore&) { q.DelPreset(kept); }));
+        }
     }
 }
 
