@@ -86,9 +86,10 @@ TEST_F(MainLinkTest, HoverTurnsRedAndTheHeaderAndBackgroundTurnItBlue) {
     }
 }
 
-// Runs `whileOpen` on the About window once it is up, then closes it with Escape.
-void onAboutWindow(std::function<void(FormAbout*)> whileOpen) {
-    QTimer::singleShot(0, [whileOpen] {
+// Runs `whileOpen` on the About window once it is up, then closes it with Escape. The wait
+// goes with `window`, so it never outlives the test.
+void onAboutWindow(QWidget* window, std::function<void(FormAbout*)> whileOpen) {
+    QTimer::singleShot(0, window, [whileOpen] {
         auto* about = qobject_cast<FormAbout*>(QApplication::activeModalWidget());
         EXPECT_NE(about, nullptr);
         if (about != nullptr) {
@@ -103,7 +104,7 @@ TEST_F(MainLinkTest, AnyButtonOpensTheAboutWindowWhichLeavesTheLinkPressed) {
     const Qt::MouseButton buttons[] = {Qt::RightButton, Qt::LeftButton, Qt::MiddleButton};
     int opened = 0;
     for (Qt::MouseButton button : buttons) {
-        onAboutWindow([&](FormAbout* about) {
+        onAboutWindow(form.get(), [&](FormAbout* about) {
             ++opened;
             EXPECT_TRUE(about->isVisible());
             EXPECT_EQ(about->parentWidget(), form.get());
@@ -129,7 +130,7 @@ TEST_F(MainLinkTest, AnyButtonOpensTheAboutWindowWhichLeavesTheLinkPressed) {
 
 TEST_F(MainLinkTest, PressedLookLastsUntilTheNextMoveOverTheHeaderOrBackground) {
     for (auto [place, at] : resetters()) {
-        onAboutWindow([](FormAbout*) {});
+        onAboutWindow(form.get(), [](FormAbout*) {});
         QTest::mousePress(link, Qt::LeftButton, {}, middle(link));
         QTest::mouseRelease(link, Qt::LeftButton, {}, middle(link));
         ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -145,7 +146,7 @@ TEST_F(MainLinkTest, KeyboardReachesAndOpensTheLink) {
     EXPECT_NE(link->focusPolicy() & Qt::TabFocus, 0);
     link->setFocus();
     int opened = 0;
-    onAboutWindow([&](FormAbout*) { ++opened; });
+    onAboutWindow(form.get(), [&](FormAbout*) { ++opened; });
     QTest::keyClick(link, Qt::Key_Space);
     EXPECT_EQ(opened, 1);
 }

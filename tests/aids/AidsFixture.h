@@ -39,10 +39,11 @@ protected:
 
     // Runs `act` on the modal window as soon as it is up (inside its own event loop). If
     // `act` leaves it open it is closed, so a test never hangs; `opened` tells whether a
-    // modal window came up at all.
+    // modal window came up at all. The wait goes with the main window of the moment, so it
+    // never outlives this fixture.
     void whenModal(std::function<void(QWidget*)> act) {
         opened = false;
-        QTimer::singleShot(0, qApp, [this, act] {
+        QTimer::singleShot(0, form.get(), [this, act] {
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal) {
                 return;

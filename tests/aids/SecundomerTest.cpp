@@ -474,6 +474,18 @@ TEST_F(AidsTest, ClosingWhileRunningWritesNothing) {
     EXPECT_EQ(value("Slider7"), 5);
 }
 
+// A wait for a modal window that never came goes with its main window: it must not act
+// on the next test's windows with this one's captures.
+TEST_F(AidsTest, AWaitForAModalWindowGoesWithItsWindow) {
+    bool ran = false;
+    whenModal([&](QWidget*) { ran = true; });
+    reload();
+    whenModal([](QWidget*) {});
+    QTest::mouseClick(find("Command2"), Qt::LeftButton);
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(ran);
+}
+
 TEST_F(AidsTest, BreathHoldStopwatchFollowsTheSex) {
     QTest::mouseClick(find<QRadioButton>("Option1(1)"), Qt::LeftButton);
     whenModal([](QWidget*) {});
