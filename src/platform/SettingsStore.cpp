@@ -1,6 +1,7 @@
 #include "platform/SettingsStore.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -13,6 +14,23 @@
 namespace kelvora::platform {
 
 namespace {
+
+// The store holds health data: its file, the copies of a damaged one and the file that
+// replaces a damaged one are for the user's eyes only.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// At most this many copies of damaged store files are kept; the oldest go first.
+constexpr int kKeptDamagedCopies = 3;
+
+// A store lock whose writer cannot be told from its content counts as left over once it is
+// this old. Qt checks with the system that no live writer holds it before removing it.
+constexpr int kStaleLockMs = 2000;
+
+// Creates `file` empty and for the owner only; false when it exists or cannot be made.
+bool createPrivate(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly);
+}
 
 QString path(const QString& section) {
     QString p = section;
@@ -192,19 +210,72 @@ void SettingsStore::DeleteSection(const QString& section) {
 namespace {
 
 // A writer killed between creating the store's lock file and writing its owner into it
-// leaves a lock that Qt would wait on for half a minute before it counts as stale. Only one
-// instance of the program runs, so a lock without an owner is such a leftover.
-void clearOwnerlessLock(const QString& file) {
+// leaves a lock that Qt would wait on for half a minute before it counts as stale. The
+// probe takes such a lock over after a short while, but never one a live writer holds
+// (Qt's check is gated by the system's file lock), and leaves the file once it is done.
+void clearLeftoverLock(const QString& file) {
     const QString lockPath = file + QStringLiteral(".lock");
     if (!QFileInfo::exists(lockPath)) {
         return;
     }
-    QLockFile lock(lockPath);
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (!lock.getLockInfo(&pid, &host, &application)) {
-        QFile::remove(lockPath);
+    QLockFile probe(lockPath);
+    probe.setStaleLockTime(kStaleLockMs);
+    if (probe.tryLock(kStaleLockMs)) {
+        probe.unlock();
+    }
+}
+
+// Copies a damaged store file byte for byte to a new file beside it, for the owner only.
+// Returns the copy's name, or nothing when no copy could be made.
+QString copyAside(const QString& file) {
+    QFile source(file);
+    if (!source.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError) {
+        return {};
+    }
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stem = file + QStringLiteral(".damaged-") + stamp;
+    for (int n = 1; n < 100; ++n) {
+        const QString copy = n == 1 ? stem : stem + QLatin1Char('-') + QString::number(n);
+        const QFileInfo there(copy);
+        if (there.exists() || there.isSymLink()) {
+            continue;
+        }
+        QFile out(copy);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly)) {
+            return {};
+        }
+        const bool written = out.write(bytes) == bytes.size() && out.flush();
+        out.close();
+        if (!written || out.error() != QFileDevice::NoError) {
+            QFile::remove(copy);
+            return {};
+        }
+        return copy;
+    }
+    return {};
+}
+
+// Removes the oldest copies of damaged store files beyond the few that are kept; `newest`
+// is always kept.
+void pruneDamagedCopies(const QString& file, const QString& newest) {
+    const QFileInfo info(file);
+    QDir folder = info.dir();
+    const QFileInfoList copies = folder.entryInfoList(
+        {info.fileName() + QStringLiteral(".damaged-*")},
+        QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Time | QDir::Reversed);
+    qsizetype excess = copies.size() - kKeptDamagedCopies;
+    for (const QFileInfo& copy : copies) {
+        if (excess <= 0) {
+            break;
+        }
+        if (copy.absoluteFilePath() != QFileInfo(newest).absoluteFilePath() &&
+            QFile::remove(copy.absoluteFilePath())) {
+            --excess;
+        }
     }
 }
 
@@ -214,38 +285,58 @@ bool SettingsStore::begin() {
     journal_.clear();
     problem_ = Problem::None;
     open(); // a fresh object: its status tells about this change only
-    clearOwnerlessLock(settings_->fileName());
+    clearLeftoverLock(settings_->fileName());
     if (unreadable_) {
         problem_ = Problem::Unwritable;
         return false;
     }
     if (damaged_ && !keepDamagedFile()) {
-        problem_ = Problem::Damaged;
         return false;
     }
     return true;
 }
 
 // Copies the damaged file aside, then replaces it by a clean file holding what could be
-// read from it.
+// read from it. A store that is a link to a file elsewhere stays a link: its target is
+// replaced.
 bool SettingsStore::keepDamagedFile() {
     const QString file = settings_->fileName();
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString copy = file + QStringLiteral(".damaged-") + stamp;
-    for (int n = 2; QFileInfo::exists(copy); ++n) {
-        copy = file + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
-    }
-    if (!QFile::copy(file, copy)) {
+    const QString copy = copyAside(file);
+    if (copy.isEmpty()) {
+        problem_ = Problem::Damaged;
         return false;
     }
     damagedCopy_ = copy;
+    pruneDamagedCopies(file, copy);
 
+    const QFileInfo info(file);
+    const QString target = info.isSymLink() ? info.canonicalFilePath() : file;
+    if (target.isEmpty() || !rewrite(target)) {
+        problem_ = Problem::NotRewritten;
+        return false;
+    }
+    open();
+    if (damaged_ || unreadable_) {
+        problem_ = Problem::NotRewritten;
+        return false;
+    }
+    return true;
+}
+
+// Writes what could be read from the store to a new file beside `target` and puts it in
+// the target's place.
+bool SettingsStore::rewrite(const QString& target) {
     std::vector<std::pair<QString, QVariant>> readable;
     for (const QString& k : settings_->allKeys()) {
         readable.emplace_back(k, settings_->value(k));
     }
-    const QString clean = file + QStringLiteral(".clean");
+    const QString clean = target + QStringLiteral(".clean");
     QFile::remove(clean);
+    // Created first, so that the clean store is private from its first byte (QSettings
+    // keeps an existing file's mode); when nothing could be read it stays empty.
+    if (!createPrivate(clean)) {
+        return false;
+    }
     {
         QSettings out(clean, QSettings::IniFormat);
         for (const auto& [k, v] : readable) {
@@ -257,26 +348,27 @@ bool SettingsStore::keepDamagedFile() {
             return false;
         }
     }
-    QFile empty(clean); // nothing could be read: the clean store is empty
-    if (!empty.exists() && !empty.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    empty.close();
-    if (std::rename(QFile::encodeName(clean).constData(), QFile::encodeName(file).constData()) !=
+    if (std::rename(QFile::encodeName(clean).constData(), QFile::encodeName(target).constData()) !=
         0) {
         QFile::remove(clean);
         return false;
     }
-    open();
-    return !damaged_ && !unreadable_;
+    return true;
 }
 
 bool SettingsStore::commit() {
+    // A new store is created for the owner only; QSettings keeps that mode when it writes.
+    const QString file = settings_->fileName();
+    const bool created = !journal_.empty() && !QFileInfo::exists(file) &&
+                         QDir().mkpath(QFileInfo(file).absolutePath()) && createPrivate(file);
     settings_->sync();
     if (settings_->status() == QSettings::NoError) {
         journal_.clear();
         rememberClean(settings_->fileName());
         return true;
+    }
+    if (created && QFileInfo(file).size() == 0) {
+        QFile::remove(file);
     }
     problem_ = Problem::Unwritable;
     rollback();

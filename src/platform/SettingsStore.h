@@ -46,13 +46,16 @@ public:
 
     enum class Problem {
         None,
-        Unwritable, // the store could not be written (read-only folder, full disk, …)
-        Damaged,    // the damaged store file could not be kept aside before changing it
+        Unwritable,   // the store could not be written (read-only folder, full disk, …)
+        Damaged,      // the damaged store file could not be kept aside before changing it
+        NotRewritten, // the damaged store file was kept aside (damagedCopy()) but could not
+                      // be replaced by a clean one
     };
 
     // Starts a change. A damaged store file is first copied beside itself (the copy's name
-    // ends in ".damaged-<date and time>") and the store is rewritten from what could be
-    // read; when that fails nothing is changed and false is returned.
+    // ends in ".damaged-<date and time>"; the few newest copies are kept) and the store is
+    // rewritten from what could be read; when that fails nothing is changed and false is
+    // returned. The store's file and the copies are readable by the user only.
     bool begin();
 
     // Writes the changes since begin() to disk; true only once they are there. On failure
@@ -72,6 +75,7 @@ public:
 private:
     void open();
     bool keepDamagedFile();
+    bool rewrite(const QString& target);
     void record(const QString& key);
     void rollback();
 

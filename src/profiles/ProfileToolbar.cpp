@@ -35,9 +35,17 @@ QString storeName() {
 
 // Why a change of the store failed, for the end of a message.
 QString storeProblem(const platform::SettingsStore& store) {
-    if (store.problem() == platform::SettingsStore::Problem::Damaged) {
+    switch (store.problem()) {
+    case platform::SettingsStore::Problem::Damaged:
         return QStringLiteral("файл настроек поврежден, и не удалось сохранить его копию:\n") +
                store.fileName();
+    case platform::SettingsStore::Problem::NotRewritten:
+        return QStringLiteral("файл настроек поврежден, и не удалось его перезаписать:\n") +
+               store.fileName() + QStringLiteral("\nЕго прежнее содержимое сохранено в файле:\n") +
+               store.damagedCopy();
+    case platform::SettingsStore::Problem::None:
+    case platform::SettingsStore::Problem::Unwritable:
+        break;
     }
     return QStringLiteral("не удалось записать файл настроек:\n") + store.fileName();
 }

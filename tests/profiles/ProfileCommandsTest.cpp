@@ -385,6 +385,26 @@ TEST_F(ProfileCommandsTest, AGarbageStoreStartsTheProgramWarnsAndIsKeptBeforeThe
     EXPECT_EQ(listed(), QStringList{"new"});
 }
 
+// The damaged store was copied aside but could not be rewritten: the message names the
+// copy that exists instead of saying there is none.
+TEST_F(ProfileCommandsTest, ADamagedStoreThatCannotBeRewrittenIsReportedWithItsCopy) {
+    writeFile(QByteArray("\x01\xff[Kelvora2\n\x00\x00 junk", 18));
+    ASSERT_TRUE(QDir().mkpath(storeFile() + ".clean/inside"));
+    start();
+    script->clear();
+    typeName("new");
+    click(saveButton());
+    const QStringList copies =
+        QDir(folder.path()).entryList({"Quelt_Programming.conf.damaged-*"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(script->shown().last().kind, MessageKind::Refusal);
+    EXPECT_EQ(lastMessage(), "Профиль 'new' не сохранен: файл настроек поврежден, и не удалось "
+                             "его перезаписать:\n" +
+                                 storeFile() + "\nЕго прежнее содержимое сохранено в файле:\n" +
+                                 folder.filePath(copies.first()));
+    EXPECT_TRUE(listed().isEmpty());
+}
+
 TEST_F(ProfileCommandsTest, AFullIndexRefusesANewSaveAndKeepsTheProfileBeingResaved) {
     auto s = raw();
     s->setValue("Kelvora2/Presets/LastIndex", "32767");
