@@ -1,38 +1,36 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace kelvora::platform {
 
-// Carries a Wayland activation token from a later start to the running instance.
+// What a desktop hands a program it starts so that the program's window may come forward
+// and the launcher's busy feedback may end: a Wayland activation token
+// (XDG_ACTIVATION_TOKEN) and an X11 startup id (DESKTOP_STARTUP_ID).
 //
-// A Wayland compositor brings a window forward only for a client that presents an
-// activation token, and it hands one to the program it launches in XDG_ACTIVATION_TOKEN. A
-// later start that finds the program running cannot show anything itself, so it leaves its
-// token in a file beside the single-instance lock, in the user's private runtime folder,
-// before it asks the running instance to come forward; the running instance takes the token
-// and puts it into its own XDG_ACTIVATION_TOKEN, where Qt's Wayland support uses it for the
-// next window activation. Elsewhere (X11, or no token given) nothing happens.
-class ActivationToken {
-public:
-    // The token file that goes with a single-instance lock file.
-    explicit ActivationToken(const QString& lockFilePath);
+// A later start that finds the program running shows no window of its own. It carries its
+// token inside its request to the running instance (see SingleInstance), which uses it when
+// it comes forward: on Wayland Qt presents the token with the next window activation; on
+// X11 the launcher is told that the start is complete.
+struct ActivationToken {
+    QByteArray wayland;
+    QByteArray startupId;
 
-    QString filePath() const { return path_; }
+    // This process's own, as far as they are well formed. Read it before the QApplication
+    // exists: Qt's X11 support takes DESKTOP_STARTUP_ID out of the environment as it starts.
+    static ActivationToken fromEnvironment();
 
-    // A later start: writes this process's token, if it has one, to the file (owner only).
-    void leave() const;
+    // Short opaque strings of visible ASCII characters, at most kMaxSize bytes.
+    static constexpr qsizetype kMaxSize = 512;
+    static bool wellFormed(const QByteArray& text);
 
-    // The running instance, on becoming it: removes a token this process left itself.
-    void withdraw() const;
-
-    // The running instance, when asked to come forward: moves the token from the file into
-    // XDG_ACTIVATION_TOKEN and removes the file. A missing, empty, oversized or malformed
-    // token changes nothing. Returns whether a token was taken.
-    bool take() const;
-
-private:
-    QString path_;
+    // In the running instance, for a later start's token, on the window system
+    // `platformName` (QGuiApplication::platformName()): on Wayland the token goes into
+    // XDG_ACTIVATION_TOKEN, where Qt uses it for the next window activation; on X11 the
+    // launcher's busy feedback for the startup id ends. Elsewhere nothing happens, so the
+    // token never reaches the programs that this one starts.
+    void use(const QString& platformName) const;
 };
 
 } // namespace kelvora::platform

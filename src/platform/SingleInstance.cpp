@@ -1,45 +1,44 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/LocalChannel.h"
+
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
+#include <optional>
+
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 namespace kelvora::platform {
 
 namespace {
 
-constexpr char kActivationRequest[] = "quelt-kelvora activate\n";
-constexpr qint64 kActivationRequestSize = sizeof(kActivationRequest) - 1;
+constexpr char kFirstLine[] = "quelt-kelvora activate";
+constexpr char kTokenField[] = "token";
+constexpr char kStartupIdField[] = "startup-id";
+constexpr char kAnswer[] = "ok\n";
 
-// How long a later start keeps trying to reach a running instance that holds the lock.
+// How long a later start keeps trying to reach a running instance that holds the lock: while
+// nobody listens, and once an instance has been seen listening.
 constexpr int kReachWindowMs = 2000;
+constexpr int kBusyReachWindowMs = 5000;
 constexpr unsigned long kRetryIntervalMs = 20;
 
-// How long the running instance waits for a peer to deliver its request and close.
+// How long the running instance waits for a peer to deliver its request.
 constexpr int kPeerTimeoutMs = 500;
 
-// Connections the system queues for the running instance beyond those it serves.
-constexpr int kBacklog = 50;
-
-// How soon the running instance tries again to set up its socket, or to accept a connection
-// after running out of file handles.
+// How soon the running instance tries again to set up its channel, and to listen anew when
+// the channel has stopped by itself.
 constexpr int kRetryListenMs = 1000;
-constexpr int kRetryAcceptMs = 100;
+constexpr int kRelistenMs = 100;
 
 // A lock file whose owner cannot be told from its contents (say, it was killed while writing
 // it) counts as stale after this long. A live owner keeps its lock file locked at the system
@@ -47,44 +46,55 @@ constexpr int kRetryAcceptMs = 100;
 // old it is.
 constexpr int kStaleLockMs = 5000;
 
-int remainingMs(const QDeadlineTimer& deadline) {
-    return static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 1, kReachWindowMs));
+// The request in `bytes` (without its closing empty line), or nothing when it is none.
+std::optional<ActivationToken> parseRequest(const QByteArray& bytes) {
+    const QList<QByteArray> lines = bytes.split('\n');
+    if (lines.first() != kFirstLine) {
+        return std::nullopt;
+    }
+    ActivationToken token;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        const qsizetype blank = line.indexOf(' ');
+        const QByteArray field = line.left(blank);
+        const QByteArray value = blank < 0 ? QByteArray() : line.mid(blank + 1);
+        QByteArray* slot = field == kTokenField       ? &token.wayland
+                           : field == kStartupIdField ? &token.startupId
+                                                      : nullptr;
+        if (slot == nullptr || !slot->isEmpty() || !ActivationToken::wellFormed(value)) {
+            return std::nullopt;
+        }
+        *slot = value;
+    }
+    return token;
 }
 
 } // namespace
 
 SingleInstance::SingleInstance(const QString& applicationTitle, QObject* parent)
     : SingleInstance(applicationTitle,
-                     QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), parent) {}
+                     QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), nullptr,
+                     parent) {}
 
 SingleInstance::SingleInstance(const QString& applicationTitle, const QString& folder,
-                               QObject* parent)
+                               std::unique_ptr<LocalChannel> channel, QObject* parent)
     : QObject(parent), folder_(folder),
-      stem_(QString::fromLatin1(QUrl::toPercentEncoding(applicationTitle, " "))) {}
+      stem_(QString::fromLatin1(QUrl::toPercentEncoding(applicationTitle, " "))),
+      channel_(channel ? std::move(channel) : LocalChannel::native()), reachMs_(kReachWindowMs),
+      busyReachMs_(kBusyReachWindowMs) {}
 
 // One connection being served.
-class SingleInstance::Peer : public QObject {
+class SingleInstance::Served : public QObject {
 public:
-    Peer(int fd, QObject* parent)
-        : QObject(parent), fd(fd), readable(new QSocketNotifier(fd, QSocketNotifier::Read, this)),
-          timeout(new QTimer(this)) {
+    Served(ChannelPeer* peer, QObject* parent)
+        : QObject(parent), peer(peer), timeout(new QTimer(this)) {
         timeout->setSingleShot(true);
     }
-    ~Peer() override { hangUp(); }
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
+    ~Served() override { delete peer; }
+    Served(const Served&) = delete;
+    Served& operator=(const Served&) = delete;
 
-    void hangUp() {
-        readable->setEnabled(false);
-        timeout->stop();
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-
-    int fd;
-    QSocketNotifier* readable;
+    ChannelPeer* peer;
     QTimer* timeout;
     QByteArray received;
 };
@@ -94,12 +104,11 @@ SingleInstance::~SingleInstance() {
     // socket at the same path, and removing ours afterwards would remove that one.
     const QObjectList children = this->children();
     for (QObject* child : children) {
-        delete dynamic_cast<Peer*>(child);
+        delete dynamic_cast<Served*>(child);
     }
-    delete acceptor_;
-    if (listenFd_ >= 0) {
-        ::close(listenFd_);
-        ::unlink(QFile::encodeName(serverPath()).constData());
+    if (server_) {
+        server_->close();
+        server_.reset();
     }
     lock_.reset();
 }
@@ -113,13 +122,29 @@ QString SingleInstance::serverPath() const {
                              : QDir(folder_).filePath(stem_ + QStringLiteral(".socket"));
 }
 
-QByteArray SingleInstance::activationRequest() {
-    return QByteArray(kActivationRequest, kActivationRequestSize);
+QByteArray SingleInstance::activationRequest(const ActivationToken& token) {
+    QByteArray request = QByteArray(kFirstLine) + '\n';
+    if (ActivationToken::wellFormed(token.wayland)) {
+        request += QByteArray(kTokenField) + ' ' + token.wayland + '\n';
+    }
+    if (ActivationToken::wellFormed(token.startupId)) {
+        request += QByteArray(kStartupIdField) + ' ' + token.startupId + '\n';
+    }
+    return request + '\n';
+}
+
+QByteArray SingleInstance::answer() {
+    return QByteArray(kAnswer);
+}
+
+void SingleInstance::stretchReachWindows(int factor) {
+    reachMs_ = kReachWindowMs * factor;
+    busyReachMs_ = kBusyReachWindowMs * factor;
 }
 
 void SingleInstance::beforeListening() {}
 
-bool SingleInstance::claim() {
+bool SingleInstance::claim(const ActivationToken& token) {
     if (claimed_) {
         return true;
     }
@@ -130,7 +155,10 @@ bool SingleInstance::claim() {
     lock_ = std::make_unique<QLockFile>(lockFilePath());
     lock_->setStaleLockTime(kStaleLockMs);
 
-    const QDeadlineTimer deadline(kReachWindowMs);
+    const QByteArray request = activationRequest(token);
+    const QDeadlineTimer idle(reachMs_);
+    const QDeadlineTimer busy(busyReachMs_);
+    bool listenerSeen = false;
     for (;;) {
         // Trying the lock again each round also covers a running instance that is just ending.
         if (lock_->tryLock(0)) {
@@ -145,10 +173,19 @@ bool SingleInstance::claim() {
         if (lockPathIsForeign()) {
             return runUnguarded("something else is in the lock file's place");
         }
-        if (askRunningInstance(deadline)) {
+        switch (channel_->ask(serverPath(), request, answer(), busy)) {
+        case Reach::Answered:
             return false;
+        case Reach::Busy:
+        case Reach::Ended:
+            listenerSeen = true;
+            break;
+        case Reach::Silent:
+            return runUnguarded("the running instance does not answer");
+        case Reach::Unreachable:
+            break;
         }
-        if (deadline.hasExpired()) {
+        if ((listenerSeen ? busy : idle).hasExpired()) {
             return runUnguarded("the holder of the lock does not answer");
         }
         QThread::msleep(kRetryIntervalMs);
@@ -170,165 +207,96 @@ bool SingleInstance::lockPathIsForeign() const {
     if (!info.exists() && !info.isSymLink()) {
         return false; // gone meanwhile: the next round takes the lock
     }
-    return info.isSymLink() || !info.isFile() || info.ownerId() != ::getuid();
-}
-
-namespace {
-
-bool socketAddress(const QString& path, sockaddr_un& address) {
-    const QByteArray name = QFile::encodeName(path);
-    address = sockaddr_un{};
-    address.sun_family = AF_UNIX;
-    if (name.size() >= qsizetype(sizeof address.sun_path)) {
-        return false;
+#ifdef Q_OS_UNIX
+    if (info.ownerId() != ::getuid()) {
+        return true;
     }
-    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
-    return true;
+#endif
+    return info.isSymLink() || !info.isFile();
 }
 
-} // namespace
-
-// The socket is bound under a passing name, closed to everybody but the user, and only then
-// renamed to its place (replacing any leftover of an instance that is gone: we hold the lock),
-// so no one else can ever connect to it.
 void SingleInstance::listen() {
     if (retry_ == nullptr) {
         retry_ = new QTimer(this);
         retry_->setSingleShot(true);
-        connect(retry_, &QTimer::timeout, this, &SingleInstance::resume);
+        connect(retry_, &QTimer::timeout, this, &SingleInstance::listen);
     }
-    const QString path = serverPath();
-    const QString passing = path + QStringLiteral(".%1.new").arg(::getpid());
-    const QByteArray passingName = QFile::encodeName(passing);
-    sockaddr_un address{};
-    int fd = -1;
-    const char* failed = nullptr;
-    if (!socketAddress(passing, address) || !socketAddress(path, address)) {
-        failed = "the path is too long";
-        errno = ENAMETOOLONG;
-    } else if ((fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) < 0) {
-        failed = "no socket";
-    } else {
-        socketAddress(passing, address);
-        ::unlink(passingName.constData());
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            ::chmod(passingName.constData(), S_IRUSR | S_IWUSR) != 0 ||
-            ::listen(fd, kBacklog) != 0 ||
-            ::rename(passingName.constData(), QFile::encodeName(path).constData()) != 0) {
-            failed = "cannot set up the socket";
-            ::close(fd);
-            ::unlink(passingName.constData());
-        }
+    if (!server_) {
+        server_ = channel_->makeServer();
+        connect(server_.get(), &ChannelServer::arrived, this, &SingleInstance::serve);
+        // The channel stopped by itself (it could not accept a connection): listen anew.
+        connect(server_.get(), &ChannelServer::lost, this, [this] { retry_->start(kRelistenMs); });
     }
-    if (failed != nullptr) {
+    if (server_->isListening()) {
+        return;
+    }
+    QString error;
+    if (!server_->listen(serverPath(), error)) {
         if (!listenFailureReported_) {
             listenFailureReported_ = true;
-            qWarning("Cannot listen on %s: %s (%s)", qUtf8Printable(path), failed,
-                     std::strerror(errno));
+            qWarning("Cannot listen on %s: %s", qUtf8Printable(serverPath()),
+                     qUtf8Printable(error));
         }
         retry_->start(kRetryListenMs);
         return;
     }
-    listenFd_ = fd;
     listenFailureReported_ = false;
-    acceptor_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(acceptor_, &QSocketNotifier::activated, this, &SingleInstance::acceptPeers);
+    server_->setAccepting(peers_ < kMaxPeers);
 }
 
-// Listens if it does not yet, and accepts again after a pause.
-void SingleInstance::resume() {
-    if (listenFd_ < 0) {
-        listen();
-    } else if (peers_ < kMaxPeers) {
-        acceptor_->setEnabled(true);
+void SingleInstance::serve(ChannelPeer* peer) {
+    ++peers_;
+    auto* served = new Served(peer, this);
+    connect(peer, &ChannelPeer::readable, this, [this, served] { readPeer(served); });
+    connect(served->timeout, &QTimer::timeout, this, [this, served] { endPeer(served, nullptr); });
+    served->timeout->start(kPeerTimeoutMs);
+    if (peers_ >= kMaxPeers) {
+        // Full: the others wait in the channel's queue until a peer ends.
+        server_->setAccepting(false);
     }
+    // Bytes may have come with the connection.
+    readPeer(served);
 }
 
-bool SingleInstance::askRunningInstance(const QDeadlineTimer& deadline) const {
-    sockaddr_un address{};
-    if (!socketAddress(serverPath(), address)) {
-        return false;
+void SingleInstance::readPeer(Served* served) {
+    if (served->peer == nullptr) {
+        return;
     }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return false;
-    }
-    // Fails at once when nobody listens (yet), or when the queue is full; the caller retries.
-    bool reached = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    qint64 sent = 0;
-    while (reached && sent < kActivationRequestSize) {
-        const ssize_t n = ::send(fd, kActivationRequest + sent,
-                                 std::size_t(kActivationRequestSize - sent), MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += n;
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            pollfd writable{fd, POLLOUT, 0};
-            reached = ::poll(&writable, 1, remainingMs(deadline)) > 0;
-        } else {
-            reached = false;
-        }
-    }
-    // Closing ends the request; the running instance reads it whenever it comes to it.
-    ::close(fd);
-    return reached;
-}
-
-void SingleInstance::acceptPeers() {
-    while (peers_ < kMaxPeers) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) {
-                continue;
-            }
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                // Out of file handles or memory: the connection stays queued; accept again
-                // when a peer ends, or in a moment.
-                acceptor_->setEnabled(false);
-                retry_->start(kRetryAcceptMs);
-            }
-            return;
-        }
-        ++peers_;
-        auto* peer = new Peer(fd, this);
-        connect(peer->readable, &QSocketNotifier::activated, this,
-                [this, peer] { readPeer(peer); });
-        connect(peer->timeout, &QTimer::timeout, this, [this, peer] { endPeer(peer, false); });
-        peer->timeout->start(kPeerTimeoutMs);
-    }
-    // Full: the others wait in the system's queue until a peer ends.
-    acceptor_->setEnabled(false);
-}
-
-void SingleInstance::readPeer(Peer* peer) {
-    // One byte more than a request is enough to know the peer sends something else.
-    char buffer[kActivationRequestSize + 1];
-    const qint64 room = kActivationRequestSize + 1 - peer->received.size();
-    const ssize_t n = ::recv(peer->fd, buffer, std::size_t(room), 0);
-    if (n > 0) {
-        peer->received.append(buffer, n);
-        if (peer->received.size() > kActivationRequestSize) {
-            endPeer(peer, false);
-        }
-    } else if (n == 0) {
-        endPeer(peer, true); // the peer ended its message
-    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-        endPeer(peer, false);
+    // One byte more than a request may hold is enough to know the peer sends something else.
+    bool ended = false;
+    served->received += served->peer->read(kMaxRequestSize + 1 - served->received.size(), ended);
+    const qsizetype end = served->received.indexOf("\n\n");
+    if (end >= 0) {
+        // A request counts whole, with nothing after its end.
+        const std::optional<ActivationToken> request =
+            end + 2 == served->received.size() ? parseRequest(served->received.left(end))
+                                               : std::nullopt;
+        endPeer(served, request ? &*request : nullptr);
+    } else if (ended || served->received.size() > kMaxRequestSize) {
+        endPeer(served, nullptr);
     }
 }
 
-void SingleInstance::endPeer(Peer* peer, bool completed) {
-    peer->readable->disconnect(this);
-    peer->timeout->disconnect(this);
-    peer->readable->setEnabled(false);
-    // Act before hanging up, so that a peer which sees the hang-up knows it has been served.
-    if (completed && peer->received == activationRequest()) {
-        emit activationRequested();
+void SingleInstance::endPeer(Served* served, const ActivationToken* request) {
+    ChannelPeer* peer = served->peer;
+    if (peer == nullptr) {
+        return;
+    }
+    served->peer = nullptr;
+    served->timeout->stop();
+    peer->disconnect(this);
+    // Come forward first, then answer: a later start that has the answer knows it has been
+    // served.
+    if (request != nullptr) {
+        emit activationRequested(*request);
+        peer->write(answer());
     }
     peer->hangUp();
     peer->deleteLater();
+    served->deleteLater();
     --peers_;
-    if (acceptor_ != nullptr) {
-        acceptor_->setEnabled(true);
+    if (server_ && server_->isListening()) {
+        server_->setAccepting(true);
     }
 }
 

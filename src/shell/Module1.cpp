@@ -25,6 +25,8 @@ void BringForward(QWidget* mainWindow) {
 }
 
 int Main(int argc, char** argv, const MainOptions& options) {
+    // Read before Qt's X11 support takes the startup id out of the environment.
+    const platform::ActivationToken ownToken = platform::ActivationToken::fromEnvironment();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
     QApplication::setApplicationVersion(VersionString());
@@ -32,20 +34,17 @@ int Main(int argc, char** argv, const MainOptions& options) {
     QApplication::setWindowIcon(platform::pictureIcon(platform::Picture::Program));
 
     platform::SingleInstance instance(QString::fromLatin1(kApplicationTitle));
-    const platform::ActivationToken token(instance.lockFilePath());
-    token.leave();
-    if (!instance.claim()) {
+    if (!instance.claim(ownToken)) {
         return 0;
     }
-    token.withdraw();
 
     platform::InitVisualStyles(app);
     platform::InstallRussianTranslation(app);
 
     Form1 form;
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &form,
-                     [&form, &token] {
-                         token.take();
+                     [&form](const platform::ActivationToken& token) {
+                         token.use(QGuiApplication::platformName());
                          BringForward(&form);
                      });
     form.show();

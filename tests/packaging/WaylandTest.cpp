@@ -117,7 +117,9 @@ void driveProgram() {
     second.setProcessEnvironment(env);
     second.setProcessChannelMode(QProcess::MergedChannels);
     second.start(QStringLiteral(KELVORA_PROGRAM), {});
-    seen.secondFinished = second.waitForFinished(15000);
+    // The event loop runs meanwhile: the second start waits for this instance's answer.
+    seen.secondFinished =
+        QTest::qWaitFor([&second] { return second.state() == QProcess::NotRunning; }, 15000);
     seen.secondExitCode = second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
     seen.secondOutput = QString::fromLocal8Bit(second.readAll());
     if (!seen.secondFinished) {

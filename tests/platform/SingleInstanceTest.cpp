@@ -28,6 +28,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -41,6 +42,10 @@ const QString kTitle = QStringLiteral("Quelt Kelvora");
 
 // Generous: a guard against hanging, never a measure of speed.
 constexpr int kGuardMs = 60000;
+
+// For a later start while the test floods the running instance: reach windows twice as
+// long, so that a loaded machine keeps the cases' margin.
+const QStringList kStretched = {QStringLiteral("--reach-factor"), QStringLiteral("2")};
 
 // Runs the event loop until `done` holds; false if the guard ran out first.
 bool waitUntil(const std::function<bool()>& done) {
@@ -56,18 +61,41 @@ bool waitUntil(const std::function<bool()>& done) {
     return true;
 }
 
+// The channel every probe of this test binary talks over: the system's own, or Qt's
+// QLocalServer channel (the same cases run once for each).
+QStringList channelArgs() {
+#ifdef KELVORA_QT_CHANNEL
+    return {QStringLiteral("--qt-channel")};
+#else
+    return {};
+#endif
+}
+
+sockaddr_un addressOf(const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(),
+                std::min<std::size_t>(std::size_t(name.size()), sizeof address.sun_path - 1));
+    return address;
+}
+
 // One probe process and the lines it printed.
 class Probe {
 public:
-    Probe(const QString& runtimeFolder, const QStringList& args = {}) {
+    Probe(const QString& runtimeFolder, const QStringList& args = {},
+          const QProcessEnvironment& extra = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+        env.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(extra);
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { collect(); });
         QObject::connect(&process_, &QProcess::finished, [this] { collect(); });
-        process_.start(QStringLiteral(KELVORA_PROBE_PATH), args);
+        process_.start(QStringLiteral(KELVORA_PROBE_PATH), channelArgs() + args);
     }
     ~Probe() {
         if (process_.state() != QProcess::NotRunning) {
@@ -127,8 +155,8 @@ protected:
     QString socketFile() const { return SingleInstance(kTitle, folder()).serverPath(); }
 
     // A later start: it must end by itself, cleanly, without a window.
-    void expectSecondStartEnds(const QStringList& args = {}) {
-        Probe second(folder(), args);
+    void expectSecondStartEnds(const QStringList& args = {}, const QProcessEnvironment& env = {}) {
+        Probe second(folder(), args, env);
         ASSERT_TRUE(second.waitForExit());
         EXPECT_TRUE(second.exitedCleanly());
         EXPECT_TRUE(second.lines().isEmpty()) << second.lines().join(u' ').toStdString();
@@ -191,6 +219,52 @@ INSTANTIATE_TEST_SUITE_P(
                                   "locked",
                                   false}),
     [](const ::testing::TestParamInfo<RunningCase>& info) { return info.param.name; });
+
+// The activation token travels inside the request: the running instance gets it, and no file
+// is left for it anywhere.
+TEST_F(SingleInstanceTest, SecondStartHandsItsTokenOverWithTheRequest) {
+    Probe first(folder());
+    ASSERT_TRUE(first.waitForLine("window"));
+    const QStringList instanceFiles = QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden |
+                                                               QDir::System | QDir::NoDotAndDotDot);
+    // The longest token and startup id there can be.
+    const QByteArray token = "wl-" + QByteArray(509, 't');
+    const QByteArray startupId = "x11_TIME1234-" + QByteArray(499, 's');
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QString::fromLatin1(token));
+    env.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromLatin1(startupId));
+
+    expectSecondStartEnds({}, env);
+
+    EXPECT_TRUE(first.waitForLine("activated"));
+    EXPECT_TRUE(first.printed(("token " + token).constData()));
+    EXPECT_TRUE(first.printed(("startup-id " + startupId).constData()));
+    EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                       QDir::NoDotAndDotDot),
+              instanceFiles);
+    ASSERT_TRUE(first.quit());
+    EXPECT_TRUE(first.exitedCleanly());
+}
+
+// The running instance is just ending (the user closed its window a moment before) and never
+// acts on the request: the later start must not count it as delivered, but try the lock
+// again and become the running instance itself.
+TEST_F(SingleInstanceTest, ARequestToAnInstanceThatIsEndingIsNotLost) {
+    Probe ending(folder(), {QStringLiteral("--closing"), QStringLiteral("700")});
+    ASSERT_TRUE(ending.waitForLine("window"));
+
+    Probe second(folder());
+    EXPECT_TRUE(second.waitForLine("window")) << "nothing opened";
+    ASSERT_TRUE(ending.waitForExit());
+    EXPECT_TRUE(ending.exitedCleanly());
+    EXPECT_EQ(ending.count("activated"), 0);
+
+    // ...and it is the running instance now.
+    expectSecondStartEnds();
+    EXPECT_TRUE(second.waitForLine("activated"));
+    ASSERT_TRUE(second.quit());
+    EXPECT_TRUE(second.exitedCleanly());
+}
 
 // ---- Many at once ----------------------------------------------------------------------
 
@@ -268,6 +342,53 @@ TEST_F(SingleInstanceTest, OnlyTheUserCanReachTheRunningInstance) {
     EXPECT_TRUE(first.exitedCleanly());
 }
 
+// Were the folder and the socket opened to everybody, another user's request is still
+// dropped. Only the superuser can start a process as another user.
+TEST_F(SingleInstanceTest, APeerOfAnotherUserIsDropped) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs the superuser to connect as another user";
+    }
+    Probe first(folder());
+    ASSERT_TRUE(first.waitForLine("window"));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(socketFile()).constData(), 0777), 0);
+
+    const sockaddr_un address = addressOf(socketFile());
+    const QByteArray request = SingleInstance::activationRequest();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As "nobody": 0 when hung up on without an answer, 1 when answered, 2 when not let in.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(3);
+        }
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 ||
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::_exit(2);
+        }
+        if (::send(fd, request.constData(), std::size_t(request.size()), MSG_NOSIGNAL) !=
+            request.size()) {
+            ::_exit(0); // hung up already
+        }
+        char byte = 0;
+        ::_exit(::recv(fd, &byte, 1, 0) > 0 ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 2: not let in, 3: no other user";
+    // (Qt uses a runtime folder only while it is the user's alone.)
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0700), 0);
+
+    // A request of the user is served, and it is the only one acted on.
+    expectSecondStartEnds();
+    EXPECT_TRUE(first.waitForLine("activated"));
+    ASSERT_TRUE(first.quit());
+    EXPECT_TRUE(first.exitedCleanly());
+    EXPECT_EQ(first.count("activated"), 1);
+}
+
 // ---- A lock that cannot be taken -------------------------------------------------------
 
 // Something holds the lock path, but no instance answers there: the start must not end
@@ -324,15 +445,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BlockedLockCase>& info) { return info.param.name; });
 
 // ---- A peer that floods the running instance with connections --------------------------
-
-sockaddr_un addressOf(const QString& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = QFile::encodeName(path);
-    std::memcpy(address.sun_path, name.constData(),
-                std::min<std::size_t>(std::size_t(name.size()), sizeof address.sun_path - 1));
-    return address;
-}
 
 // Opens connections to a local socket and keeps them open without a word, as many as the
 // server lets in, up to `most`; stops once the server is gone or has let none in for a while.
@@ -397,6 +509,7 @@ TEST_P(Flooded, SecondStartStillReachesTheRunningInstance) {
     Probe first(folder(), {QStringLiteral("--max-files"), QString::number(GetParam().maxFiles)});
     ASSERT_TRUE(first.waitForLine("window"));
 
+#ifndef KELVORA_QT_CHANNEL
     const auto socketIdentity = [this] {
         struct stat info {};
         return ::stat(socketFile().toLocal8Bit().constData(), &info) == 0
@@ -405,11 +518,15 @@ TEST_P(Flooded, SecondStartStillReachesTheRunningInstance) {
                    : std::pair(ino_t{}, 0LL);
     };
     const auto socketBefore = socketIdentity();
+#endif
     const Flood flood(socketFile(), 1100);
     EXPECT_GT(flood.opened(), 0);
+#ifndef KELVORA_QT_CHANNEL
+    // (Qt's server closes itself when accepting fails; that channel listens anew instead.)
     EXPECT_EQ(socketIdentity(), socketBefore) << "the socket was closed and made anew";
+#endif
 
-    expectSecondStartEnds();
+    expectSecondStartEnds(kStretched);
     EXPECT_TRUE(first.waitForLine("activated"));
     ASSERT_TRUE(first.quit());
     EXPECT_TRUE(first.exitedCleanly());
@@ -424,6 +541,69 @@ INSTANTIATE_TEST_SUITE_P(
         // Too few even for the peers served at once: accepting fails for lack of files.
         FloodCase{"FilesForAFewPeers", 24}),
     [](const ::testing::TestParamInfo<FloodCase>& info) { return info.param.name; });
+
+// Keeps the running instance's queue full for a while, as a local process opening
+// connections as fast as it can does, and holds every connection it gets until it stops.
+class LongFlood {
+public:
+    LongFlood(const QString& path, std::chrono::milliseconds length)
+        : thread_([this, address = addressOf(path), length] { run(address, length); }) {}
+    ~LongFlood() { join(); }
+    LongFlood(const LongFlood&) = delete;
+    LongFlood& operator=(const LongFlood&) = delete;
+
+    // Waits for the flood to end and returns how many connections it opened.
+    int join() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return opened_;
+    }
+
+private:
+    void run(const sockaddr_un& address, std::chrono::milliseconds length) {
+        std::vector<int> fds;
+        const auto end = std::chrono::steady_clock::now() + length;
+        while (std::chrono::steady_clock::now() < end) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                fds.push_back(fd);
+            } else {
+                ::close(fd);
+                std::this_thread::yield();
+            }
+        }
+        opened_ = int(fds.size());
+        for (int fd : fds) {
+            ::close(fd);
+        }
+    }
+
+    int opened_ = 0;
+    std::thread thread_;
+};
+
+// A later start that meets a full queue for longer than the running instance needs to start
+// up keeps trying while an instance is seen listening, and ends without a window once the
+// flood is over.
+TEST_F(SingleInstanceTest, ALongFloodDoesNotMakeASecondInstance) {
+    Probe first(folder());
+    ASSERT_TRUE(first.waitForLine("window"));
+    // Half as long again as a later start waits for an instance that does not listen
+    // (stretched as the probe's windows are).
+    LongFlood flood(socketFile(), std::chrono::milliseconds(6000));
+
+    expectSecondStartEnds(kStretched);
+    EXPECT_GT(flood.join(), SingleInstance::kMaxPeers);
+    EXPECT_TRUE(first.waitForLine("activated"));
+    ASSERT_TRUE(first.quit());
+    EXPECT_TRUE(first.exitedCleanly());
+    EXPECT_EQ(first.count("activated"), 1);
+}
 
 // The running instance could not set up its socket at first (something stood in its place);
 // it keeps trying, and once the way is clear later starts reach it.
@@ -477,10 +657,21 @@ public:
     }
     // Shuts down the sending side only, so that the running instance's hang-up stays visible.
     void endMessage() { ASSERT_EQ(::shutdown(fd_, SHUT_WR), 0); }
-    bool waitForHangUp() {
-        pollfd readable{fd_, POLLIN, 0};
-        char byte = 0;
-        return ::poll(&readable, 1, kGuardMs) > 0 && ::recv(fd_, &byte, 1, 0) <= 0;
+    // What the running instance sends before it hangs up.
+    QByteArray answerBeforeHangUp() {
+        QByteArray received;
+        for (;;) {
+            pollfd readable{fd_, POLLIN, 0};
+            char buffer[64];
+            if (::poll(&readable, 1, kGuardMs) <= 0) {
+                return received + "<no hang-up>";
+            }
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                return received;
+            }
+            received.append(buffer, n);
+        }
     }
 
 private:
@@ -517,14 +708,14 @@ TEST_P(StrayPeer, IsDroppedWithoutEffect) {
     Peer real;
     ASSERT_TRUE(real.connectTo(socketFile()));
     real.send(SingleInstance::activationRequest());
-    real.endMessage();
-    EXPECT_TRUE(real.waitForHangUp());
+    EXPECT_EQ(real.answerBeforeHangUp(), SingleInstance::answer());
     EXPECT_TRUE(first.waitForLine("activated"));
 
-    EXPECT_TRUE(stray.waitForHangUp());
+    EXPECT_EQ(stray.answerBeforeHangUp(), QByteArray());
     ASSERT_TRUE(first.quit());
     EXPECT_TRUE(first.exitedCleanly());
     EXPECT_EQ(first.count("activated"), 1);
+    EXPECT_EQ(first.lines().filter(QStringLiteral("token")), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -534,8 +725,16 @@ INSTANTIATE_TEST_SUITE_P(
         PeerCase{"Garbage", "GET / HTTP/1.0\r\n\r\n", true},
         PeerCase{"RequestWithExtraByte", SingleInstance::activationRequest() + "!", true},
         PeerCase{"TruncatedRequest", SingleInstance::activationRequest().chopped(1), true},
-        // A request counts only once the peer ends it.
-        PeerCase{"RequestNeverEnded", SingleInstance::activationRequest(), false},
+        // A request counts only once its closing empty line has come.
+        PeerCase{"RequestWithoutItsEnd", SingleInstance::activationRequest().chopped(1), false},
+        PeerCase{"UnknownField", "quelt-kelvora activate\ncolour red\n\n", true},
+        PeerCase{"TokenTwice", "quelt-kelvora activate\ntoken a\ntoken b\n\n", true},
+        PeerCase{"EmptyToken", "quelt-kelvora activate\ntoken \n\n", true},
+        PeerCase{"TokenWithABlank", "quelt-kelvora activate\ntoken a b\n\n", true},
+        PeerCase{"StartupIdWithAControlCharacter", "quelt-kelvora activate\nstartup-id a\x01z\n\n",
+                 true},
+        PeerCase{"TokenTooLong", "quelt-kelvora activate\ntoken " + QByteArray(513, 'a') + "\n\n",
+                 true},
         PeerCase{"Flood", QByteArray(1 << 20, 'x'), false}),
     [](const ::testing::TestParamInfo<PeerCase>& info) { return info.param.name; });
 

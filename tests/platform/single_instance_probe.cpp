@@ -6,19 +6,27 @@
 //   window     its window is shown
 //   modal      a modal dialog is up over the window (with --modal)
 //   activated  a later start asked it to come forward
-// and quits when its stdin closes or reads a "quit" line.
+//   token T, startup-id I   that start's activation token, if it had one
+// and quits when its stdin closes or reads a "quit" line. A later start hands over the
+// activation token from its environment (XDG_ACTIVATION_TOKEN, DESKTOP_STARTUP_ID).
 //
 // Options: --listen-delay MS   stay that long between taking the lock and listening
 //          --startup-delay MS  stay that long between listening and showing the window
 //          --modal             open a modal dialog over the window and keep it up
 //          --max-files N       lower its own limit of open files to N first, so that a peer
 //                              flooding it with connections runs it out of them quickly
+//          --closing MS        once the window is shown, act on nothing for that long and end,
+//                              as an instance does that the user has just closed
+//          --qt-channel        talk over the QLocalServer channel instead of the system's own
+//          --reach-factor N    stretch the later start's reach windows N times
 
+#include "platform/LocalChannel.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
@@ -38,8 +46,11 @@ void say(const char* line) {
 
 class ProbeInstance : public kelvora::platform::SingleInstance {
 public:
-    explicit ProbeInstance(unsigned long listenDelayMs)
-        : SingleInstance(QStringLiteral("Quelt Kelvora")), listenDelayMs_(listenDelayMs) {}
+    ProbeInstance(unsigned long listenDelayMs, bool qtChannel)
+        : SingleInstance(QStringLiteral("Quelt Kelvora"),
+                         QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
+                         qtChannel ? kelvora::platform::makeQtChannel() : nullptr),
+          listenDelayMs_(listenDelayMs) {}
 
 protected:
     void beforeListening() override {
@@ -78,15 +89,29 @@ int main(int argc, char** argv) {
         std::perror("setrlimit");
         return 2;
     }
+    const kelvora::platform::ActivationToken token =
+        kelvora::platform::ActivationToken::fromEnvironment();
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
 
-    ProbeInstance instance(optionValue(args, QStringLiteral("--listen-delay")));
-    if (!instance.claim()) {
+    ProbeInstance instance(optionValue(args, QStringLiteral("--listen-delay")),
+                           args.contains(QStringLiteral("--qt-channel")));
+    if (const unsigned long factor = optionValue(args, QStringLiteral("--reach-factor"))) {
+        instance.stretchReachWindows(static_cast<int>(factor));
+    }
+    if (!instance.claim(token)) {
         return 0;
     }
     QObject::connect(&instance, &kelvora::platform::SingleInstance::activationRequested,
-                     [] { say("activated"); });
+                     [](const kelvora::platform::ActivationToken& given) {
+                         say("activated");
+                         if (!given.wayland.isEmpty()) {
+                             say(("token " + given.wayland).constData());
+                         }
+                         if (!given.startupId.isEmpty()) {
+                             say(("startup-id " + given.startupId).constData());
+                         }
+                     });
 
     QThread::msleep(optionValue(args, QStringLiteral("--startup-delay")));
 
@@ -95,6 +120,11 @@ int main(int argc, char** argv) {
     window.resize(320, 200);
     window.show();
     say("window");
+
+    if (const unsigned long closing = optionValue(args, QStringLiteral("--closing"))) {
+        QThread::msleep(closing);
+        return 0;
+    }
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     std::string received;

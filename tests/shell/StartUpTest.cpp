@@ -158,4 +158,46 @@ TEST_F(ProgramProcess, SecondStartEndsAndLeavesTheFirstRunning) {
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+// With no runtime folder to use the program runs unguarded, and the activation token it was
+// started with goes nowhere: nothing is written in the folder it was started from, not even
+// through a link another user could have planted there.
+TEST_F(ProgramProcess, WithoutARuntimeFolderNothingIsWrittenWhereTheProgramStarted) {
+    QTemporaryDir startedIn;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(startedIn.isValid() && elsewhere.isValid());
+    const QString victim = elsewhere.filePath(QStringLiteral("victim"));
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the victim's own data");
+    }
+    const QString planted = startedIn.filePath(QStringLiteral(".activation-token"));
+    ASSERT_TRUE(QFile::link(victim, planted));
+    // A runtime folder that cannot be made: below a plain file.
+    QFile blocker(runtime.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), blocker.fileName() + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("kelvora-test-token"));
+    first.setWorkingDirectory(startedIn.path());
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    start(first);
+    QByteArray output;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            output += first.readAll();
+            return first.state() != QProcess::Running ||
+                   output.contains("without the single-instance lock");
+        },
+        10000));
+    EXPECT_EQ(first.state(), QProcess::Running) << output.toStdString();
+
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("the victim's own data"));
+    EXPECT_EQ(QDir(startedIn.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{".activation-token"});
+}
+
 } // namespace
