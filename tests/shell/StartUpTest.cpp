@@ -173,11 +173,13 @@ TEST_F(ProgramProcess, WithoutARuntimeFolderNothingIsWrittenWhereTheProgramStart
     }
     const QString planted = startedIn.filePath(QStringLiteral(".activation-token"));
     ASSERT_TRUE(QFile::link(victim, planted));
-    // A runtime folder that cannot be made: below a plain file.
+    // A runtime folder that cannot be made, below a plain file, nor Qt's fallback in the
+    // temporary folder.
     QFile blocker(runtime.filePath(QStringLiteral("file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), blocker.fileName() + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("TMPDIR"), blocker.fileName());
     env.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("kelvora-test-token"));
     first.setWorkingDirectory(startedIn.path());
     first.setProcessChannelMode(QProcess::MergedChannels);
