@@ -26,6 +26,12 @@ ActivationToken ActivationToken::fromEnvironment() {
     return {wellFormedVariable("XDG_ACTIVATION_TOKEN"), wellFormedVariable("DESKTOP_STARTUP_ID")};
 }
 
+void ActivationToken::forgetOwn(const QString& platformName) {
+    if (!platformName.startsWith(QLatin1String("wayland"))) {
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+    }
+}
+
 void ActivationToken::use(const QString& platformName) const {
     if (platformName.startsWith(QLatin1String("wayland"))) {
         if (wellFormed(wayland)) {

@@ -31,6 +31,11 @@ struct ActivationToken {
     // launcher's busy feedback for the startup id ends. Elsewhere nothing happens, so the
     // token never reaches the programs that this one starts.
     void use(const QString& platformName) const;
+
+    // Outside Wayland the token this process was started with means nothing to it; it is
+    // taken out of the environment, so the programs this one starts (a browser for a link)
+    // do not inherit it.
+    static void forgetOwn(const QString& platformName);
 };
 
 } // namespace kelvora::platform

@@ -28,6 +28,7 @@ int Main(int argc, char** argv, const MainOptions& options) {
     // Read before Qt's X11 support takes the startup id out of the environment.
     const platform::ActivationToken ownToken = platform::ActivationToken::fromEnvironment();
     QApplication app(argc, argv);
+    platform::ActivationToken::forgetOwn(QGuiApplication::platformName());
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
     QApplication::setApplicationVersion(VersionString());
     QGuiApplication::setDesktopFileName(QString::fromLatin1(platform::kDesktopId));

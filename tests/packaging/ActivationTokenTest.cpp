@@ -91,6 +91,14 @@ TEST_F(ActivationTokenTest, TheRunningInstanceUsesATokenOnlyOnItsOwnWindowSystem
         const qsizetype pieces = StartupFeedback::pieces(token.startupId).size();
         EXPECT_EQ(sent.size(), c.x11Messages * pieces);
     }
+    // The token a process was started with stays only where Qt uses it.
+    for (const char* platform : {"wayland", "xcb", "offscreen"}) {
+        SCOPED_TRACE(platform);
+        qputenv("XDG_ACTIVATION_TOKEN", "own");
+        ActivationToken::forgetOwn(QString::fromLatin1(platform));
+        EXPECT_EQ(qgetenv("XDG_ACTIVATION_TOKEN"),
+                  QByteArray(platform == QByteArray("wayland") ? "own" : ""));
+    }
     // A start without a startup id leaves the launcher alone.
     sent.clear();
     ActivationToken{"wayland-token", {}}.use(QStringLiteral("xcb"));
