@@ -102,6 +102,8 @@ TEST_F(JournalTest, EntriesSurviveReopeningWithEveryFieldNewestFirst) {
             EXPECT_EQ(QFile::permissions(name), ownerOnly()) << name.toStdString();
         }
     }
+    // The file stays in write-ahead-log mode (bytes 18 and 19 of the header are 2).
+    EXPECT_EQ(bytes(journalFile()).mid(18, 2), QByteArray("\x02\x02"));
     JournalStore reopened;
     ASSERT_EQ(reopened.state(), JournalStore::State::Ok);
     const QList<Entry> read = reopened.entries(QStringLiteral("Иван"));
