@@ -1,0 +1,447 @@
+#include "journal/TrendChart.h"
+
+#include "platform/Vstiles.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace kelvora::journal {
+
+namespace {
+
+const QColor kBiological(31, 86, 168);
+const QColor kDue(214, 118, 24);
+const QColor kCalendar(120, 120, 120);
+const QColor kGrid(226, 226, 226);
+const QColor kAxis(90, 90, 90);
+const QColor kLabel(64, 64, 64);
+
+constexpr qint64 kHour = 3600LL * 1000;
+constexpr qint64 kDay = 24 * kHour;
+
+// Margins around the plotting rectangle, in pixels at 96 DPI.
+constexpr qreal kLeft = 40;
+constexpr qreal kRight = 12;
+constexpr qreal kTop = 26;
+constexpr qreal kBottom = 22;
+
+QLocale russian() {
+    return QLocale(QLocale::Russian, QLocale::Russia);
+}
+
+QString years(double value) {
+    return russian().toString(value, 'f', 1);
+}
+
+QFont chartFont(qreal unit, bool bold = false) {
+    QFont f = platform::uiFont(8.25, bold);
+    // Pixel sizes keep the text the same size as the lines on paper too.
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(11 * unit))));
+    return f;
+}
+
+// Puts a line of the given width on whole device pixels, so it is sharp at any scale.
+qreal snap(qreal v, qreal width, qreal deviceRatio) {
+    if (deviceRatio <= 0) {
+        return v;
+    }
+    const qreal device = std::round(v * deviceRatio);
+    const long deviceWidth = std::lround(width * deviceRatio);
+    return (deviceWidth % 2 == 1 ? device + 0.5 : device) / deviceRatio;
+}
+
+// A round step for about `wanted` intervals over `span`: 1, 2 or 5 times a power of ten.
+double niceStep(double span, int wanted) {
+    const double raw = span / std::max(1, wanted);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (m * magnitude >= raw) {
+            return m * magnitude;
+        }
+    }
+    return 10 * magnitude;
+}
+
+struct TimeRange {
+    qint64 first = 0;
+    qint64 last = 0;
+};
+
+TimeRange timeRange(const QList<TrendPoint>& points) {
+    TimeRange r;
+    r.first = points.front().when.toMSecsSinceEpoch();
+    r.last = points.back().when.toMSecsSinceEpoch();
+    if (r.last - r.first < kHour) {
+        // One moment (or nearly): a day around it, the point in the middle.
+        const qint64 mid = r.first + (r.last - r.first) / 2;
+        r.first = mid - kDay / 2;
+        r.last = mid + kDay / 2;
+    } else {
+        const qint64 pad = (r.last - r.first) / 30;
+        r.first -= pad;
+        r.last += pad;
+    }
+    return r;
+}
+
+// Date ticks in the first entry's own local time: whole hours, days or months.
+QList<QDateTime> dateTicks(const TimeRange& range, const QDateTime& zoneOf, int maxTicks) {
+    struct Step {
+        qint64 ms;
+        int months;
+    };
+    static const std::array<Step, 16> steps{{{kHour, 0},
+                                             {3 * kHour, 0},
+                                             {6 * kHour, 0},
+                                             {12 * kHour, 0},
+                                             {kDay, 0},
+                                             {2 * kDay, 0},
+                                             {7 * kDay, 0},
+                                             {14 * kDay, 0},
+                                             {0, 1},
+                                             {0, 2},
+                                             {0, 3},
+                                             {0, 6},
+                                             {0, 12},
+                                             {0, 24},
+                                             {0, 60},
+                                             {0, 120}}};
+    const qint64 span = range.last - range.first;
+    Step step = steps.back();
+    for (const Step& s : steps) {
+        const qint64 length = s.months > 0 ? s.months * 30 * kDay : s.ms;
+        if (span / length + 1 <= maxTicks) {
+            step = s;
+            break;
+        }
+    }
+    const int offset = zoneOf.offsetFromUtc();
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(range.first, Qt::OffsetFromUTC, offset);
+    QList<QDateTime> ticks;
+    if (step.months > 0) {
+        QDate d(start.date().year(), 1, 1);
+        const QTime midnight(0, 0);
+        QDateTime t(d, midnight, Qt::OffsetFromUTC, offset);
+        while (t.toMSecsSinceEpoch() < range.first) {
+            t = t.addMonths(step.months);
+        }
+        for (; t.toMSecsSinceEpoch() <= range.last; t = t.addMonths(step.months)) {
+            ticks.append(t);
+        }
+    } else {
+        QDateTime t(start.date(), QTime(0, 0), Qt::OffsetFromUTC, offset);
+        while (t.toMSecsSinceEpoch() < range.first) {
+            t = t.addMSecs(step.ms);
+        }
+        for (; t.toMSecsSinceEpoch() <= range.last; t = t.addMSecs(step.ms)) {
+            ticks.append(t);
+        }
+    }
+    return ticks;
+}
+
+} // namespace
+
+QString trendPointText(const TrendPoint& point) {
+    return point.when.toString(QStringLiteral("dd.MM.yyyy HH:mm")) +
+           QStringLiteral("\nБиологический возраст: ") + years(point.biological) +
+           QStringLiteral("\nДолжный биологический возраст: ") + years(point.due) +
+           QStringLiteral("\nКалендарный возраст: ") + years(point.calendar);
+}
+
+void TrendPlot::setPoints(QList<TrendPoint> points) {
+    std::stable_sort(points.begin(), points.end(), [](const TrendPoint& a, const TrendPoint& b) {
+        return a.when.toMSecsSinceEpoch() < b.when.toMSecsSinceEpoch();
+    });
+    points_ = std::move(points);
+}
+
+void TrendPlot::bounds(double& low, double& high) const {
+    low = points_.front().biological;
+    high = low;
+    for (const TrendPoint& t : points_) {
+        for (double v : {t.calendar, t.due, t.biological}) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    }
+    const double step = niceStep(std::max(high - low, 4.0), 5);
+    low = std::floor(low / step) * step;
+    high = std::ceil(high / step) * step;
+    if (high - low < step) {
+        high = low + step;
+    }
+}
+
+QRectF TrendPlot::plotRect(const QRectF& area, qreal unit) const {
+    return area.adjusted(kLeft * unit, kTop * unit, -kRight * unit, -kBottom * unit);
+}
+
+qreal TrendPlot::xOf(int index, const QRectF& plot) const {
+    const TimeRange r = timeRange(points_);
+    const qint64 t = points_[index].when.toMSecsSinceEpoch();
+    return plot.left() +
+           plot.width() * static_cast<double>(t - r.first) / static_cast<double>(r.last - r.first);
+}
+
+qreal TrendPlot::yOf(double value, const QRectF& plot) const {
+    double low = 0;
+    double high = 0;
+    bounds(low, high);
+    return plot.bottom() - plot.height() * (value - low) / (high - low);
+}
+
+int TrendPlot::nearestIndex(qreal x, const QRectF& plot) const {
+    if (points_.isEmpty() || plot.width() <= 0) {
+        return -1;
+    }
+    const TimeRange r = timeRange(points_);
+    const double t = static_cast<double>(r.first) +
+                     (x - plot.left()) / plot.width() * static_cast<double>(r.last - r.first);
+    auto it =
+        std::lower_bound(points_.begin(), points_.end(), t, [](const TrendPoint& p, double value) {
+            return static_cast<double>(p.when.toMSecsSinceEpoch()) < value;
+        });
+    int index = static_cast<int>(it - points_.begin());
+    if (index == points_.size()) {
+        return index - 1;
+    }
+    if (index > 0) {
+        const double before = t - static_cast<double>(points_[index - 1].when.toMSecsSinceEpoch());
+        const double after = static_cast<double>(points_[index].when.toMSecsSinceEpoch()) - t;
+        if (before <= after) {
+            --index;
+        }
+    }
+    return index;
+}
+
+void TrendPlot::paint(QPainter& p, const QRectF& area, qreal unit, qreal deviceRatio) const {
+    p.save();
+    p.setClipRect(area);
+    p.fillRect(area, Qt::white);
+    p.setFont(chartFont(unit));
+    const QFontMetricsF fm(p.font(), p.device());
+    lastVertices_ = 0;
+    lastColumns_ = 0;
+
+    // The legend, top left.
+    {
+        qreal x = area.left() + kLeft * unit;
+        const qreal y = area.top() + 13 * unit;
+        struct Item {
+            QColor colour;
+            qreal width;
+            QString text;
+        };
+        const std::array<Item, 3> items{{
+            {kBiological, 2, QStringLiteral("Биологический возраст")},
+            {kDue, 2, QStringLiteral("Должный биологический возраст")},
+            {kCalendar, 1, QStringLiteral("Календарный возраст")},
+        }};
+        p.setRenderHint(QPainter::Antialiasing, false);
+        for (const Item& item : items) {
+            const qreal lineY = snap(y - fm.ascent() / 3, item.width * unit, deviceRatio);
+            p.setPen(QPen(item.colour, item.width * unit, Qt::SolidLine, Qt::FlatCap));
+            p.drawLine(QPointF(x, lineY), QPointF(x + 18 * unit, lineY));
+            x += 22 * unit;
+            p.setPen(kLabel);
+            p.drawText(QPointF(x, y), item.text);
+            x += fm.horizontalAdvance(item.text) + 16 * unit;
+        }
+    }
+
+    const QRectF plot = plotRect(area, unit);
+    if (points_.isEmpty() || plot.width() <= 0 || plot.height() <= 0) {
+        p.setPen(kLabel);
+        p.drawText(area, Qt::AlignCenter, QStringLiteral("Записей пока нет"));
+        p.restore();
+        return;
+    }
+
+    double low = 0;
+    double high = 0;
+    bounds(low, high);
+    const double yStep =
+        niceStep(high - low, std::max(2, static_cast<int>(plot.height() / (28 * unit))));
+    const TimeRange range = timeRange(points_);
+    const auto xAt = [&](qint64 t) {
+        return plot.left() + plot.width() * static_cast<double>(t - range.first) /
+                                 static_cast<double>(range.last - range.first);
+    };
+    const auto yAt = [&](double v) {
+        return plot.bottom() - plot.height() * (v - low) / (high - low);
+    };
+
+    // Grid and labels.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const qreal thin = 1 * unit;
+    const double firstTick = std::ceil(low / yStep - 1e-9) * yStep;
+    for (int k = 0; firstTick + k * yStep <= high + yStep * 1e-6; ++k) {
+        const double v = firstTick + k * yStep;
+        const qreal y = snap(yAt(v), thin, deviceRatio);
+        p.setPen(QPen(kGrid, thin));
+        p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        p.setPen(kLabel);
+        const QString text = russian().toString(v, 'f', yStep < 1 ? 1 : 0);
+        p.drawText(QRectF(area.left(), y - 8 * unit, kLeft * unit - 6 * unit, 16 * unit),
+                   Qt::AlignRight | Qt::AlignVCenter, text);
+    }
+    const int maxTicks = std::max(2, static_cast<int>(plot.width() / (84 * unit)));
+    const QList<QDateTime> ticks = dateTicks(range, points_.front().when, maxTicks);
+    const bool withTime =
+        ticks.size() >= 2 && ticks[1].toMSecsSinceEpoch() - ticks[0].toMSecsSinceEpoch() < kDay;
+    for (const QDateTime& t : ticks) {
+        const qreal x = snap(xAt(t.toMSecsSinceEpoch()), thin, deviceRatio);
+        p.setPen(QPen(kGrid, thin));
+        p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        p.setPen(kLabel);
+        const QString text =
+            t.toString(withTime ? QStringLiteral("dd.MM HH:mm") : QStringLiteral("dd.MM.yyyy"));
+        const qreal w = fm.horizontalAdvance(text);
+        const qreal left = std::clamp(x - w / 2, area.left(), area.right() - w);
+        p.drawText(QPointF(left, plot.bottom() + 4 * unit + fm.ascent()), text);
+    }
+    p.setPen(QPen(kAxis, thin));
+    const qreal axisX = snap(plot.left(), thin, deviceRatio);
+    const qreal axisY = snap(plot.bottom(), thin, deviceRatio);
+    p.drawLine(QPointF(axisX, plot.top()), QPointF(axisX, axisY));
+    p.drawLine(QPointF(axisX, axisY), QPointF(plot.right(), axisY));
+
+    // The three lines, each reduced to at most two vertices (its lowest and highest value)
+    // per column: a device pixel on screen, half a pixel's width at 96 DPI on paper.
+    const qreal columnsPerUnit = deviceRatio > 0 ? deviceRatio : 2.0 / unit;
+    const int columns = std::max(1, static_cast<int>(plot.width() * columnsPerUnit));
+    lastColumns_ = columns;
+    const auto columnOf = [&](qreal x) {
+        return std::clamp(static_cast<int>((x - plot.left()) / plot.width() * columns), 0,
+                          columns - 1);
+    };
+    const bool markers = points_.size() * 8 <= columns;
+    p.setRenderHint(QPainter::Antialiasing, true);
+    struct Series {
+        double TrendPoint::*value;
+        QColor colour;
+        qreal width;
+        bool marked;
+    };
+    const std::array<Series, 3> series{{{&TrendPoint::calendar, kCalendar, 1, false},
+                                        {&TrendPoint::due, kDue, 2, true},
+                                        {&TrendPoint::biological, kBiological, 2, true}}};
+    QList<QPointF> xs(points_.size());
+    for (int i = 0; i < points_.size(); ++i) {
+        xs[i].setX(xAt(points_[i].when.toMSecsSinceEpoch()));
+    }
+    for (const Series& s : series) {
+        QPolygonF line;
+        line.reserve(std::min<qsizetype>(points_.size(), 2 * columns));
+        int i = 0;
+        while (i < points_.size()) {
+            const int column = columnOf(xs[i].x());
+            int j = i;
+            double lo = points_[i].*s.value;
+            double hi = lo;
+            while (j + 1 < points_.size() && columnOf(xs[j + 1].x()) == column) {
+                ++j;
+                lo = std::min(lo, points_[j].*s.value);
+                hi = std::max(hi, points_[j].*s.value);
+            }
+            if (i == j) {
+                line.append(QPointF(xs[i].x(), yAt(lo)));
+            } else {
+                // Enter at the side the column's first value is nearer to, leave at the other.
+                const qreal x = plot.left() + (column + 0.5) * plot.width() / columns;
+                const bool rising = points_[i].*s.value <= points_[j].*s.value;
+                line.append(QPointF(x, yAt(rising ? lo : hi)));
+                if (hi != lo) {
+                    line.append(QPointF(x, yAt(rising ? hi : lo)));
+                }
+            }
+            i = j + 1;
+        }
+        lastVertices_ = std::max(lastVertices_, static_cast<int>(line.size()));
+        p.setPen(QPen(s.colour, s.width * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(line);
+        if (s.marked && markers) {
+            p.setBrush(Qt::white);
+            p.setPen(QPen(s.colour, 1.5 * unit));
+            for (const QPointF& pt : line) {
+                p.drawEllipse(pt, 3 * unit, 3 * unit);
+            }
+        }
+    }
+    p.restore();
+}
+
+TrendChart::TrendChart(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("TrendChart"));
+    setAccessibleName(QStringLiteral("График биологического возраста"));
+    setAccessibleDescription(
+        QStringLiteral("Значения каждой точки графика приведены в таблице записей"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFont(platform::uiFont());
+}
+
+void TrendChart::setPoints(QList<TrendPoint> points) {
+    plot_.setPoints(std::move(points));
+    update();
+}
+
+int TrendChart::pointAt(const QPoint& pos) const {
+    const QRectF plot = plot_.plotRect(QRectF(rect()), 1);
+    const int index = plot_.nearestIndex(pos.x(), plot);
+    if (index < 0 || std::abs(plot_.xOf(index, plot) - pos.x()) > 6) {
+        return -1;
+    }
+    const TrendPoint& t = plot_.points()[index];
+    for (double v : {t.biological, t.due, t.calendar}) {
+        if (std::abs(plot_.yOf(v, plot) - pos.y()) <= 8) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+QString TrendChart::toolTipAt(const QPoint& pos) const {
+    const int index = pointAt(pos);
+    return index < 0 ? QString() : trendPointText(plot_.points()[index]);
+}
+
+QSize TrendChart::sizeHint() const {
+    return {560, 220};
+}
+
+QSize TrendChart::minimumSizeHint() const {
+    return {240, 120};
+}
+
+void TrendChart::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    plot_.paint(p, QRectF(rect()), 1, devicePixelRatioF());
+}
+
+bool TrendChart::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = toolTipAt(help->pos());
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), text, this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace kelvora::journal

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QRectF>
+#include <QWidget>
+
+class QPainter;
+
+namespace kelvora::journal {
+
+// One entry as the trend shows it: when it was taken (local time as recorded) and its three
+// ages in years.
+struct TrendPoint {
+    QDateTime when;
+    double calendar = 0;
+    double due = 0;
+    double biological = 0;
+};
+
+// The trend's drawing, shared by the window's chart and the printed report: biological and
+// due biological age over the dates of the entries, the calendar age as a thin line, axes
+// with dates and years, and a legend. Points are drawn in date order; many points are
+// reduced to at most one vertical stroke (minimum to maximum) per column, so 10,000 entries
+// cost no more than the width allows.
+class TrendPlot {
+public:
+    void setPoints(QList<TrendPoint> points); // any order; kept sorted by date
+    const QList<TrendPoint>& points() const { return points_; }
+
+    // Paints into `area` of the painter's current coordinates. `unit` is the size of one
+    // screen pixel at 96 DPI in those coordinates (1 on screen, resolution / 96 on paper);
+    // `deviceRatio` is how many device pixels one unit of 1 covers on screen (lines are then
+    // put on whole device pixels), 0 for vector output.
+    void paint(QPainter& p, const QRectF& area, qreal unit, qreal deviceRatio) const;
+
+    // The plotting rectangle (inside the axes) that paint uses for `area`.
+    QRectF plotRect(const QRectF& area, qreal unit) const;
+
+    // The x position of a point inside the plotting rectangle, and the index of the point
+    // nearest to x there (-1 when there are none).
+    qreal xOf(int index, const QRectF& plot) const;
+    int nearestIndex(qreal x, const QRectF& plot) const;
+    qreal yOf(double years, const QRectF& plot) const;
+
+    // The number of vertices the last paint gave each of its three lines (for tests: never
+    // more than two per column).
+    int lastVertexCount() const { return lastVertices_; }
+    int lastColumns() const { return lastColumns_; }
+
+private:
+    void bounds(double& low, double& high) const;
+
+    QList<TrendPoint> points_;
+    mutable int lastVertices_ = 0;
+    mutable int lastColumns_ = 0;
+};
+
+// The values of one point, as the chart's tooltip shows them.
+QString trendPointText(const TrendPoint& point);
+
+// The chart under the journal's table: TrendPlot in a widget. Hovering near a point shows its
+// date and ages.
+class TrendChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit TrendChart(QWidget* parent = nullptr);
+
+    void setPoints(QList<TrendPoint> points);
+    const TrendPlot& plot() const { return plot_; }
+
+    // The point nearest to a position in the widget, within a few pixels; -1 for none.
+    int pointAt(const QPoint& pos) const;
+    // The tooltip text for a position ("" when no point is near).
+    QString toolTipAt(const QPoint& pos) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    TrendPlot plot_;
+};
+
+} // namespace kelvora::journal

@@ -1,0 +1,151 @@
+#include "JournalTestSupport.h"
+
+#include "journal/TrendChart.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+using kelvora::journal::TrendChart;
+using kelvora::journal::TrendPlot;
+using kelvora::journal::TrendPoint;
+
+namespace {
+
+QImage render(const TrendPlot& plot, QSize size, qreal ratio) {
+    QImage image(size * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    plot.paint(p, QRectF(QPointF(0, 0), QSizeF(size)), 1, ratio);
+    return image;
+}
+
+int countColour(const QImage& image, const QColor& colour, int tolerance = 40) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) <=
+                tolerance) {
+                ++n;
+            }
+        }
+    }
+    return n;
+}
+
+const QColor kBiological(31, 86, 168);
+const QColor kDue(214, 118, 24);
+
+} // namespace
+
+// Thousands of entries: at most two vertices per device column, and every line still drawn.
+TEST(TrendChart, ManyEntriesAreReducedToTheColumns) {
+    TrendPlot plot;
+    plot.setPoints(weeklyPoints(10000));
+    for (qreal ratio : {1.0, 2.0}) {
+        const QImage image = render(plot, QSize(400, 200), ratio);
+        EXPECT_GT(plot.lastColumns(), 0);
+        EXPECT_LE(plot.lastColumns(), 400 * ratio);
+        EXPECT_LE(plot.lastVertexCount(), 2 * plot.lastColumns()) << ratio;
+        EXPECT_GT(plot.lastVertexCount(), plot.lastColumns() / 2) << ratio;
+        EXPECT_GT(countColour(image, kBiological), 200 * ratio);
+        EXPECT_GT(countColour(image, kDue), 200 * ratio);
+    }
+}
+
+// One entry is a visible marker in the middle; none is a note instead of an empty frame.
+TEST(TrendChart, OneEntryAndNone) {
+    TrendPlot plot;
+    plot.setPoints(weeklyPoints(1));
+    const QImage one = render(plot, QSize(300, 160), 1);
+    const QRectF area = plot.plotRect(QRectF(0, 0, 300, 160), 1);
+    const QPoint centre(qRound(plot.xOf(0, area)),
+                        qRound(plot.yOf(plot.points()[0].biological, area)));
+    EXPECT_NEAR(centre.x(), area.center().x(), 1);
+    int near = 0;
+    for (int dy = -4; dy <= 4; ++dy) {
+        for (int dx = -4; dx <= 4; ++dx) {
+            const QColor c = one.pixelColor(centre + QPoint(dx, dy));
+            near += c.blue() > c.red() + 60 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(near, 8);
+
+    plot.setPoints({});
+    const QImage none = render(plot, QSize(300, 160), 1);
+    EXPECT_GT(countColour(none, QColor(64, 64, 64), 200), 20); // the note's text
+    EXPECT_EQ(plot.lastVertexCount(), 0);
+}
+
+// Grid and axis lines lie on whole device pixels at 1x, 2x and 3x: the x axis is a run of
+// exactly `ratio` rows of its own grey, with no blurred half-tone rows beside it.
+TEST(TrendChart, AxisIsSharpAtEveryScale) {
+    TrendPlot plot;
+    plot.setPoints(weeklyPoints(20));
+    for (qreal ratio : {1.0, 2.0, 3.0}) {
+        const QImage image = render(plot, QSize(360, 200), ratio);
+        const QRectF area = plot.plotRect(QRectF(0, 0, 360, 200), 1);
+        // A column inside the plot, away from the date grid lines and the data.
+        int x = 0;
+        for (x = int((area.left() + 3) * ratio); x < int(area.right() * ratio); ++x) {
+            bool clear = true;
+            for (int y = int(area.bottom() * ratio) - 8; y < int(area.bottom() * ratio) - 2; ++y) {
+                clear = clear && image.pixelColor(x, y) == QColor(Qt::white);
+            }
+            if (clear) {
+                break;
+            }
+        }
+        int axisRows = 0;
+        int blurred = 0;
+        for (int y = int((area.bottom() - 4) * ratio); y < int((area.bottom() + 4) * ratio); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (c == QColor(90, 90, 90)) {
+                ++axisRows;
+            } else if (c != QColor(Qt::white)) {
+                ++blurred;
+            }
+        }
+        EXPECT_EQ(axisRows, int(ratio)) << "ratio " << ratio << " column " << x;
+        EXPECT_EQ(blurred, 0) << "ratio " << ratio;
+    }
+}
+
+// Hovering a point names its date and ages; the real tooltip event shows that text.
+TEST(TrendChart, HoverShowsThePointsValues) {
+    TrendChart chart;
+    QList<TrendPoint> points = weeklyPoints(5);
+    points[2].biological = 51.234;
+    points[2].due = 34.06;
+    points[2].calendar = 25;
+    chart.setPoints(points);
+    chart.resize(500, 240);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+
+    const QRectF area = chart.plot().plotRect(QRectF(chart.rect()), 1);
+    const QPoint at(qRound(chart.plot().xOf(2, area)),
+                    qRound(chart.plot().yOf(points[2].biological, area)) + 2);
+    EXPECT_EQ(chart.pointAt(at), 2);
+    const QString expected = points[2].when.toString(QStringLiteral("dd.MM.yyyy HH:mm")) +
+                             QStringLiteral("\nБиологический возраст: 51,2"
+                                            "\nДолжный биологический возраст: 34,1"
+                                            "\nКалендарный возраст: 25,0");
+    EXPECT_EQ(chart.toolTipAt(at), expected);
+    EXPECT_EQ(chart.pointAt(at + QPoint(30, 0)), -1);
+    EXPECT_EQ(chart.pointAt(QPoint(at.x(), int(area.top()) + 1)), -1);
+
+    QHelpEvent help(QEvent::ToolTip, at, chart.mapToGlobal(at));
+    QApplication::sendEvent(&chart, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), expected);
+    QToolTip::hideText();
+}
