@@ -117,6 +117,13 @@ std::unique_ptr<ResultForm> InputPanel::prepareResult() const {
     form->setBiologicalAge(ageText(r.BiologicalYears));
     form->setDueAge(ageText(r.DueYears));
     form->setConclusion(QString::fromStdString(r.Conclusion));
+    ResultForm* shown = form.get();
+    connect(shown, &ResultForm::journalRequested, shown,
+            [opener = journalOpener_, values = snapshot(), r, shown] {
+                if (opener) {
+                    opener(shown, values, r);
+                }
+            });
     return form;
 }
 

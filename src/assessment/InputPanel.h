@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -15,6 +16,7 @@ class QRadioButton;
 
 namespace kelvora {
 struct AssessmentInputs;
+struct AssessmentResult;
 } // namespace kelvora
 
 namespace kelvora::controls {
@@ -66,6 +68,12 @@ public:
     // "Рассчитать": calculates and shows the result window modally.
     void calculate() const;
 
+    // What the result window's "Журнал…" runs: it gets the result window (to be modal over),
+    // the inputs and the result that window shows. Without one the button does nothing.
+    using JournalOpener = std::function<void(QWidget* over, const InputValues& inputs,
+                                             const kelvora::AssessmentResult& result)>;
+    void setJournalOpener(JournalOpener opener) { journalOpener_ = std::move(opener); }
+
     int systolicMmHg() const { return systolicMmHg_; }
     int diastolicMmHg() const { return diastolicMmHg_; }
 
@@ -93,6 +101,7 @@ private:
     InputWidgets widgets_;
     int systolicMmHg_ = 0;
     int diastolicMmHg_ = 0;
+    JournalOpener journalOpener_;
 };
 
 // A whole number of years with its agreeing word, as the value label and the result show it.

@@ -105,6 +105,13 @@ ResultForm::ResultForm(QWidget* parent) : QDialog(parent) {
         }
     });
 
+    // "Журнал…" stands in the free band left of "Закрыть", on its line and of its size.
+    journal_ =
+        place(new QPushButton(QStringLiteral("Журнал…"), this), "Command2", 2550, 5040, 1605, 375);
+    journal_->setAutoDefault(false);
+    connect(journal_, &QPushButton::clicked, this, &ResultForm::journalRequested);
+    platform::ApplyFlatStyle(journal_);
+
     close_ =
         place(new QPushButton(QStringLiteral("Закрыть"), this), "Command1", 4260, 5040, 1605, 375);
     close_->setAutoDefault(false);

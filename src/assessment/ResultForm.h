@@ -26,11 +26,16 @@ public:
     QString biologicalAge() const;
     QString conclusion() const;
 
+signals:
+    // "Журнал…": the journal is opened over this window by whoever set the window up.
+    void journalRequested();
+
 private:
     QLabel* calendarAge_ = nullptr;
     QLabel* dueAge_ = nullptr;
     QLabel* biologicalAge_ = nullptr;
     QPlainTextEdit* conclusion_ = nullptr;
+    QPushButton* journal_ = nullptr;
     QPushButton* close_ = nullptr;
     QString conclusionText_;
     bool settingConclusion_ = false;

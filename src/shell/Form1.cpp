@@ -16,6 +16,7 @@
 #include "platform/Layout.h"
 #include "platform/Vstiles.h"
 #include "profiles/ProfileToolbar.h"
+#include "shell/JournalLauncher.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -115,6 +116,17 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
     connect(static_cast<QToolButton*>(w.breathHoldStopwatch), &QToolButton::clicked, this,
             &Form1::Toolbar2_ButtonClick);
     connect(balanceStopwatch_, &QToolButton::clicked, this, &Form1::Toolbar3_ButtonClick);
+    // The result window's "Журнал…": the journal for the person in the profile name box.
+    inputs_->setJournalOpener([this](QWidget* over, const assessment::InputValues& values,
+                                     const kelvora::AssessmentResult& result) {
+        journal::OpenRequest request;
+        request.parent = over;
+        request.person = profiles_->nameBox()->currentText();
+        request.withResult = true;
+        request.inputs = values;
+        request.result = result;
+        JournalLauncher::open(request);
+    });
     Form_Load(w);
 }
 

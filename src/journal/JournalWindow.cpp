@@ -1,0 +1,463 @@
+#include "journal/JournalWindow.h"
+
+#include "journal/CsvExport.h"
+#include "journal/JournalStore.h"
+#include "journal/Report.h"
+#include "journal/SystemDialogs.h"
+#include "journal/TrendChart.h"
+#include "platform/FlatButton.h"
+#include "platform/Layout.h"
+#include "platform/MessageBox.h"
+#include "platform/Twips.h"
+#include "platform/Vstiles.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kelvora::journal {
+
+namespace {
+
+using platform::MessageAnswer;
+using platform::MessageBox;
+using platform::MessageKind;
+
+constexpr int kSortRole = Qt::UserRole;
+constexpr int kEntryRole = Qt::UserRole + 1;
+
+QString years(double value, bool sign = false) {
+    const QString text = QLocale(QLocale::Russian, QLocale::Russia).toString(value, 'f', 1);
+    return sign && value > 0 ? QStringLiteral("+") + text : text;
+}
+
+QString shownTime(const Entry& e) {
+    return e.takenLocal().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+// A file name made of the person's name: characters file systems refuse become "_".
+QString fileNameFor(const QString& person, const QString& rest) {
+    QString name = person.trimmed();
+    for (QChar& c : name) {
+        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 32) {
+            c = QLatin1Char('_');
+        }
+    }
+    return (name.isEmpty() ? QStringLiteral("Без имени") : name) + rest;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    platform::ApplyFlatStyle(b);
+    return b;
+}
+
+TrendPoint pointOf(const Entry& e) {
+    TrendPoint t;
+    t.when = e.takenLocal();
+    t.calendar = e.calendarAge;
+    t.due = e.dueAge.toDouble();
+    t.biological = e.biologicalAge.toDouble();
+    return t;
+}
+
+} // namespace
+
+QString verdictTitle(const QString& conclusion) {
+    const qsizetype end = conclusion.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+    return (end < 0 ? conclusion : conclusion.left(end)).trimmed();
+}
+
+JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::optional<Entry> pending,
+                             const QString& storePath)
+    : QDialog(parent), store_(std::make_unique<JournalStore>(storePath)),
+      pending_(std::move(pending)) {
+    setObjectName(QStringLiteral("JournalWindow"));
+    setWindowTitle(QStringLiteral("Журнал результатов"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    setSizeGripEnabled(true);
+    setFont(platform::uiFont());
+    resize(platform::twipsRect(0, 0, 12600, 9450).size());
+    setMinimumSize(platform::twipsRect(0, 0, 8400, 6000).size());
+
+    auto* layout = new QVBoxLayout(this);
+
+    auto* top = new QHBoxLayout;
+    peopleCaption_ = new QLabel(QStringLiteral("&Человек:"), this);
+    peopleCaption_->setObjectName(QStringLiteral("Label1"));
+    people_ = new QComboBox(this);
+    people_->setObjectName(QStringLiteral("Combo1"));
+    people_->setAccessibleName(QStringLiteral("Человек"));
+    people_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    people_->setMinimumContentsLength(24);
+    peopleCaption_->setBuddy(people_);
+    top->addWidget(peopleCaption_);
+    top->addWidget(people_, 1);
+    top->addStretch(1);
+    layout->addLayout(top);
+
+    auto* problemRow = new QHBoxLayout;
+    problem_ = new QLabel(this);
+    problem_->setObjectName(QStringLiteral("Label2"));
+    problem_->setWordWrap(true);
+    problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    platform::setTextColour(problem_, QColor(160, 0, 0));
+    startNew_ = button(this, "Command7", QStringLiteral("Начать новый журнал…"));
+    problemRow->addWidget(problem_, 1);
+    problemRow->addWidget(startNew_, 0, Qt::AlignTop);
+    layout->addLayout(problemRow);
+
+    model_ = new QStandardItemModel(0, ColumnCount, this);
+    model_->setHorizontalHeaderLabels({
+        QStringLiteral("Дата и время"),
+        QStringLiteral("Календарный возраст, лет"),
+        QStringLiteral("Должный биол. возраст, лет"),
+        QStringLiteral("Биологический возраст, лет"),
+        QStringLiteral("Разница, лет"),
+        QStringLiteral("Вывод"),
+    });
+    sorted_ = new QSortFilterProxyModel(this);
+    sorted_->setSourceModel(model_);
+    sorted_->setSortRole(kSortRole);
+
+    table_ = new QTableView(this);
+    table_->setObjectName(QStringLiteral("Grid1"));
+    table_->setAccessibleName(QStringLiteral("Записи"));
+    table_->setModel(sorted_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setAlternatingRowColors(true);
+    table_->setSortingEnabled(true);
+    table_->setWordWrap(false);
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table_->sortByColumn(Taken, Qt::DescendingOrder);
+
+    chart_ = new TrendChart(this);
+    chart_->setObjectName(QStringLiteral("Chart1"));
+
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("Splitter1"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(table_);
+    split->addWidget(chart_);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
+
+    auto* buttons = new QHBoxLayout;
+    record_ = button(this, "Command1", QStringLiteral("Записать результат"));
+    remove_ = button(this, "Command2", QStringLiteral("Удалить запись…"));
+    exportCsv_ = button(this, "Command3", QStringLiteral("Экспорт CSV…"));
+    reportPdf_ = button(this, "Command4", QStringLiteral("Отчет PDF…"));
+    print_ = button(this, "Command5", QStringLiteral("Печать…"));
+    close_ = button(this, "Command6", QStringLiteral("Закрыть"));
+    for (QPushButton* b : {record_, remove_, exportCsv_, reportPdf_, print_}) {
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    buttons->addWidget(close_);
+    layout->addLayout(buttons);
+    record_->setVisible(pending_.has_value());
+
+    connect(record_, &QPushButton::clicked, this, &JournalWindow::Command1_Click);
+    connect(remove_, &QPushButton::clicked, this, &JournalWindow::Command2_Click);
+    connect(exportCsv_, &QPushButton::clicked, this, &JournalWindow::Command3_Click);
+    connect(reportPdf_, &QPushButton::clicked, this, &JournalWindow::Command4_Click);
+    connect(print_, &QPushButton::clicked, this, &JournalWindow::Command5_Click);
+    connect(startNew_, &QPushButton::clicked, this, &JournalWindow::Command7_Click);
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(people_, &QComboBox::activated, this,
+            [this](int index) { reload(people_->itemText(index)); });
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { updateButtons(); });
+
+    showStoreState();
+    reload(person.isEmpty() ? unnamedPerson() : person);
+}
+
+JournalWindow::~JournalWindow() = default;
+
+QString JournalWindow::person() const {
+    return people_->currentText();
+}
+
+void JournalWindow::showPerson(const QString& person) {
+    reload(person);
+}
+
+void JournalWindow::showStoreState() {
+    const JournalStore::State state = store_->state();
+    QString text;
+    switch (state) {
+    case JournalStore::State::Ok:
+        break;
+    case JournalStore::State::Damaged:
+        text = QStringLiteral("Файл журнала поврежден или не является журналом этой программы, "
+                              "поэтому его нельзя прочитать. Файл оставлен без изменений:\n%1");
+        break;
+    case JournalStore::State::Newer:
+        text = QStringLiteral("Журнал записан более новой версией программы, и эта версия не "
+                              "может его прочитать. Файл оставлен без изменений:\n%1");
+        break;
+    case JournalStore::State::Unavailable:
+        text = QStringLiteral("Не удалось открыть файл журнала:\n%1");
+        break;
+    }
+    const bool bad = state != JournalStore::State::Ok;
+    problem_->setText(bad ? text.arg(QDir::toNativeSeparators(store_->path())) : QString());
+    problem_->setVisible(bad);
+    startNew_->setVisible(state == JournalStore::State::Damaged ||
+                          state == JournalStore::State::Newer);
+}
+
+void JournalWindow::reload(const QString& person) {
+    const bool ok = store_->state() == JournalStore::State::Ok;
+    QStringList people = ok ? store_->people() : QStringList();
+    if (!people.contains(person)) {
+        people.prepend(person);
+    }
+    {
+        const QSignalBlocker quiet(people_);
+        people_->clear();
+        people_->addItems(people);
+        people_->setCurrentIndex(static_cast<int>(people.indexOf(person)));
+    }
+    entries_ = ok ? store_->entries(person) : QList<Entry>();
+    fillTable();
+    QList<TrendPoint> points;
+    points.reserve(entries_.size());
+    for (const Entry& e : entries_) {
+        points.append(pointOf(e));
+    }
+    chart_->setPoints(std::move(points));
+    updateButtons();
+}
+
+void JournalWindow::fillTable() {
+    model_->removeRows(0, model_->rowCount());
+    model_->setRowCount(static_cast<int>(entries_.size()));
+    const auto put = [this](int row, int column, const QString& text, const QVariant& key) {
+        auto* item = new QStandardItem(text);
+        item->setData(key, kSortRole);
+        item->setEditable(false);
+        if (column != Taken && column != Verdict) {
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        model_->setItem(row, column, item);
+        return item;
+    };
+    for (int row = 0; row < entries_.size(); ++row) {
+        const Entry& e = entries_[row];
+        put(row, Taken, shownTime(e), e.takenUtc)->setData(row, kEntryRole);
+        put(row, CalendarAge, QString::number(e.calendarAge), e.calendarAge);
+        put(row, DueAge, years(e.dueAge.toDouble()), static_cast<qlonglong>(e.dueAge.raw()));
+        put(row, BiologicalAge, years(e.biologicalAge.toDouble()),
+            static_cast<qlonglong>(e.biologicalAge.raw()));
+        put(row, Difference, years(e.difference.toDouble(), true),
+            static_cast<qlonglong>(e.difference.raw()));
+        const QString verdict = verdictTitle(e.conclusion);
+        put(row, Verdict, verdict, verdict);
+    }
+    table_->resizeColumnsToContents();
+    if (!entries_.isEmpty()) {
+        table_->selectRow(0);
+        table_->setCurrentIndex(sorted_->index(0, 0));
+    }
+}
+
+int JournalWindow::entryIndexOfRow(int proxyRow) const {
+    const QModelIndex source = sorted_->mapToSource(sorted_->index(proxyRow, Taken));
+    return source.isValid() ? model_->item(source.row(), Taken)->data(kEntryRole).toInt() : -1;
+}
+
+QList<Entry> JournalWindow::shownEntries() const {
+    QList<Entry> shown;
+    for (int row = 0; row < sorted_->rowCount(); ++row) {
+        shown.append(entries_[entryIndexOfRow(row)]);
+    }
+    return shown;
+}
+
+const Entry* JournalWindow::currentEntry() const {
+    const QModelIndex current = table_->currentIndex();
+    if (!current.isValid()) {
+        return nullptr;
+    }
+    const int index = entryIndexOfRow(current.row());
+    return index < 0 ? nullptr : &entries_[index];
+}
+
+void JournalWindow::updateButtons() {
+    const bool ok = store_->state() == JournalStore::State::Ok;
+    record_->setEnabled(ok && pending_ && !recorded_);
+    remove_->setEnabled(ok && currentEntry() != nullptr);
+    exportCsv_->setEnabled(ok && !entries_.isEmpty());
+    const bool reportable = !entries_.isEmpty() || (pending_ && !recorded_);
+    reportPdf_->setEnabled(reportable);
+    print_->setEnabled(reportable);
+    people_->setEnabled(ok);
+}
+
+void JournalWindow::Command1_Click() {
+    if (!pending_ || recorded_) {
+        return;
+    }
+    // The entry is taken when it is recorded.
+    Entry entry = *pending_;
+    entry.takenUtc = QDateTime::currentDateTimeUtc();
+    entry.utcOffsetSeconds = entry.takenUtc.toLocalTime().offsetFromUtc();
+    if (!store_->add(entry)) {
+        MessageBox::show(this, MessageKind::Refusal,
+                         QStringLiteral("Не удалось записать результат в журнал."));
+        return;
+    }
+    recorded_ = true;
+    reload(entry.person);
+}
+
+void JournalWindow::Command2_Click() {
+    const Entry* e = currentEntry();
+    if (!e) {
+        return;
+    }
+    const qint64 id = e->id;
+    const QString question = QStringLiteral("Удалить запись от %1?").arg(shownTime(*e));
+    if (MessageBox::show(this, MessageKind::Question, question) != MessageAnswer::Yes) {
+        return;
+    }
+    if (!store_->remove(id)) {
+        MessageBox::show(this, MessageKind::Refusal, QStringLiteral("Не удалось удалить запись."));
+    }
+    reload(person());
+}
+
+void JournalWindow::Command3_Click() {
+    if (entries_.isEmpty()) {
+        return;
+    }
+    const QString path =
+        SystemDialogs::saveFileName(this, QStringLiteral("Экспорт записей"),
+                                    fileNameFor(person(), QStringLiteral(" - журнал.csv")),
+                                    QStringLiteral("Таблица CSV (*.csv)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    QString error;
+    if (!writeCsv(path, entries_, &error)) {
+        MessageBox::show(this, MessageKind::Refusal,
+                         QStringLiteral("Не удалось сохранить записи в файл.\n") + error);
+        return;
+    }
+    MessageBox::show(this, MessageKind::Information,
+                     QStringLiteral("Записи сохранены в файл\n") + QDir::toNativeSeparators(path));
+}
+
+std::optional<ReportContent> JournalWindow::reportContent() const {
+    const Entry* e = currentEntry();
+    if (!e && !entries_.isEmpty()) {
+        e = &entries_.front();
+    }
+    QList<TrendPoint> trend;
+    for (const Entry& entry : entries_) {
+        trend.append(pointOf(entry));
+    }
+    if (!e && pending_ && !recorded_) {
+        e = &*pending_;
+        if (pending_->person == person()) {
+            trend.append(pointOf(*pending_));
+        }
+    }
+    if (!e) {
+        return std::nullopt;
+    }
+    ReportContent c;
+    c.person = e->person;
+    c.taken = e->takenLocal();
+    c.inputs = e->inputs;
+    c.calendarAge = e->calendarAge;
+    c.dueAge = e->dueAge.toDouble();
+    c.biologicalAge = e->biologicalAge.toDouble();
+    c.difference = e->difference.toDouble();
+    c.conclusion = e->conclusion;
+    c.version = e->version;
+    c.trend = std::move(trend);
+    return c;
+}
+
+void JournalWindow::Command4_Click() {
+    const std::optional<ReportContent> content = reportContent();
+    if (!content) {
+        return;
+    }
+    const QString path =
+        SystemDialogs::saveFileName(this, QStringLiteral("Отчет PDF"),
+                                    fileNameFor(content->person, QStringLiteral(" - отчет.pdf")),
+                                    QStringLiteral("Документ PDF (*.pdf)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    QString error;
+    if (!writeReportPdf(path, *content, &error)) {
+        MessageBox::show(this, MessageKind::Refusal, error);
+        return;
+    }
+    MessageBox::show(this, MessageKind::Information,
+                     QStringLiteral("Отчет сохранен в файл\n") + QDir::toNativeSeparators(path));
+}
+
+void JournalWindow::Command5_Click() {
+    const std::optional<ReportContent> content = reportContent();
+    if (!content) {
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    if (!SystemDialogs::choosePrinter(this, printer)) {
+        return;
+    }
+    if (!printReport(printer, *content)) {
+        MessageBox::show(this, MessageKind::Refusal,
+                         QStringLiteral("Не удалось напечатать отчет."));
+    }
+}
+
+void JournalWindow::Command7_Click() {
+    const QString question =
+        QStringLiteral("Переименовать старый файл журнала и начать новый журнал? Старый файл "
+                       "останется в той же папке.");
+    if (MessageBox::show(this, MessageKind::Question, question) != MessageAnswer::Yes) {
+        return;
+    }
+    const QString moved = store_->moveAsideAndStartNew();
+    if (moved.isEmpty()) {
+        MessageBox::show(this, MessageKind::Refusal,
+                         QStringLiteral("Не удалось переименовать старый файл журнала."));
+    } else {
+        MessageBox::show(
+            this, MessageKind::Information,
+            QStringLiteral("Старый журнал сохранен под именем\n%1\nНачат новый журнал.")
+                .arg(QDir::toNativeSeparators(moved)));
+    }
+    showStoreState();
+    reload(person());
+}
+
+} // namespace kelvora::journal

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "journal/JournalEntry.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSortFilterProxyModel;
+class QStandardItemModel;
+class QTableView;
+
+namespace kelvora::journal {
+
+class JournalStore;
+class TrendChart;
+struct ReportContent;
+
+// "Журнал результатов": one person's recorded results, newest first, their trend, and the
+// commands to record the result now shown, delete an entry, export the entries as CSV and
+// save or print the one-page report. The list at the top switches between the people who
+// have entries.
+class JournalWindow : public QDialog {
+    Q_OBJECT
+public:
+    // Column of the entries' table.
+    enum Column { Taken, CalendarAge, DueAge, BiologicalAge, Difference, Verdict, ColumnCount };
+
+    // `person` is whose entries are shown first. `pending` is the result the window was
+    // opened from, which "Записать результат" records once (its own person); without it the
+    // button is hidden. The store's file is `storePath`.
+    JournalWindow(QWidget* parent, const QString& person, std::optional<Entry> pending,
+                  const QString& storePath);
+    ~JournalWindow() override;
+
+    QString person() const;
+    void showPerson(const QString& person);
+
+    // The entries in the table's order, as shown.
+    QList<Entry> shownEntries() const;
+    // The entry of the table's current row, or nullptr.
+    const Entry* currentEntry() const;
+
+    // The buttons' commands.
+    void Command1_Click(); // "Записать результат"
+    void Command2_Click(); // "Удалить запись…"
+    void Command3_Click(); // "Экспорт CSV…"
+    void Command4_Click(); // "Отчет PDF…"
+    void Command5_Click(); // "Печать…"
+    void Command7_Click(); // "Начать новый журнал…" (damaged or newer file)
+
+    // The report of the current entry (or the newest, or the result not yet recorded), with
+    // the person's trend.
+    std::optional<ReportContent> reportContent() const;
+
+private:
+    void reload(const QString& person);
+    void fillTable();
+    void updateButtons();
+    void showStoreState();
+    int entryIndexOfRow(int proxyRow) const;
+
+    std::unique_ptr<JournalStore> store_;
+    std::optional<Entry> pending_;
+    bool recorded_ = false;
+    QList<Entry> entries_; // the person's, newest first
+
+    QComboBox* people_ = nullptr;
+    QLabel* peopleCaption_ = nullptr;
+    QLabel* problem_ = nullptr;
+    QTableView* table_ = nullptr;
+    QStandardItemModel* model_ = nullptr;
+    QSortFilterProxyModel* sorted_ = nullptr;
+    TrendChart* chart_ = nullptr;
+    QPushButton* record_ = nullptr;
+    QPushButton* remove_ = nullptr;
+    QPushButton* exportCsv_ = nullptr;
+    QPushButton* reportPdf_ = nullptr;
+    QPushButton* print_ = nullptr;
+    QPushButton* startNew_ = nullptr;
+    QPushButton* close_ = nullptr;
+};
+
+// The verdict's first sentence (its title line), as the table shows it.
+QString verdictTitle(const QString& conclusion);
+
+} // namespace kelvora::journal

@@ -1,0 +1,49 @@
+#include "journal/SystemDialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStandardPaths>
+
+namespace kelvora::journal {
+
+namespace {
+DialogScript* script = nullptr;
+} // namespace
+
+DialogScript::DialogScript() : previous_(script) {
+    script = this;
+}
+
+DialogScript::~DialogScript() {
+    script = previous_;
+}
+
+QString SystemDialogs::saveFileName(QWidget* parent, const QString& caption,
+                                    const QString& suggested, const QString& filter) {
+    if (script) {
+        script->suggested_.append(suggested);
+        return script->saves_.isEmpty() ? QString() : script->saves_.takeFirst();
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileDialog::getSaveFileName(parent, caption, QDir(folder).filePath(suggested), filter);
+}
+
+bool SystemDialogs::choosePrinter(QWidget* parent, QPrinter& printer) {
+    if (script) {
+        ++script->printDialogs_;
+        const QString path = script->prints_.isEmpty() ? QString() : script->prints_.takeFirst();
+        if (path.isEmpty()) {
+            return false;
+        }
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        return true;
+    }
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QStringLiteral("Печать отчета"));
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace kelvora::journal
