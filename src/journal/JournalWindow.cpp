@@ -11,6 +11,7 @@
 #include "platform/Twips.h"
 #include "platform/Vstiles.h"
 
+#include <QAbstractTableModel>
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
@@ -20,11 +21,13 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSortFilterProxyModel>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace kelvora::journal {
 
@@ -33,9 +36,6 @@ namespace {
 using platform::MessageAnswer;
 using platform::MessageBox;
 using platform::MessageKind;
-
-constexpr int kSortRole = Qt::UserRole;
-constexpr int kEntryRole = Qt::UserRole + 1;
 
 QString years(double value, bool sign = false) {
     const QString text = QLocale(QLocale::Russian, QLocale::Russia).toString(value, 'f', 1);
@@ -81,6 +81,151 @@ QString verdictTitle(const QString& conclusion) {
     return (end < 0 ? conclusion : conclusion.left(end)).trimmed();
 }
 
+// The table's rows: the person's entries in the order the user sorted them (newest first at
+// the start), texts made when they are shown. Sorting compares the values, not the texts.
+class EntryTable : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setEntries(const QList<Entry>& entries, int column, Qt::SortOrder order) {
+        beginResetModel();
+        entries_ = &entries;
+        verdicts_.clear();
+        verdicts_.reserve(entries.size());
+        for (const Entry& e : entries) {
+            verdicts_.append(verdictTitle(e.conclusion));
+        }
+        rows_.resize(static_cast<std::size_t>(entries.size()));
+        std::iota(rows_.begin(), rows_.end(), 0);
+        arrange(column, order);
+        endResetModel();
+    }
+
+    // The index in the entries of a row as shown.
+    int entryAt(int row) const {
+        return row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[std::size_t(row)] : -1;
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : JournalWindow::ColumnCount;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const int i = entryAt(index.row());
+        if (i < 0) {
+            return {};
+        }
+        const Entry& e = (*entries_)[i];
+        if (role == Qt::TextAlignmentRole) {
+            const bool text =
+                index.column() == JournalWindow::Taken || index.column() == JournalWindow::Verdict;
+            return QVariant::fromValue(Qt::Alignment(text ? Qt::AlignLeft | Qt::AlignVCenter
+                                                          : Qt::AlignRight | Qt::AlignVCenter));
+        }
+        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole) {
+            return {};
+        }
+        switch (index.column()) {
+        case JournalWindow::Taken:
+            return shownTime(e);
+        case JournalWindow::CalendarAge:
+            return QString::number(e.calendarAge);
+        case JournalWindow::DueAge:
+            return years(e.dueAge.toDouble());
+        case JournalWindow::BiologicalAge:
+            return years(e.biologicalAge.toDouble());
+        case JournalWindow::Difference:
+            return years(e.difference.toDouble(), true);
+        default:
+            return verdicts_[i];
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        // Short captions keep the verdict in view; the tooltip and a screen reader get the
+        // full name of the column.
+        static const QStringList captions{
+            QStringLiteral("Дата и время"), QStringLiteral("Возраст, лет"),
+            QStringLiteral("Должный, лет"), QStringLiteral("Биологический, лет"),
+            QStringLiteral("Разница, лет"), QStringLiteral("Вывод"),
+        };
+        static const QStringList full{
+            QStringLiteral("Дата и время записи"),
+            QStringLiteral("Календарный возраст, лет"),
+            QStringLiteral("Должный биологический возраст, лет"),
+            QStringLiteral("Биологический возраст, лет"),
+            QStringLiteral("Разница биологического и должного возраста, лет"),
+            QStringLiteral("Вывод"),
+        };
+        if (orientation == Qt::Horizontal && section >= 0 && section < captions.size()) {
+            if (role == Qt::DisplayRole) {
+                return captions[section];
+            }
+            if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole) {
+                return full[section];
+            }
+        }
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+    void sort(int column, Qt::SortOrder order) override {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = persistentIndexList();
+        std::vector<int> entriesBefore;
+        for (const QModelIndex& index : before) {
+            entriesBefore.push_back(entryAt(index.row()));
+        }
+        arrange(column, order);
+        std::vector<int> rowOf(rows_.size());
+        for (std::size_t row = 0; row < rows_.size(); ++row) {
+            rowOf[std::size_t(rows_[row])] = static_cast<int>(row);
+        }
+        QModelIndexList after;
+        for (qsizetype k = 0; k < before.size(); ++k) {
+            const int entry = entriesBefore[std::size_t(k)];
+            after.append(entry < 0 ? QModelIndex()
+                                   : index(rowOf[std::size_t(entry)], before[k].column()));
+        }
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+private:
+    void arrange(int column, Qt::SortOrder order) {
+        const QList<Entry>& e = *entries_;
+        const auto less = [&](int a, int b) {
+            switch (column) {
+            case JournalWindow::Taken:
+                return e[a].takenUtc < e[b].takenUtc;
+            case JournalWindow::CalendarAge:
+                return e[a].calendarAge < e[b].calendarAge;
+            case JournalWindow::DueAge:
+                return e[a].dueAge < e[b].dueAge;
+            case JournalWindow::BiologicalAge:
+                return e[a].biologicalAge < e[b].biologicalAge;
+            case JournalWindow::Difference:
+                return e[a].difference < e[b].difference;
+            default:
+                return QString::localeAwareCompare(verdicts_[a], verdicts_[b]) < 0;
+            }
+        };
+        // Equal values keep the newest first.
+        std::sort(rows_.begin(), rows_.end());
+        if (order == Qt::AscendingOrder) {
+            std::stable_sort(rows_.begin(), rows_.end(), less);
+        } else {
+            std::stable_sort(rows_.begin(), rows_.end(), [&](int a, int b) { return less(b, a); });
+        }
+    }
+
+    const QList<Entry>* entries_ = nullptr;
+    QStringList verdicts_;
+    std::vector<int> rows_;
+};
+
 JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::optional<Entry> pending,
                              const QString& storePath)
     : QDialog(parent), store_(std::make_unique<JournalStore>(storePath)),
@@ -122,23 +267,12 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     problemRow->addWidget(startNew_, 0, Qt::AlignTop);
     layout->addLayout(problemRow);
 
-    model_ = new QStandardItemModel(0, ColumnCount, this);
-    model_->setHorizontalHeaderLabels({
-        QStringLiteral("Дата и время"),
-        QStringLiteral("Календарный возраст, лет"),
-        QStringLiteral("Должный биол. возраст, лет"),
-        QStringLiteral("Биологический возраст, лет"),
-        QStringLiteral("Разница, лет"),
-        QStringLiteral("Вывод"),
-    });
-    sorted_ = new QSortFilterProxyModel(this);
-    sorted_->setSourceModel(model_);
-    sorted_->setSortRole(kSortRole);
+    model_ = new EntryTable(this);
 
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("Grid1"));
     table_->setAccessibleName(QStringLiteral("Записи"));
-    table_->setModel(sorted_);
+    table_->setModel(model_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -149,7 +283,8 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    table_->sortByColumn(Taken, Qt::DescendingOrder);
+    table_->horizontalHeader()->setSortIndicator(Taken, Qt::DescendingOrder);
+    table_->horizontalHeader()->setResizeContentsPrecision(100);
 
     chart_ = new TrendChart(this);
     chart_->setObjectName(QStringLiteral("Chart1"));
@@ -252,46 +387,25 @@ void JournalWindow::reload(const QString& person) {
     updateButtons();
 }
 
-void JournalWindow::fillTable() {
-    model_->removeRows(0, model_->rowCount());
-    model_->setRowCount(static_cast<int>(entries_.size()));
-    const auto put = [this](int row, int column, const QString& text, const QVariant& key) {
-        auto* item = new QStandardItem(text);
-        item->setData(key, kSortRole);
-        item->setEditable(false);
-        if (column != Taken && column != Verdict) {
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        }
-        model_->setItem(row, column, item);
-        return item;
-    };
-    for (int row = 0; row < entries_.size(); ++row) {
-        const Entry& e = entries_[row];
-        put(row, Taken, shownTime(e), e.takenUtc)->setData(row, kEntryRole);
-        put(row, CalendarAge, QString::number(e.calendarAge), e.calendarAge);
-        put(row, DueAge, years(e.dueAge.toDouble()), static_cast<qlonglong>(e.dueAge.raw()));
-        put(row, BiologicalAge, years(e.biologicalAge.toDouble()),
-            static_cast<qlonglong>(e.biologicalAge.raw()));
-        put(row, Difference, years(e.difference.toDouble(), true),
-            static_cast<qlonglong>(e.difference.raw()));
-        const QString verdict = verdictTitle(e.conclusion);
-        put(row, Verdict, verdict, verdict);
+void JournalWindow::fillTable(bool fitColumns) {
+    const QHeaderView* header = table_->horizontalHeader();
+    model_->setEntries(entries_, header->sortIndicatorSection(), header->sortIndicatorOrder());
+    if (fitColumns) {
+        table_->resizeColumnsToContents();
     }
-    table_->resizeColumnsToContents();
     if (!entries_.isEmpty()) {
         table_->selectRow(0);
-        table_->setCurrentIndex(sorted_->index(0, 0));
+        table_->setCurrentIndex(model_->index(0, 0));
     }
 }
 
-int JournalWindow::entryIndexOfRow(int proxyRow) const {
-    const QModelIndex source = sorted_->mapToSource(sorted_->index(proxyRow, Taken));
-    return source.isValid() ? model_->item(source.row(), Taken)->data(kEntryRole).toInt() : -1;
+int JournalWindow::entryIndexOfRow(int row) const {
+    return model_->entryAt(row);
 }
 
 QList<Entry> JournalWindow::shownEntries() const {
     QList<Entry> shown;
-    for (int row = 0; row < sorted_->rowCount(); ++row) {
+    for (int row = 0; row < model_->rowCount(); ++row) {
         shown.append(entries_[entryIndexOfRow(row)]);
     }
     return shown;
@@ -331,7 +445,20 @@ void JournalWindow::Command1_Click() {
         return;
     }
     recorded_ = true;
-    reload(entry.person);
+    if (entry.person != person() || !people_->isEnabled()) {
+        reload(entry.person);
+        return;
+    }
+    // The person shown: the new entry joins the table and the chart without reading the
+    // person's entries again.
+    entries_.prepend(entry);
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& a, const Entry& b) { return a.takenUtc > b.takenUtc; });
+    fillTable(false);
+    QList<TrendPoint> points = chart_->plot().points();
+    points.append(pointOf(entry));
+    chart_->setPoints(std::move(points));
+    updateButtons();
 }
 
 void JournalWindow::Command2_Click() {

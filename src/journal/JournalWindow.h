@@ -11,12 +11,11 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QSortFilterProxyModel;
-class QStandardItemModel;
 class QTableView;
 
 namespace kelvora::journal {
 
+class EntryTable;
 class JournalStore;
 class TrendChart;
 struct ReportContent;
@@ -60,7 +59,7 @@ public:
 
 private:
     void reload(const QString& person);
-    void fillTable();
+    void fillTable(bool fitColumns = true);
     void updateButtons();
     void showStoreState();
     int entryIndexOfRow(int proxyRow) const;
@@ -74,8 +73,7 @@ private:
     QLabel* peopleCaption_ = nullptr;
     QLabel* problem_ = nullptr;
     QTableView* table_ = nullptr;
-    QStandardItemModel* model_ = nullptr;
-    QSortFilterProxyModel* sorted_ = nullptr;
+    EntryTable* model_ = nullptr;
     TrendChart* chart_ = nullptr;
     QPushButton* record_ = nullptr;
     QPushButton* remove_ = nullptr;

@@ -340,10 +340,19 @@ void TrendPlot::paint(QPainter& p, const QRectF& area, qreal unit, qreal deviceR
     for (int i = 0; i < points_.size(); ++i) {
         xs[i].setX(xAt(points_[i].when.toMSecsSinceEpoch()));
     }
+    // Dense data (more than one point per four columns) is drawn as one bar per column from
+    // the column's lowest to its highest value, joined to the previous column's last value:
+    // plain rectangles, cheap however many points there are. Sparse data is a smooth line.
+    const bool dense = points_.size() * 4 > columns;
+    const qreal columnWidth = plot.width() / columns;
     for (const Series& s : series) {
         QPolygonF line;
-        line.reserve(std::min<qsizetype>(points_.size(), 2 * columns));
+        QList<QRectF> bars;
+        QList<QLineF> joins;
+        const qreal width = s.width * unit;
         int i = 0;
+        int previousColumn = -2;
+        double previousLast = 0;
         while (i < points_.size()) {
             const int column = columnOf(xs[i].x());
             int j = i;
@@ -354,21 +363,49 @@ void TrendPlot::paint(QPainter& p, const QRectF& area, qreal unit, qreal deviceR
                 lo = std::min(lo, points_[j].*s.value);
                 hi = std::max(hi, points_[j].*s.value);
             }
-            if (i == j) {
-                line.append(QPointF(xs[i].x(), yAt(lo)));
+            const double first = points_[i].*s.value;
+            const double last = points_[j].*s.value;
+            const qreal x = i == j ? xs[i].x() : plot.left() + (column + 0.5) * columnWidth;
+            if (dense) {
+                // A gap of a few columns is bridged by the bar itself.
+                const bool near = previousColumn >= 0 && previousColumn >= column - 4;
+                if (near) {
+                    lo = std::min(lo, previousLast);
+                    hi = std::max(hi, previousLast);
+                } else if (previousColumn >= 0) {
+                    joins.append(QLineF(plot.left() + (previousColumn + 0.5) * columnWidth,
+                                        yAt(previousLast), x, yAt(first)));
+                }
+                const qreal top = yAt(hi) - width / 2;
+                const qreal left = plot.left() + (near ? previousColumn + 1 : column) * columnWidth;
+                const qreal right = plot.left() + (column + 1) * columnWidth;
+                bars.append(
+                    QRectF(left, top, std::max(right - left, width), yAt(lo) - yAt(hi) + width));
+            } else if (i == j || hi == lo) {
+                line.append(QPointF(x, yAt(lo)));
             } else {
                 // Enter at the side the column's first value is nearer to, leave at the other.
-                const qreal x = plot.left() + (column + 0.5) * plot.width() / columns;
-                const bool rising = points_[i].*s.value <= points_[j].*s.value;
+                const bool rising = first <= last;
                 line.append(QPointF(x, yAt(rising ? lo : hi)));
-                if (hi != lo) {
-                    line.append(QPointF(x, yAt(rising ? hi : lo)));
-                }
+                line.append(QPointF(x, yAt(rising ? hi : lo)));
             }
+            previousColumn = column;
+            previousLast = last;
             i = j + 1;
         }
-        lastVertices_ = std::max(lastVertices_, static_cast<int>(line.size()));
-        p.setPen(QPen(s.colour, s.width * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        lastVertices_ =
+            std::max(lastVertices_, static_cast<int>(dense ? 2 * bars.size() : line.size()));
+        if (dense) {
+            p.setRenderHint(QPainter::Antialiasing, false);
+            for (const QRectF& bar : bars) {
+                p.fillRect(bar, s.colour);
+            }
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(QPen(s.colour, width, Qt::SolidLine, Qt::FlatCap));
+            p.drawLines(joins);
+            continue;
+        }
+        p.setPen(QPen(s.colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(line);
         if (s.marked && markers) {

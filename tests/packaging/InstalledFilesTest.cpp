@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QMap>
 #include <QPainter>
+#include <QProcess>
+#include <QSet>
 #include <QSvgRenderer>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -208,6 +210,40 @@ TEST_F(InstalledFiles, AppStreamDataNamesTheMenuEntryTheReleaseAndShippedScreens
             installed(QStringLiteral("share/doc/%1/screenshots/%2")
                           .arg(QStringLiteral(KELVORA_PACKAGE_NAME), url.mid(base.size())));
         EXPECT_FALSE(QImage(shipped).isNull()) << shipped.toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The journal's module lies where the installed program looks for it, and it needs nothing of
+// the program's floors that the installed program does not export.
+TEST_F(InstalledFiles, JournalModuleLiesWhereTheProgramLooks) {
+    const QString module = QDir::cleanPath(
+        installed(QStringLiteral("bin/") + QStringLiteral(KELVORA_MODULE_DIR_FROM_BINARY) +
+                  QStringLiteral("/kelvora-journal.so")));
+    ASSERT_TRUE(QFileInfo::exists(module)) << module.toStdString();
+    const auto symbols = [](const QStringList& arguments) {
+        QProcess nm;
+        nm.start(QStringLiteral("nm"), arguments);
+        nm.waitForFinished();
+        QSet<QString> names;
+        for (const QString& line : QString::fromLatin1(nm.readAllStandardOutput()).split('\n')) {
+            const QString name = line.section(QLatin1Char(' '), -1);
+            if (name.contains(QStringLiteral("7kelvora"))) {
+                names.insert(name);
+            }
+        }
+        return names;
+    };
+    const QSet<QString> needed =
+        symbols({QStringLiteral("-D"), QStringLiteral("--undefined-only"), module});
+    const QSet<QString> exported = symbols({QStringLiteral("-D"), QStringLiteral("--defined-only"),
+                                            installed(QStringLiteral("bin/kelvora"))});
+    EXPECT_FALSE(needed.isEmpty());
+    for (const QString& name : needed) {
+        EXPECT_TRUE(exported.contains(name)) << name.toStdString();
     }
 }
 

@@ -1,0 +1,282 @@
+// The journal window over a journal of 100,000 entries of 100 people (1,000 each):
+//
+//   - opening "Журнал результатов" with one person's table and chart, to its first paint;
+//   - "Записать результат": the durable write alone, and the whole click (write, then the
+//     table, list and chart read back);
+//   - repainting the chart (1,000 points, and 10,000 points of one person);
+//   - start-up of the program to its first frame, as built (the journal a module loaded on
+//     first use) against the same program with the journal linked in, in alternating fresh
+//     processes; `--today PROBE` adds another program's start-up probe to the same run (for
+//     example startup_program_probe of a build without the journal).
+//
+// Figures are medians with their minimum and maximum.
+//
+//   journal_window_bench [runs] [--today PROBE]   (default 15 runs; run it in an X server, e.g.
+//                                           under xvfb-run)
+
+#include "../startup/FirstPaint.h"
+
+#include "journal/JournalEntry.h"
+#include "journal/JournalStore.h"
+#include "journal/JournalWindow.h"
+#include "journal/TrendChart.h"
+#include "platform/MessageBox.h"
+#include "platform/Vstiles.h"
+#include "shell/Module1.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+using kelvora::journal::Entry;
+using kelvora::journal::JournalStore;
+using kelvora::journal::JournalWindow;
+
+constexpr int kPeople = 100;
+constexpr int kPerPerson = 1000;
+
+struct Spread {
+    double median = 0, min = 0, max = 0;
+};
+
+Spread spread(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    if (v.empty()) {
+        return {};
+    }
+    return {v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2, v.front(),
+            v.back()};
+}
+
+void print(const char* what, const Spread& s, const char* limit = "") {
+    std::printf("%-58s median %8.2f ms  (min %8.2f, max %8.2f)%s\n", what, s.median, s.min, s.max,
+                limit);
+}
+
+QString personName(int i) {
+    return QStringLiteral("Человек %1").arg(i, 3, 10, QLatin1Char('0'));
+}
+
+Entry entry(int person, int k) {
+    kelvora::assessment::InputValues v;
+    using kelvora::assessment::Input;
+    v.sex = person % 2 ? kelvora::Sex::Female : kelvora::Sex::Male;
+    v[Input::Age] = 20 + person % 60 + k / 100;
+    v[Input::BodyMass] = 60 + k % 30;
+    v[Input::Systolic] = 11 + k % 5;
+    v[Input::Diastolic] = 7 + k % 3;
+    v[Input::BreathHold] = 20 + k % 50;
+    v[Input::Balance] = 3 + k % 40;
+    v.answers[static_cast<std::size_t>(k % 27)] = true;
+    const QDateTime when = QDateTime(QDate(2020, 1, 1), QTime(9, 0), QTimeZone::utc())
+                               .addSecs(qint64(k) * 3 * 86400 + person * 60);
+    return kelvora::journal::makeEntry(
+        personName(person), v, kelvora::Calculate(kelvora::assessment::assessmentInputs(v)), when);
+}
+
+void fill(const QString& path) {
+    JournalStore store(path);
+    for (int p = 0; p < kPeople; ++p) {
+        QList<Entry> batch;
+        for (int k = 0; k < kPerPerson; ++k) {
+            batch.append(entry(p, k));
+        }
+        if (!store.addAll(batch)) {
+            std::fprintf(stderr, "cannot fill the journal: %s\n", qPrintable(store.lastError()));
+            std::exit(1);
+        }
+    }
+}
+
+// Wall time and this thread's processor time (steadier on a busy machine) since start().
+struct Timer {
+    QElapsedTimer wall;
+    double cpuStart = 0;
+    static double cpuNow() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    }
+    void start() {
+        wall.start();
+        cpuStart = cpuNow();
+    }
+    void into(std::vector<double>& wallMs, std::vector<double>& cpuMs) {
+        wallMs.push_back(double(wall.nsecsElapsed()) / 1e6);
+        cpuMs.push_back(cpuNow() - cpuStart);
+        start();
+    }
+};
+
+// Notes the widget's next paint (done once the event that carries it is delivered).
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* w) : w_(w) { w->installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == w_ && e->type() == QEvent::Paint) {
+            // The paint runs right after this, within the same delivery.
+            w_->removeEventFilter(this);
+            painted = true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* w_;
+};
+
+// One fresh start of a probe, to its first frame.
+double startOnce(const QString& program, const QStringList& arguments) {
+    QProcess child;
+    QElapsedTimer clock;
+    clock.start();
+    child.start(program, arguments);
+    if (!child.waitForReadyRead(60000) || !child.readAllStandardOutput().startsWith("painted")) {
+        std::fprintf(stderr, "%s did not paint: %s\n", qPrintable(program),
+                     child.readAllStandardError().constData());
+        std::exit(1);
+    }
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    child.waitForFinished();
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--start-linked") == 0) {
+        // The program with the journal linked in: the same start, with Qt's SQL and print
+        // support and the journal's code loaded at once, as a normal link would.
+        (void)&JournalStore::defaultPath;
+        kelvora::shell::MainOptions options;
+        options.mainWindowShown = [](QWidget& window) { new FirstPaint(&window); };
+        int one = 1;
+        return kelvora::shell::Main(one, argv, options);
+    }
+    int runs = 15;
+    QString today;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--today") == 0 && i + 1 < argc) {
+            today = QString::fromLocal8Bit(argv[++i]);
+        } else {
+            runs = std::max(3, std::atoi(argv[i]));
+        }
+    }
+    const QString self = QString::fromLocal8Bit(argv[0]);
+    QApplication app(argc, argv);
+    kelvora::platform::InitVisualStyles(app);
+    kelvora::platform::MessageScript quiet;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
+    QElapsedTimer fillClock;
+    fillClock.start();
+    fill(path);
+    std::printf("journal of %d entries over %d people written in %.1f s\n\n", kPeople * kPerPerson,
+                kPeople, double(fillClock.elapsed()) / 1000);
+
+    std::vector<double> open, record, click, repaint, repaintMany;
+    std::vector<double> openCpu, recordCpu, clickCpu, repaintCpu, repaintManyCpu;
+    for (int r = 0; r < runs; ++r) {
+        const int person = (r * 37) % kPeople;
+        Entry pending = entry(person, kPerPerson + r);
+        Timer clock;
+        clock.start();
+        auto window = std::make_unique<JournalWindow>(nullptr, personName(person), pending, path);
+        auto* chart = window->findChild<kelvora::journal::TrendChart*>();
+        PaintWatch watch(chart);
+        window->show();
+        while (!watch.painted) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        clock.into(open, openCpu);
+        chart->repaint();
+        clock.into(repaint, repaintCpu);
+        window->Command1_Click();
+        clock.into(click, clickCpu);
+        window.reset();
+
+        JournalStore store(path);
+        Entry another = entry(person, kPerPerson + runs + r);
+        clock.start();
+        store.add(another);
+        clock.into(record, recordCpu);
+    }
+    {
+        kelvora::journal::TrendChart chart;
+        QList<kelvora::journal::TrendPoint> points;
+        for (int k = 0; k < 10000; ++k) {
+            const Entry e = entry(1, k);
+            points.append({e.takenLocal(), double(e.calendarAge), e.dueAge.toDouble(),
+                           e.biologicalAge.toDouble()});
+        }
+        chart.setPoints(points);
+        chart.resize(900, 320);
+        PaintWatch watch(&chart);
+        chart.show();
+        while (!watch.painted) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        for (int r = 0; r < runs; ++r) {
+            Timer clock;
+            clock.start();
+            chart.repaint();
+            clock.into(repaintMany, repaintManyCpu);
+        }
+    }
+    std::printf("%d runs, one person of %d each time:\n", runs, kPeople);
+    print("open the window, table and chart painted", spread(open), "   (limit 200)");
+    print("  processor time", spread(openCpu));
+    print("record: the durable write alone", spread(record), "   (limit 20)");
+    print("  processor time", spread(recordCpu));
+    print("record: \"Записать результат\" with table and chart updated", spread(click));
+    print("  processor time", spread(clickCpu));
+    print("chart repaint, 1,000 points", spread(repaint), "   (limit 16)");
+    print("  processor time", spread(repaintCpu));
+    print("chart repaint, 10,000 points, 900 px wide", spread(repaintMany), "   (limit 16)");
+    print("  processor time", spread(repaintManyCpu));
+
+    std::vector<double> lazy, linked, todays;
+    for (int r = 0; r < runs; ++r) {
+        const bool lazyFirst = r % 2 == 0;
+        const auto lazyRun = [&] {
+            lazy.push_back(startOnce(QStringLiteral(KELVORA_PROGRAM_PROBE), {}));
+        };
+        const auto linkedRun = [&] {
+            linked.push_back(startOnce(self, {QStringLiteral("--start-linked")}));
+        };
+        if (lazyFirst) {
+            lazyRun();
+            linkedRun();
+        } else {
+            linkedRun();
+            lazyRun();
+        }
+        if (!today.isEmpty()) {
+            todays.push_back(startOnce(today, {}));
+        }
+    }
+    std::printf("\nstart-up to the first frame, %d fresh processes each:\n", runs);
+    print("the program (journal loaded on first use)", spread(lazy));
+    print("the same with the journal linked in", spread(linked));
+    if (!today.isEmpty()) {
+        print(qPrintable(QStringLiteral("given probe (%1)").arg(QFileInfo(today).fileName())),
+              spread(todays));
+    }
+    return 0;
+}
