@@ -3,7 +3,6 @@
 #include "journal/TrendChart.h"
 
 #include <QApplication>
-#include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -143,9 +142,11 @@ TEST(TrendChart, HoverShowsThePointsValues) {
     EXPECT_EQ(chart.pointAt(at + QPoint(30, 0)), -1);
     EXPECT_EQ(chart.pointAt(QPoint(at.x(), int(area.top()) + 1)), -1);
 
-    QHelpEvent help(QEvent::ToolTip, at, chart.mapToGlobal(at));
-    QApplication::sendEvent(&chart, &help);
-    EXPECT_TRUE(QToolTip::isVisible());
+    // The pointer resting on the point, through the real event loop: Qt's tooltip timer
+    // asks the chart, which shows the values.
+    QTest::mouseMove(&chart, at + QPoint(20, 0));
+    QTest::mouseMove(&chart, at);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
     EXPECT_EQ(QToolTip::text(), expected);
     QToolTip::hideText();
 }
