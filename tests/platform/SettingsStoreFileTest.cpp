@@ -33,8 +33,8 @@ namespace {
 using kelvora::platform::SettingsStore;
 
 const QString kName = QStringLiteral("Quelt_Programming");
-const QByteArray kDamaged("[Kelvora2]\nPresets\\LastIndex=1\nPresets\\_1_=survivor\n\x01\xff junk",
-                          62);
+// Readable up to its last line, which no INI store writes.
+const QByteArray kDamaged("[Kelvora2]\nPresets\\LastIndex=1\nPresets\\_1_=survivor\n\x01\xff junk");
 
 // The permission bits of a file, as the system keeps them.
 unsigned modeOf(const QString& file) {
