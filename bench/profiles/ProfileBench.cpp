@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         names->setEditText(QStringLiteral("Новый %1").arg(i));
         toolbar->Combo2_Change();
-        measure(saves, saveCpu, [&form] { form.Save1(); });
+        measure(saves, saveCpu, [&form] { form.profiles().Save1(); });
 
         const int pick = (i * 37) % names->count();
         names->setCurrentIndex(-1);
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
         measure(loads, loadCpu, [names, pick] { names->setCurrentIndex(pick); });
 
         names->setCurrentIndex(names->count() - 1);
-        measure(deletes, deleteCpu, [&form] { form.Del1(); });
+        measure(deletes, deleteCpu, [&form] { form.profiles().Del1(); });
     }
     std::printf("with 1,000 profiles, median of %d, wall (processor) time: save %.1f (%.1f) ms, "
                 "load %.1f (%.1f) ms, delete %.1f (%.1f) ms; %lld messages answered\n",

@@ -17,19 +17,17 @@ inline constexpr int kDefaultHealthLevel = 1;
 
 // The six slider inputs of the main window, in the order the window sets them up.
 struct SliderInput {
-    const char* slider;     // object name of the slider
-    const char* valueLabel; // object name of its value label
     int min;
     int max;
     int defaultValue;
 };
 inline constexpr std::array<SliderInput, 6> kSliderInputs{{
-    {"Slider2", "Label12", 5, 90, 25},   // calendar age, years
-    {"Slider3", "Label13", 10, 200, 65}, // body mass, kg (women)
-    {"Slider4", "Label15", 4, 36, 11},   // upper pressure, tens of mmHg
-    {"Slider5", "Label15", 4, 24, 8},    // lower pressure, tens of mmHg
-    {"Slider6", "Label7", 5, 300, 10},   // breath-hold, s (men)
-    {"Slider7", "Label5", 1, 300, 5},    // one-leg balance, s
+    {5, 90, 25},   // Slider2, calendar age, years
+    {10, 200, 65}, // Slider3, body mass, kg (women)
+    {4, 36, 11},   // Slider4, upper pressure, tens of mmHg
+    {4, 24, 8},    // Slider5, lower pressure, tens of mmHg
+    {5, 300, 10},  // Slider6, breath-hold, s (men)
+    {1, 300, 5},   // Slider7, one-leg balance, s
 }};
 
 // Value label texts. The unit words do not agree with the number (1 сек, 2 кг).

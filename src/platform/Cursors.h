@@ -15,10 +15,10 @@ const QCursor& handCursor();
 // that ratio set on the pixmap. Black outline, white fill, transparent elsewhere.
 QPixmap handCursorPixmap(qreal devicePixelRatio);
 
-// Cursor codes a control's Cursor property takes, in the classic numbering of the
-// standard mouse pointers. Codes without a shape of their own show the arrow.
+// The code of the hand among the cursor codes a control's Cursor property takes (the classic
+// numbering of the standard mouse pointers; codes without a shape of their own show the
+// arrow).
 inline constexpr short kHandCursorCode = 99;
-inline constexpr short kDefaultCursorCode = 0;
 
 // The cursor for a code: 0 and 1 the arrow, 2 cross, 3 I-beam, 5 and 15 size all,
 // 6 size NE-SW, 7 size N-S, 8 size NW-SE, 9 size W-E, 10 up arrow, 11 hourglass,

@@ -22,7 +22,6 @@ namespace kelvora::profiles {
 // Index numbers are never reused: a deleted profile leaves a hole, and the order of the
 // numbers is the listed order.
 inline constexpr char kApplicationName[] = "Quelt_Programming";
-inline constexpr char kRootSection[] = "Kelvora2";
 inline constexpr char kIndexSection[] = "Kelvora2\\Presets";
 inline constexpr char kCounterKey[] = "LastIndex";
 

@@ -269,7 +269,7 @@ void Form1::Form_Load(assessment::InputWidgets& w) {
     platform::ApplyFlatStyle(calculateButton_);
     platform::ApplyFlatStyle(stopwatchButton_);
     header_->prepareBanner();
-    LoadPresets();
+    profiles_->LoadPresets();
 }
 
 // Each column is a gap-free stack of 270-twip rows; statement 14 keeps its designed top at
@@ -305,56 +305,8 @@ int Form1::DiastolicMmHg() const {
     return inputs_->diastolicMmHg();
 }
 
-QString Form1::AgeString(int years) const {
-    return assessment::ageText(years);
-}
-
-void Form1::Slider2_Scroll(int value) {
-    inputs_->refresh(Input::Age, value);
-}
-
-void Form1::Slider3_Scroll(int value) {
-    inputs_->refresh(Input::BodyMass, value);
-}
-
-void Form1::Slider4_Scroll(int value) {
-    inputs_->refresh(Input::Systolic, value);
-}
-
-void Form1::Slider5_Scroll(int value) {
-    inputs_->refresh(Input::Diastolic, value);
-}
-
-void Form1::Slider6_Scroll(int value) {
-    inputs_->refresh(Input::BreathHold, value);
-}
-
-void Form1::Slider7_Scroll(int value) {
-    inputs_->refresh(Input::Balance, value);
-}
-
-void Form1::Option1_Click() {
-    inputs_->switchSex();
-}
-
 void Form1::Command1_Click() {
     inputs_->calculate();
-}
-
-void Form1::LoadPresets() {
-    profiles_->LoadPresets();
-}
-
-void Form1::Save1() {
-    profiles_->Save1();
-}
-
-void Form1::Del1() {
-    profiles_->Del1();
-}
-
-bool Form1::DelPreset(const QString& name) {
-    return profiles_->DelPreset(name);
 }
 
 void Form1::Command2_Click() {

@@ -15,8 +15,9 @@
 //
 // The window is the frame: it builds and places the parts and hands each subsystem its
 // widgets. The inputs' behaviour lives in assessment::InputPanel, which is also the one
-// door (assessment::InputDoor) through which other subsystems read and write the inputs.
-// The operations other code calls by name stay here as one-line forwarders.
+// door (assessment::InputDoor) through which other subsystems read and write the inputs;
+// the profile commands live on the profile toolbar. What stays here is the window's own
+// click handlers, which open the other windows.
 
 #include <QWidget>
 
@@ -54,34 +55,18 @@ public:
     assessment::InputPanel& inputs() const { return *inputs_; }
     assessment::InputDoor& door() const;
 
+    // The profile toolbar Toolbar1, with the profile commands.
+    profiles::ProfileToolbar& profiles() const { return *profiles_; }
+
     int SystolicMmHg() const;
     int DiastolicMmHg() const;
 
-    Q_INVOKABLE QString AgeString(int years) const;
-
 public slots:
-    // Label refreshes of Slider2 … Slider7.
-    void Slider2_Scroll(int value);
-    void Slider3_Scroll(int value);
-    void Slider4_Scroll(int value);
-    void Slider5_Scroll(int value);
-    void Slider6_Scroll(int value);
-    void Slider7_Scroll(int value);
-
-    // The sex switch.
-    void Option1_Click();
-
     // "Рассчитать".
     void Command1_Click();
 
     // Returns the About link to its rest look.
     void DisLink();
-
-    // The profile commands: fill the name box, save, delete, and remove a stored profile.
-    void LoadPresets();
-    void Save1();
-    void Del1();
-    bool DelPreset(const QString& name);
 
     // The stopwatch: "Секундомер" in plain mode, the breath-hold and balance rows' buttons
     // for their inputs.

@@ -62,7 +62,7 @@ TEST_F(ProfileCommandsTest, StartsWithEmptyBoxAndBothButtonsUnavailable) {
 TEST_F(ProfileCommandsTest, SaveIsAvailableOnlyForANameWithMoreThanSpaces) {
     typeName("   ");
     EXPECT_FALSE(saveButton()->isEnabled());
-    form->Save1(); // the command itself refuses too
+    form->profiles().Save1(); // the command itself refuses too
     ASSERT_EQ(script->shown().size(), 1);
     EXPECT_EQ(script->shown()[0].kind, MessageKind::Refusal);
     EXPECT_EQ(script->shown()[0].text, "Не задано имя профиля!");

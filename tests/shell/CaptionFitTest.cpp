@@ -124,11 +124,11 @@ TEST_F(ShellTest, EveryCaptionOfTheResultWindowFits) {
     expectEveryCaptionFits(result.get());
 
     // The widest ages the main window's inputs can produce.
-    result->setBiologicalAge(form->AgeString(-125));
-    result->setDueAge(form->AgeString(75));
-    result->setCalendarAge(form->AgeString(90));
+    result->setBiologicalAge(kelvora::assessment::ageText(-125));
+    result->setDueAge(kelvora::assessment::ageText(75));
+    result->setCalendarAge(kelvora::assessment::ageText(90));
     expectEveryCaptionFits(result.get());
-    result->setBiologicalAge(form->AgeString(202));
+    result->setBiologicalAge(kelvora::assessment::ageText(202));
     expectEveryCaptionFits(result.get());
 }
 

@@ -193,7 +193,7 @@ TEST_F(ShellTest, MouseDragUpdatesTheValueLabelAtEveryStep) {
     int changes = 0;
     for (int dx = 4; dx <= 200; dx += 4) {
         QTest::mouseMove(age, grip + QPoint(dx, 0));
-        EXPECT_EQ(text("Label12"), form->AgeString(age->Value()));
+        EXPECT_EQ(text("Label12"), kelvora::assessment::ageText(age->Value()));
         changes += text("Label12") != last ? 1 : 0;
         last = text("Label12");
     }
