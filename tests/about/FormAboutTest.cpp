@@ -1,4 +1,5 @@
 #include "AboutFixture.h"
+#include "support/TestKit.h"
 
 #include "about/BannerSurface.h"
 #include "about/FormAbout.h"
@@ -32,9 +33,7 @@ protected:
     }
 
     template <typename W = QWidget> W* find(const char* name) const {
-        W* w = about->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return kelvora::test::child<W>(about.get(), name);
     }
     QString text(const char* name) const { return find<QLabel>(name)->text(); }
 

@@ -1,4 +1,5 @@
 #include "AboutFixture.h"
+#include "support/TestKit.h"
 
 #include "about/BannerSurface.h"
 #include "about/FormAbout.h"
@@ -89,13 +90,11 @@ TEST_F(MainLinkTest, HoverTurnsRedAndTheHeaderAndBackgroundTurnItBlue) {
 // Runs `whileOpen` on the About window once it is up, then closes it with Escape. The wait
 // goes with `window`, so it never outlives the test.
 void onAboutWindow(QWidget* window, std::function<void(FormAbout*)> whileOpen) {
-    QTimer::singleShot(0, window, [whileOpen] {
-        auto* about = qobject_cast<FormAbout*>(QApplication::activeModalWidget());
-        EXPECT_NE(about, nullptr);
-        if (about != nullptr) {
-            whileOpen(about);
-            QTest::keyClick(about, Qt::Key_Escape);
-        }
+    kelvora::test::onNextModal(window, [whileOpen](QWidget* modal) {
+        auto* about = qobject_cast<FormAbout*>(modal);
+        ASSERT_NE(about, nullptr) << "the modal window is not the About window";
+        whileOpen(about);
+        QTest::keyClick(about, Qt::Key_Escape);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "controls/Slider.h"
 #include "platform/Vstiles.h"
 #include "shell/Form1.h"
+#include "support/TestKit.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -28,34 +29,20 @@ protected:
     }
 
     template <typename W = QWidget> W* find(const char* name) const {
-        W* w = form->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return kelvora::test::child<W>(form.get(), name);
     }
     int value(const char* sliderName) const {
         return find<kelvora::controls::Slider>(sliderName)->Value();
     }
     QString text(const char* labelName) const { return find<QLabel>(labelName)->text(); }
 
-    // Runs `act` on the modal window as soon as it is up (inside its own event loop). If
-    // `act` leaves it open it is closed, so a test never hangs; `opened` tells whether a
-    // modal window came up at all. The wait goes with the main window of the moment, so it
+    // Runs `act` on the next modal window (kelvora::test::onNextModal); `*opened` tells
+    // whether one came up at all. The wait goes with the main window of the moment, so it
     // never outlives this fixture.
     void whenModal(std::function<void(QWidget*)> act) {
-        opened = false;
-        QTimer::singleShot(0, form.get(), [this, act] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal) {
-                return;
-            }
-            opened = true;
-            act(modal);
-            if (QApplication::activeModalWidget() == modal) {
-                modal->close();
-            }
-        });
+        opened = kelvora::test::onNextModal(form.get(), std::move(act));
     }
 
     std::unique_ptr<kelvora::shell::Form1> form;
-    bool opened = false;
+    std::shared_ptr<bool> opened = std::make_shared<bool>(false);
 };

@@ -67,7 +67,7 @@ TEST_F(AidsTest, TypedValuesReachTheSlidersAndLabels) {
             QTest::keyClick(box(popup, "Text1"), Qt::Key_Return);
         });
         QTest::mouseClick(find<QLabel>(c.label), Qt::LeftButton);
-        ASSERT_TRUE(opened);
+        ASSERT_TRUE(*opened);
         EXPECT_EQ(value(c.slider), c.sliderValue);
         if (c.otherSlider) {
             EXPECT_EQ(value(c.otherSlider), c.otherValue);
@@ -125,7 +125,7 @@ TEST_F(AidsTest, PopupShowsTheKindAndTheCurrentValues) {
         });
         const QString before = text(c.label);
         QTest::mouseClick(find<QLabel>(c.label), Qt::LeftButton);
-        ASSERT_TRUE(opened);
+        ASSERT_TRUE(*opened);
         EXPECT_EQ(text(c.label), before);
     }
 }
@@ -136,7 +136,7 @@ TEST_F(AidsTest, EscapeAndTheCloseBoxChangeNothing) {
         QTest::keyClick(box(popup, "Text1"), Qt::Key_Escape);
     });
     QTest::mouseClick(find<QLabel>("Label12"), Qt::LeftButton);
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(*opened);
     EXPECT_EQ(value("Slider2"), 25);
     EXPECT_EQ(text("Label12"), QStringLiteral("25 лет"));
 
@@ -147,7 +147,7 @@ TEST_F(AidsTest, EscapeAndTheCloseBoxChangeNothing) {
         popup->close(); // the close box
     });
     QTest::mouseClick(find<QLabel>("Label12"), Qt::LeftButton);
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(*opened);
     EXPECT_EQ(value("Slider2"), 25);
 
     // Escape from the second box too.
@@ -156,22 +156,22 @@ TEST_F(AidsTest, EscapeAndTheCloseBoxChangeNothing) {
         QTest::keyClick(box(popup, "Text2"), Qt::Key_Escape);
     });
     QTest::mouseClick(find<QLabel>("Label15"), Qt::LeftButton);
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(*opened);
     EXPECT_EQ(text("Label15"), QStringLiteral("110 / 80"));
 }
 
 TEST_F(AidsTest, LabelsOfInputsThatDoNotApplyIgnoreClicks) {
     whenModal([](QWidget*) {});
     QTest::mouseClick(find<QLabel>("Label13"), Qt::LeftButton); // body mass, men chosen
-    EXPECT_FALSE(opened);
+    EXPECT_FALSE(*opened);
 
     QTest::mouseClick(find<QRadioButton>("Option1(1)"), Qt::LeftButton);
     whenModal([](QWidget*) {});
     QTest::mouseClick(find<QLabel>("Label7"), Qt::LeftButton); // breath-hold, women chosen
-    EXPECT_FALSE(opened);
+    EXPECT_FALSE(*opened);
     whenModal([](QWidget*) {});
     QTest::mouseClick(find<QLabel>("Label13"), Qt::LeftButton);
-    EXPECT_TRUE(opened);
+    EXPECT_TRUE(*opened);
     QApplication::processEvents();
 }
 
@@ -194,7 +194,7 @@ TEST_F(AidsTest, EnterOrF2OnASliderOpensThePopup) {
         QWidget* s = find(c.slider);
         s->setFocus();
         QTest::keyClick(s, c.key);
-        ASSERT_TRUE(opened);
+        ASSERT_TRUE(*opened);
         EXPECT_EQ(tag, QString::fromLatin1(c.tag));
     }
     EXPECT_EQ(text("Label12"), QStringLiteral("30 лет"));
@@ -220,7 +220,7 @@ TEST_F(AidsTest, PopupStandsBesideTheValueLabelsAndOnTheScreen) {
             size = popup->frameGeometry().size();
         });
         QTest::mouseClick(find<QLabel>(c.label), Qt::LeftButton);
-        ASSERT_TRUE(opened);
+        ASSERT_TRUE(*opened);
         const int wantX = main.x() + main.width() - 80;
         const int wantY = main.y() - (main.height() - form->height()) + c.topOffsetPx;
         EXPECT_EQ(at.y(), wantY);

@@ -55,9 +55,7 @@ protected:
         return *stopwatch;
     }
     template <typename W = QWidget> W* part(const char* name) const {
-        W* w = stopwatch->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return kelvora::test::child<W>(stopwatch.get(), name);
     }
     void click(const char* name) { QTest::mouseClick(part(name), Qt::LeftButton); }
     QTimer* timer(const char* name) const { return part<QTimer>(name); }
@@ -173,7 +171,7 @@ TEST_F(AidsTest, OkOfTheStopwatchReachesItsInput) {
                               Qt::LeftButton);
         });
         QTest::mouseClick(find(c.button), Qt::LeftButton);
-        ASSERT_TRUE(opened);
+        ASSERT_TRUE(*opened);
         EXPECT_EQ(text(c.label), QString::fromUtf8(c.shown));
     }
 }
@@ -452,7 +450,7 @@ TEST_F(AidsTest, StopwatchButtonsOpenItForTheirInputs) {
                 2);
         });
         QTest::mouseClick(find(c.button), Qt::LeftButton);
-        ASSERT_TRUE(opened);
+        ASSERT_TRUE(*opened);
         EXPECT_EQ(tag, c.tag);
         EXPECT_EQ(okShown, c.tag != StopwatchTag::Plain);
     }
@@ -469,7 +467,7 @@ TEST_F(AidsTest, ClosingWhileRunningWritesNothing) {
         sw->close();
     });
     QTest::mouseClick(find("Toolbar3Button1"), Qt::LeftButton);
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(*opened);
     EXPECT_EQ(text("Label5"), QStringLiteral("5 сек"));
     EXPECT_EQ(value("Slider7"), 5);
 }
@@ -482,7 +480,7 @@ TEST_F(AidsTest, AWaitForAModalWindowGoesWithItsWindow) {
     reload();
     whenModal([](QWidget*) {});
     QTest::mouseClick(find("Command2"), Qt::LeftButton);
-    EXPECT_TRUE(opened);
+    EXPECT_TRUE(*opened);
     EXPECT_FALSE(ran);
 }
 
@@ -490,7 +488,7 @@ TEST_F(AidsTest, BreathHoldStopwatchFollowsTheSex) {
     QTest::mouseClick(find<QRadioButton>("Option1(1)"), Qt::LeftButton);
     whenModal([](QWidget*) {});
     QTest::mouseClick(find("Toolbar2Button1"), Qt::LeftButton);
-    EXPECT_FALSE(opened);
+    EXPECT_FALSE(*opened);
 }
 
 } // namespace

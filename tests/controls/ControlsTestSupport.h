@@ -8,6 +8,7 @@
 
 #include "controls/Slider.h"
 #include "platform/Twips.h"
+#include "support/TestKit.h"
 
 #include <QTest>
 
@@ -16,25 +17,16 @@
 
 namespace kelvora::controls::test {
 
-// Installs a palette whose edge and face colours differ clearly from each other and from
-// the focus orange; puts the previous one back on destruction.
-class TestPalette {
-public:
-    TestPalette() : saved_(QApplication::palette()) {
-        QPalette palette = saved_;
-        palette.setColor(QPalette::Button, QColor(212, 208, 200));
-        palette.setColor(QPalette::Dark, QColor(128, 128, 128));
-        palette.setColor(QPalette::Light, QColor(255, 255, 255));
-        palette.setColor(QPalette::Highlight, QColor(10, 36, 106));
-        QApplication::setPalette(palette);
-    }
-    ~TestPalette() { QApplication::setPalette(saved_); }
-    TestPalette(const TestPalette&) = delete;
-    TestPalette& operator=(const TestPalette&) = delete;
-
-private:
-    QPalette saved_;
-};
+// The application's palette with edge and face colours that differ clearly from each other
+// and from the focus orange; install it with kelvora::test::TestPalette.
+inline QPalette edgePalette() {
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Button, QColor(212, 208, 200));
+    palette.setColor(QPalette::Dark, QColor(128, 128, 128));
+    palette.setColor(QPalette::Light, QColor(255, 255, 255));
+    palette.setColor(QPalette::Highlight, QColor(10, 36, 106));
+    return palette;
+}
 
 // The image of a widget as it is drawn now, in device-independent pixels.
 inline QImage imageOf(QWidget& widget) {

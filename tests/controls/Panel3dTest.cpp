@@ -14,12 +14,13 @@
 #include <vector>
 
 using kelvora::controls::Panel3d;
+using kelvora::controls::test::edgePalette;
 using kelvora::controls::test::imageOf;
 using kelvora::controls::test::repeat;
-using kelvora::controls::test::TestPalette;
 using kelvora::platform::SystemColor;
 using kelvora::platform::systemColor;
 using kelvora::platform::twipsRect;
+using kelvora::test::TestPalette;
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST(Panel3dLayout, LinesFollowEverySizeAndKeepTheirFixedStarts) {
 }
 
 TEST(Panel3dPixels, DarkAndLightLinesLieWhereTheLayoutPutsThem) {
-    TestPalette palette;
+    TestPalette palette(edgePalette());
     struct Case {
         double w, h;
         std::vector<std::string> rows;
@@ -113,7 +114,7 @@ TEST(Panel3dPixels, DarkAndLightLinesLieWhereTheLayoutPutsThem) {
 
 TEST(Panel3dPixels, FollowAPaletteChange) {
     PanelHost host(150, 45);
-    TestPalette palette;
+    TestPalette palette(edgePalette());
     QPalette changed = QApplication::palette();
     changed.setColor(QPalette::Dark, QColor(0, 0, 160));
     QApplication::setPalette(changed);

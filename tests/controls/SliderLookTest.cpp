@@ -14,11 +14,12 @@
 
 using kelvora::controls::Panel3d;
 using kelvora::controls::Slider;
+using kelvora::controls::test::edgePalette;
 using kelvora::controls::test::imageOf;
 using kelvora::controls::test::SliderHost;
-using kelvora::controls::test::TestPalette;
 using kelvora::platform::SystemColor;
 using kelvora::platform::systemColor;
+using kelvora::test::TestPalette;
 using Look = Slider::Look;
 
 namespace {
@@ -63,7 +64,7 @@ struct FocusHost : SliderHost {
 } // namespace
 
 TEST(SliderLooks, ThumbAndFillLineShowTheLook) {
-    TestPalette palette;
+    TestPalette palette(edgePalette());
     struct Case {
         const char* what;
         std::function<void(FocusHost&)> setUp;

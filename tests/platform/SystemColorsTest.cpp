@@ -1,4 +1,5 @@
 #include "platform/SystemColors.h"
+#include "support/TestKit.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -12,33 +13,25 @@ namespace {
 
 // A palette with a colour of its own in every role the mapping reads, and a different
 // disabled text; the previous palette comes back on destruction.
-class DistinctPalette {
-public:
-    DistinctPalette() : saved_(QApplication::palette()) {
-        QPalette palette;
-        int n = 0;
-        for (QPalette::ColorRole role :
-             {QPalette::Button, QPalette::Dark, QPalette::Light, QPalette::ButtonText,
-              QPalette::Text, QPalette::Base, QPalette::WindowText, QPalette::Highlight,
-              QPalette::HighlightedText, QPalette::Window, QPalette::Mid}) {
-            palette.setColor(role, QColor(10 + n, 100 + 2 * n, 200 - 3 * n));
-            ++n;
-        }
-        palette.setColor(QPalette::Disabled, QPalette::Text, QColor(161, 162, 163));
-        QApplication::setPalette(palette);
+// A palette whose roles all differ from each other.
+QPalette distinctPalette() {
+    QPalette palette;
+    int n = 0;
+    for (QPalette::ColorRole role :
+         {QPalette::Button, QPalette::Dark, QPalette::Light, QPalette::ButtonText, QPalette::Text,
+          QPalette::Base, QPalette::WindowText, QPalette::Highlight, QPalette::HighlightedText,
+          QPalette::Window, QPalette::Mid}) {
+        palette.setColor(role, QColor(10 + n, 100 + 2 * n, 200 - 3 * n));
+        ++n;
     }
-    ~DistinctPalette() { QApplication::setPalette(saved_); }
-    DistinctPalette(const DistinctPalette&) = delete;
-    DistinctPalette& operator=(const DistinctPalette&) = delete;
-
-private:
-    QPalette saved_;
-};
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(161, 162, 163));
+    return palette;
+}
 
 } // namespace
 
 TEST(SystemColors, EachNameReadsItsPaletteRole) {
-    DistinctPalette distinct;
+    kelvora::test::TestPalette distinct(distinctPalette());
     const QPalette palette = QApplication::palette();
     struct Case {
         SystemColor name;
@@ -66,15 +59,13 @@ TEST(SystemColors, InactiveCaptionIsAMutedTintOfTheSelectionOverTheFace) {
     QPalette palette = QApplication::palette();
     palette.setColor(QPalette::Highlight, QColor(10, 36, 106));
     palette.setColor(QPalette::Button, QColor(212, 208, 200));
-    const QPalette saved = QApplication::palette();
-    QApplication::setPalette(palette);
+    kelvora::test::TestPalette installed(palette);
     // 40 % of the selection colour over 60 % of the face.
     EXPECT_EQ(systemColor(SystemColor::InactiveCaption), QColor(131, 139, 162));
-    QApplication::setPalette(saved);
 }
 
 TEST(SystemColors, APaletteChangeReachesTheNextRead) {
-    DistinctPalette distinct;
+    kelvora::test::TestPalette distinct(distinctPalette());
     const QColor before = systemColor(SystemColor::BtnFace);
     QPalette changed = QApplication::palette();
     changed.setColor(QPalette::Button, QColor(1, 2, 3));

@@ -423,15 +423,19 @@ TEST_F(ProfileCommandsTest, AFullIndexRefusesANewSaveAndKeepsTheProfileBeingResa
     EXPECT_EQ(raw()->value("Kelvora2/Presets/_32767_").toString(), "last");
 }
 
-TEST_F(ProfileCommandsTest, ButtonKeysDispatchExactly) {
+// Each button runs its own command: save stores and says so, delete asks first.
+TEST_F(ProfileCommandsTest, EachButtonRunsItsOwnCommand) {
     typeName("k");
-    auto* toolbar = form->findChild<kelvora::profiles::ProfileToolbar*>("Toolbar1");
-    ASSERT_NE(toolbar, nullptr);
-    toolbar->buttonClick("SAVE");
-    toolbar->buttonClick("delete");
-    EXPECT_TRUE(script->shown().isEmpty());
-    toolbar->buttonClick("save");
+    click(saveButton());
     EXPECT_EQ(lastMessage(), saved("k"));
+    EXPECT_EQ(listed(), QStringList{"k"});
+
+    typeName("k"); // selects the stored profile, so delete is available
+    ASSERT_TRUE(deleteButton()->isEnabled());
+    script->answerNext(kelvora::platform::MessageAnswer::No);
+    click(deleteButton());
+    EXPECT_EQ(lastMessage(), QStringLiteral("Вы действительно хотите удалить профиль 'k'?"));
+    EXPECT_EQ(listed(), QStringList{"k"});
 }
 
 // The real boxes: title, icon, buttons in Russian, Yes the default.

@@ -8,6 +8,7 @@
 #include "profiles/ProfileStore.h"
 #include "profiles/ProfileToolbar.h"
 #include "shell/Form1.h"
+#include "support/TestKit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -109,9 +110,7 @@ protected:
     }
 
     template <typename W = QWidget> W* find(const char* name) const {
-        W* w = form->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return kelvora::test::child<W>(form.get(), name);
     }
 
     QComboBox* nameBox() const { return find<QComboBox>("Combo2"); }

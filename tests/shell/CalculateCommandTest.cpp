@@ -30,22 +30,23 @@ struct Shown {
 // Presses "Рассчитать" for real; while the result window is up, reads it and closes it
 // the way the user would (`close` does it).
 Shown pressCalculate(QWidget* form, const std::function<void(ResultForm*)>& close) {
+    using kelvora::test::child;
     Shown shown;
-    QTimer::singleShot(0, form, [&] {
-        auto* result = qobject_cast<ResultForm*>(QApplication::activeModalWidget());
+    const auto opened = kelvora::test::onNextModal(form, [&](QWidget* modal) {
+        auto* result = qobject_cast<ResultForm*>(modal);
         if (!result) {
-            ADD_FAILURE() << "no modal result window";
+            ADD_FAILURE() << "the modal window is not the result window";
             return;
         }
         shown.wasModal = result->isModal() && result->isVisible();
-        shown.calendar = result->findChild<QLabel*>(QStringLiteral("Label2"))->text();
-        shown.due = result->findChild<QLabel*>(QStringLiteral("Label6"))->text();
-        shown.biological = result->findChild<QLabel*>(QStringLiteral("Label3"))->text();
-        shown.conclusion =
-            result->findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->toPlainText();
+        shown.calendar = child<QLabel>(result, "Label2")->text();
+        shown.due = child<QLabel>(result, "Label6")->text();
+        shown.biological = child<QLabel>(result, "Label3")->text();
+        shown.conclusion = child<QPlainTextEdit>(result, "Text1")->toPlainText();
         close(result);
     });
-    QTest::mouseClick(form->findChild<QWidget*>(QStringLiteral("Command1")), Qt::LeftButton);
+    QTest::mouseClick(child(form, "Command1"), Qt::LeftButton);
+    EXPECT_TRUE(*opened) << "no modal result window";
     return shown;
 }
 

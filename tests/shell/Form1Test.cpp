@@ -2,6 +2,7 @@
 
 #include "assessment/InputDoor.h"
 #include "platform/Cursors.h"
+#include "platform/Identity.h"
 #include "platform/Twips.h"
 
 #include <QAbstractButton>
@@ -22,7 +23,8 @@ using kelvora::controls::Slider;
 
 TEST_F(ShellTest, StateAfterLoad) {
     EXPECT_EQ(form->windowTitle(),
-              QStringLiteral("Quelt Kelvora - Расчет биологического возраста 2.2.80"));
+              QStringLiteral("Quelt Kelvora - Расчет биологического возраста ") +
+                  kelvora::platform::VersionString());
 
     const struct {
         const char* label;
@@ -62,8 +64,7 @@ TEST_F(ShellTest, StateAfterLoad) {
     EXPECT_TRUE(find("Toolbar2Button1")->isEnabled());
     for (int i = 0; i < 27; ++i) {
         const QString name = QStringLiteral("Check1(%1)").arg(i);
-        auto* box = form->findChild<QCheckBox*>(name);
-        ASSERT_NE(box, nullptr) << name.toStdString();
+        auto* box = find<QCheckBox>(name.toLatin1().constData());
         EXPECT_FALSE(box->isChecked()) << name.toStdString();
     }
     auto* health = find<QComboBox>("Combo1");
@@ -85,8 +86,7 @@ TEST_F(ShellTest, WindowIsFixedAtItsDesignedSize) {
 // Two stacked columns of 270-twip rows; the last statement is two rows high.
 TEST_F(ShellTest, QuestionnaireStacksTwoColumns) {
     for (int i = 0; i < 27; ++i) {
-        QWidget* box = form->findChild<QWidget*>(QStringLiteral("Check1(%1)").arg(i));
-        ASSERT_NE(box, nullptr);
+        QWidget* box = find(QStringLiteral("Check1(%1)").arg(i).toLatin1().constData());
         const int row = i < 14 ? i : i - 14;
         EXPECT_EQ(box->x(), i < 14 ? 7 : 362) << i;
         EXPECT_EQ(box->y(), 8 + 18 * row) << i;
@@ -248,7 +248,6 @@ TEST_F(ShellTest, HandCursorOverValueLabelsAndLinks) {
     const QCursor hand = kelvora::platform::handCursor();
     for (const char* name : {"Label12", "Label13", "Label15", "Label7", "Label5", "Mail(0)"}) {
         QWidget* w = find(name);
-        ASSERT_NE(w, nullptr) << name;
         EXPECT_EQ(w->cursor().shape(), Qt::BitmapCursor) << name;
         EXPECT_EQ(w->cursor().hotSpot(), hand.hotSpot()) << name;
         EXPECT_EQ(w->cursor().pixmap().toImage(), hand.pixmap().toImage()) << name;

@@ -4,6 +4,7 @@
 #include "controls/Slider.h"
 #include "platform/Vstiles.h"
 #include "shell/Form1.h"
+#include "support/TestKit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,11 +16,6 @@
 #include <stdexcept>
 #include <string>
 
-struct MissingChild : std::runtime_error {
-    explicit MissingChild(const char* name)
-        : std::runtime_error(std::string("no child named ") + name) {}
-};
-
 // A freshly loaded main window in the program's own look.
 class ShellTest : public ::testing::Test {
 protected:
@@ -30,14 +26,9 @@ protected:
         form->show();
     }
 
-    // The named child. A missing child ends the test with a failure (the exception is
-    // caught by the test runner) instead of a null pointer that would end the whole run.
+    // The named child; a missing one fails the test (kelvora::test::child).
     template <typename W = QWidget> W* find(const char* name) const {
-        W* w = form->findChild<W*>(QString::fromLatin1(name));
-        if (!w) {
-            throw MissingChild(name);
-        }
-        return w;
+        return kelvora::test::child<W>(form.get(), name);
     }
 
     kelvora::controls::Slider* slider(const char* name) const {

@@ -13,8 +13,16 @@
 
 namespace {
 
-TEST(VersionString, IsMajorMinorRevision) {
-    EXPECT_EQ(kelvora::shell::VersionString(), QStringLiteral("2.2.80"));
+// The build's version settings are major.minor.patch.revision; the program shows major,
+// minor and revision.
+QString builtVersion() {
+    const QStringList parts = QStringLiteral(KELVORA_PROJECT_VERSION).split(QLatin1Char('.'));
+    EXPECT_EQ(parts.size(), 4) << KELVORA_PROJECT_VERSION;
+    return parts.value(0) + QLatin1Char('.') + parts.value(1) + QLatin1Char('.') + parts.value(3);
+}
+
+TEST(VersionString, IsMajorMinorRevisionOfTheBuild) {
+    EXPECT_EQ(kelvora::shell::VersionString(), builtVersion());
 }
 
 TEST_F(ShellTest, FlatButtonsKeepTheirPlaceInTheTabOrder) {
@@ -89,11 +97,9 @@ TEST_F(ShellTest, EnterOnTheFocusedCalculateButtonShowsTheResult) {
     auto* calculate = find<QPushButton>("Command1");
     calculate->setFocus();
     QString shownTitle;
-    QTimer::singleShot(0, form.get(), [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            shownTitle = modal->windowTitle();
-            QTest::keyClick(modal, Qt::Key_Escape);
-        }
+    kelvora::test::onNextModal(form.get(), [&](QWidget* modal) {
+        shownTitle = modal->windowTitle();
+        QTest::keyClick(modal, Qt::Key_Escape);
     });
     QTest::keyClick(calculate, Qt::Key_Return);
     EXPECT_EQ(shownTitle, QStringLiteral("Результаты"));
