@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -140,9 +141,25 @@ private:
     QWidget* w_;
 };
 
-// One fresh start of a probe, to its first frame.
-double startOnce(const QString& program, const QStringList& arguments) {
+// One fresh start of a probe, to its first frame: wall time to the frame, and the processor
+// time the process used in all (steadier on a busy machine).
+struct Start {
+    double ms = 0;
+    double cpuMs = 0;
+};
+
+double childrenCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    const auto ms = [](const timeval& t) {
+        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+Start startOnce(const QString& program, const QStringList& arguments) {
     QProcess child;
+    const double cpuBefore = childrenCpuMs();
     QElapsedTimer clock;
     clock.start();
     child.start(program, arguments);
@@ -151,9 +168,11 @@ double startOnce(const QString& program, const QStringList& arguments) {
                      child.readAllStandardError().constData());
         std::exit(1);
     }
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    Start s;
+    s.ms = double(clock.nsecsElapsed()) / 1e6;
     child.waitForFinished();
-    return ms;
+    s.cpuMs = childrenCpuMs() - cpuBefore;
+    return s;
 }
 
 } // namespace
@@ -251,32 +270,39 @@ int main(int argc, char** argv) {
     print("chart repaint, 10,000 points, 900 px wide", spread(repaintMany), "   (limit 16)");
     print("  processor time", spread(repaintManyCpu));
 
-    std::vector<double> lazy, linked, todays;
+    std::vector<double> lazy, linked, todays, lazyCpu, linkedCpu, todaysCpu;
+    const auto run = [](const QString& program, const QStringList& arguments,
+                        std::vector<double>& ms, std::vector<double>& cpuMs) {
+        const Start s = startOnce(program, arguments);
+        ms.push_back(s.ms);
+        cpuMs.push_back(s.cpuMs);
+    };
     for (int r = 0; r < runs; ++r) {
-        const bool lazyFirst = r % 2 == 0;
-        const auto lazyRun = [&] {
-            lazy.push_back(startOnce(QStringLiteral(KELVORA_PROGRAM_PROBE), {}));
-        };
-        const auto linkedRun = [&] {
-            linked.push_back(startOnce(self, {QStringLiteral("--start-linked")}));
-        };
-        if (lazyFirst) {
-            lazyRun();
-            linkedRun();
-        } else {
-            linkedRun();
-            lazyRun();
-        }
+        // Each order in turn: a start that closely follows another runs differently.
+        std::vector<int> order{0, 1};
         if (!today.isEmpty()) {
-            todays.push_back(startOnce(today, {}));
+            order.push_back(2);
+        }
+        std::rotate(order.begin(), order.begin() + r % int(order.size()), order.end());
+        for (int which : order) {
+            if (which == 0) {
+                run(QStringLiteral(KELVORA_PROGRAM_PROBE), {}, lazy, lazyCpu);
+            } else if (which == 1) {
+                run(self, {QStringLiteral("--start-linked")}, linked, linkedCpu);
+            } else {
+                run(today, {}, todays, todaysCpu);
+            }
         }
     }
     std::printf("\nstart-up to the first frame, %d fresh processes each:\n", runs);
     print("the program (journal loaded on first use)", spread(lazy));
+    print("  processor time", spread(lazyCpu));
     print("the same with the journal linked in", spread(linked));
+    print("  processor time", spread(linkedCpu));
     if (!today.isEmpty()) {
         print(qPrintable(QStringLiteral("given probe (%1)").arg(QFileInfo(today).fileName())),
               spread(todays));
+        print("  processor time", spread(todaysCpu));
     }
     return 0;
 }
