@@ -1,12 +1,14 @@
 #include "ShellFixture.h"
 
 #include "assessment/ResultForm.h"
+#include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "shell/JournalLauncher.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -92,6 +94,25 @@ TEST_F(ShellTest, JournalLoadsOnFirstUse) {
     const QString after = mappedFiles();
     EXPECT_TRUE(after.contains(QStringLiteral("kelvora-journal")));
     EXPECT_TRUE(after.contains(QStringLiteral("libQt6PrintSupport")));
+}
+
+// Without its module the journal does not open; the user is told so and nothing else changes.
+TEST_F(ShellTest, MissingJournalModuleIsReported) {
+    if (kelvora::shell::JournalLauncher::loaded()) {
+        GTEST_SKIP() << "the journal was opened earlier in this process";
+    }
+    QTemporaryDir dir;
+    kelvora::shell::JournalLauncher::useModule(dir.filePath(QStringLiteral("kelvora-journal.so")));
+    kelvora::platform::MessageScript messages;
+    kelvora::journal::OpenRequest request;
+    request.parent = form.get();
+    EXPECT_EQ(kelvora::shell::JournalLauncher::create(request), nullptr);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown()[0].kind, kelvora::platform::MessageKind::Refusal);
+    EXPECT_TRUE(messages.shown()[0].text.startsWith(
+        QStringLiteral("Не удалось открыть журнал результатов")));
+    EXPECT_FALSE(kelvora::shell::JournalLauncher::loaded());
+    kelvora::shell::JournalLauncher::useModule(QString());
 }
 
 } // namespace
