@@ -173,4 +173,40 @@ TEST_F(InputDoorTest, ApplyClampsWhatTheSlidersCannotHold) {
     }
 }
 
+// Every writer goes through the door: it clamps, refreshes the value label (and for the
+// pressures the fields) with the value the slider holds, and returns that value.
+TEST_F(InputDoorTest, WritesClampAndRefreshTheLabel) {
+    const struct {
+        Input input;
+        int written, held;
+        const char* text;
+    } cases[] = {
+        {Input::Age, 21, 21, "21 год"},          {Input::Age, 1000, 90, "90 лет"},
+        {Input::BodyMass, -7, 10, "10 кг"},      {Input::Systolic, 12, 12, "120 / 80"},
+        {Input::Diastolic, 99, 24, "120 / 240"}, {Input::BreathHold, 4, 5, "5 сек"},
+        {Input::Balance, 301, 300, "300 сек"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(panel->write(c.input, c.written), c.held);
+        EXPECT_EQ(panel->value(c.input), c.held);
+        EXPECT_EQ(slider(c.input)->Value(), c.held);
+        EXPECT_EQ(label(c.input), QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(panel->systolicMmHg(), 120);
+    EXPECT_EQ(panel->diastolicMmHg(), 240);
+}
+
+TEST_F(InputDoorTest, TellsWhichInputsApplyToTheChosenSex) {
+    EXPECT_TRUE(panel->applies(Input::BreathHold));
+    EXPECT_FALSE(panel->applies(Input::BodyMass));
+    w.sex[1]->click();
+    EXPECT_FALSE(panel->applies(Input::BreathHold));
+    EXPECT_TRUE(panel->applies(Input::BodyMass));
+    for (Input always : {Input::Age, Input::Systolic, Input::Diastolic, Input::Balance}) {
+        EXPECT_TRUE(panel->applies(always));
+    }
+    EXPECT_EQ(panel->window(), window.get());
+}
+
 } // namespace

@@ -438,31 +438,6 @@ TEST_F(ProfileCommandsTest, EachButtonRunsItsOwnCommand) {
     EXPECT_EQ(listed(), QStringList{"k"});
 }
 
-// The real boxes: title, icon, buttons in Russian, Yes the default.
-TEST(ProfileMessages, BoxesCarryTheTitleIconAndRussianButtons) {
-    ASSERT_TRUE(kelvora::platform::InstallRussianTranslation(*qApp));
-    using kelvora::platform::MessageBox;
-    auto question = MessageBox::build(nullptr, MessageKind::Question, "?");
-    EXPECT_EQ(question->windowTitle(), "Quelt Kelvora");
-    EXPECT_EQ(question->icon(), QMessageBox::Warning);
-    EXPECT_EQ(question->button(QMessageBox::Yes)->text().remove('&'), "Да");
-    EXPECT_EQ(question->button(QMessageBox::No)->text().remove('&'), "Нет");
-    EXPECT_EQ(question->defaultButton(), question->button(QMessageBox::Yes));
-
-    auto done = MessageBox::build(nullptr, MessageKind::Information, "!");
-    EXPECT_EQ(done->icon(), QMessageBox::Information);
-    EXPECT_EQ(done->standardButtons(), QMessageBox::Ok);
-    auto refusal = MessageBox::build(nullptr, MessageKind::Refusal, "!");
-    EXPECT_EQ(refusal->icon(), QMessageBox::Warning);
-    EXPECT_EQ(refusal->standardButtons(), QMessageBox::Ok);
-
-    QLineEdit edit;
-    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
-    ASSERT_FALSE(menu->actions().isEmpty());
-    EXPECT_TRUE(menu->actions().first()->text().startsWith("&Отменить"))
-        << menu->actions().first()->text().toStdString();
-}
-
 TEST_F(ProfileCommandsTest, TheKeyboardReachesBothButtonsFromTheNameBox) {
     saveAs("A");
     form->activateWindow();

@@ -274,48 +274,4 @@ TEST_F(ShellTest, InputsCarryAccessibleNamesFromTheirRows) {
     }
 }
 
-// Every writer goes through the door: it clamps, refreshes the value label (and for the
-// pressures the fields) with the value the slider holds, and returns that value.
-TEST_F(ShellTest, DoorWritesClampAndRefreshTheLabel) {
-    using kelvora::assessment::Input;
-    kelvora::assessment::InputDoor& door = form->door();
-    const struct {
-        Input input;
-        int written, held;
-        const char* slider;
-        const char* label;
-        const char* text;
-    } cases[] = {
-        {Input::Age, 21, 21, "Slider2", "Label12", "21 год"},
-        {Input::Age, 1000, 90, "Slider2", "Label12", "90 лет"},
-        {Input::BodyMass, -7, 10, "Slider3", "Label13", "10 кг"},
-        {Input::Systolic, 12, 12, "Slider4", "Label15", "120 / 80"},
-        {Input::Diastolic, 99, 24, "Slider5", "Label15", "120 / 240"},
-        {Input::BreathHold, 4, 5, "Slider6", "Label7", "5 сек"},
-        {Input::Balance, 301, 300, "Slider7", "Label5", "300 сек"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(door.write(c.input, c.written), c.held) << c.slider;
-        EXPECT_EQ(door.value(c.input), c.held) << c.slider;
-        EXPECT_EQ(slider(c.slider)->Value(), c.held) << c.slider;
-        EXPECT_EQ(text(c.label), QString::fromUtf8(c.text)) << c.slider;
-    }
-    EXPECT_EQ(form->SystolicMmHg(), 120);
-    EXPECT_EQ(form->DiastolicMmHg(), 240);
-}
-
-TEST_F(ShellTest, DoorTellsWhichInputsApplyToTheChosenSex) {
-    using kelvora::assessment::Input;
-    kelvora::assessment::InputDoor& door = form->door();
-    EXPECT_TRUE(door.applies(Input::BreathHold));
-    EXPECT_FALSE(door.applies(Input::BodyMass));
-    QTest::mouseClick(find("Option1(1)"), Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_FALSE(door.applies(Input::BreathHold));
-    EXPECT_TRUE(door.applies(Input::BodyMass));
-    for (Input always : {Input::Age, Input::Systolic, Input::Diastolic, Input::Balance}) {
-        EXPECT_TRUE(door.applies(always));
-    }
-    EXPECT_EQ(door.window(), form.get());
-}
-
 } // namespace

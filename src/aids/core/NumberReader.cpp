@@ -115,13 +115,8 @@ std::int32_t roundHalfEven(double value) {
     if (value >= kHighest) {
         return std::numeric_limits<std::int32_t>::max();
     }
-    const double below = std::floor(value);
-    const double fraction = value - below;
-    double whole = below;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0)) {
-        whole = below + 1.0;
-    }
-    return static_cast<std::int32_t>(whole);
+    // The default rounding mode, which the program never changes, rounds halves to even.
+    return static_cast<std::int32_t>(std::nearbyint(value));
 }
 
 std::int32_t readWholeNumber(std::string_view text) {

@@ -1,0 +1,46 @@
+// The program's message boxes and Qt's own texts in Russian.
+
+#include "platform/MessageBox.h"
+#include "platform/Translation.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using kelvora::platform::MessageKind;
+
+// The real boxes: title, icon, buttons in Russian, Yes the default.
+TEST(MessageBox, BoxesCarryTheTitleIconAndRussianButtons) {
+    ASSERT_TRUE(kelvora::platform::InstallRussianTranslation(*qApp));
+    using kelvora::platform::MessageBox;
+    auto question = MessageBox::build(nullptr, MessageKind::Question, "?");
+    EXPECT_EQ(question->windowTitle(), "Quelt Kelvora");
+    EXPECT_EQ(question->icon(), QMessageBox::Warning);
+    EXPECT_EQ(question->button(QMessageBox::Yes)->text().remove('&'), "Да");
+    EXPECT_EQ(question->button(QMessageBox::No)->text().remove('&'), "Нет");
+    EXPECT_EQ(question->defaultButton(), question->button(QMessageBox::Yes));
+
+    auto done = MessageBox::build(nullptr, MessageKind::Information, "!");
+    EXPECT_EQ(done->icon(), QMessageBox::Information);
+    EXPECT_EQ(done->standardButtons(), QMessageBox::Ok);
+    auto refusal = MessageBox::build(nullptr, MessageKind::Refusal, "!");
+    EXPECT_EQ(refusal->icon(), QMessageBox::Warning);
+    EXPECT_EQ(refusal->standardButtons(), QMessageBox::Ok);
+
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_TRUE(menu->actions().first()->text().startsWith("&Отменить"))
+        << menu->actions().first()->text().toStdString();
+}
+
+} // namespace
