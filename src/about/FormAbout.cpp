@@ -72,15 +72,9 @@ QString addressText(const QUrl& target) {
 }
 
 FormAbout::FormAbout(const BannerPictures& pictures, QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FormAbout"));
-    setWindowTitle(QStringLiteral("О программе \"Quelt Kelvora\""));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(twipsRect(0, 0, kClientWidth, kClientHeight).size());
+    platform::setUpFixedWindow(this, "FormAbout", QStringLiteral("О программе \"Quelt Kelvora\""),
+                               platform::FixedWindow::Dialog, kClientWidth, kClientHeight);
     platform::centreWhenFirstShown(this);
-    setFont(platform::uiFont());
-    setModal(true);
     setMouseTracking(true);
 
     QLabel* ground = place(new QLabel(this), "Label6", -15, -30, 1755, 780);

@@ -68,13 +68,8 @@ protected:
 } // namespace
 
 InpForm::InpForm(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("InpForm"));
-    // A fixed tool window: small caption bar with a close box only, not in the task bar.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(platform::twipsRect(0, 0, 1635, 990).size());
-    setFont(platform::uiFont());
-    setModal(true);
+    // The caption comes with the kind (prepare).
+    platform::setUpFixedWindow(this, "InpForm", QString(), platform::FixedWindow::Tool, 1635, 990);
 
     text1_ = place(new SelectingBox(this), "Text1", 120, 120, 630, 300);
     label1_ = platform::caption(this, "Label1", QStringLiteral("/"), 795, 180, 270, 210);

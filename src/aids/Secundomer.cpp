@@ -103,15 +103,9 @@ QToolButton* toolButton(QWidget* bar, const char* name, Picture picture, const c
 
 Secundomer::Secundomer(StopwatchTag tag, QWidget* parent, const Clock& clock)
     : QDialog(parent), tag_(tag), clock_(clock) {
-    setObjectName(QStringLiteral("Secundomer"));
-    setWindowTitle(QStringLiteral("Секундомер"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    platform::setUpFixedWindow(this, "Secundomer", QStringLiteral("Секундомер"),
+                               platform::FixedWindow::Dialog, 4095, 1965);
     setWindowIcon(platform::pictureIcon(platform::Picture::Stopwatch));
-    setFixedSize(platform::twipsRect(0, 0, 4095, 1965).size());
-    setFont(platform::uiFont());
-    setModal(true);
 
     // The display in a sunken frame.
     auto* frame = place(new QLineEdit(this), "Text1", 135, 120, 3810, 1185);

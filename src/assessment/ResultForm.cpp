@@ -45,15 +45,9 @@ protected:
 } // namespace
 
 ResultForm::ResultForm(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("ResultForm"));
-    setWindowTitle(QStringLiteral("Результаты"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(twipsRect(0, 0, 5970, 5505).size());
+    platform::setUpFixedWindow(this, "ResultForm", QStringLiteral("Результаты"),
+                               platform::FixedWindow::Dialog, 5970, 5505);
     platform::centreWhenFirstShown(this);
-    setFont(platform::uiFont());
-    setModal(true);
 
     auto* tabs = place(new QTabWidget(this), "TabStrip1", 75, 90, 5790, 4860);
     tabs->addTab(new QWidget, QStringLiteral("Ваш результат"));

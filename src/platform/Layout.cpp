@@ -1,5 +1,8 @@
 #include "platform/Layout.h"
 
+#include "platform/Vstiles.h"
+
+#include <QDialog>
 #include <QEvent>
 #include <QPalette>
 #include <QScreen>
@@ -12,6 +15,31 @@ QLabel* caption(QWidget* parent, const char* name, const QString& text, int x, i
     auto* l = place(new QLabel(text, parent), name, x, y, w, h);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return l;
+}
+
+void setUpFixedWindow(QWidget* window, const char* name, const QString& title, FixedWindow kind,
+                      int widthTwips, int heightTwips) {
+    window->setObjectName(QString::fromLatin1(name));
+    window->setWindowTitle(title);
+    Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+    switch (kind) {
+    case FixedWindow::Main:
+        flags |= Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint;
+        break;
+    case FixedWindow::Dialog:
+        flags |= Qt::Dialog | Qt::WindowSystemMenuHint;
+        break;
+    case FixedWindow::Tool:
+        flags |= Qt::Tool;
+        break;
+    }
+    window->setWindowFlags(flags);
+    window->setFixedSize(twipsRect(0, 0, widthTwips, heightTwips).size());
+    window->setFont(uiFont());
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+        dialog->setModal(true);
+    }
 }
 
 void setTextColour(QWidget* widget, const QColor& colour) {

@@ -23,6 +23,18 @@ QLabel* caption(QWidget* parent, const char* name, const QString& text, int x, i
 // Gives a widget (and the children that inherit its palette) its own text colour.
 void setTextColour(QWidget* widget, const QColor& colour);
 
+// The kinds of window the program has; none can be resized.
+enum class FixedWindow {
+    Main,   // caption bar with minimise and close boxes
+    Dialog, // caption bar with a close box; modal
+    Tool,   // small caption bar with a close box, not in the task bar; modal
+};
+
+// The set-up every window of the program shares: its object name and caption, the border of
+// its kind, a client area fixed at widthTwips × heightTwips, and the interface font.
+void setUpFixedWindow(QWidget* window, const char* name, const QString& title, FixedWindow kind,
+                      int widthTwips, int heightTwips);
+
 // Centres a top-level window on its screen's available area.
 void centreOnScreen(QWidget* window);
 

@@ -89,14 +89,9 @@ QToolButton* stopwatchButton(QWidget* parent, const char* toolbarName, int x, in
 } // namespace
 
 Form1::Form1(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(designedCaption());
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(twipsRect(0, 0, kClientWidth, kClientHeight).size());
+    platform::setUpFixedWindow(this, "Form1", designedCaption(), platform::FixedWindow::Main,
+                               kClientWidth, kClientHeight);
     platform::centreWhenFirstShown(this);
-    setFont(uiFont());
     setWindowIcon(platform::pictureIcon(platform::Picture::Program));
 
     assessment::InputWidgets w;
