@@ -195,6 +195,9 @@ public:
 
 private:
     void arrange(int column, Qt::SortOrder order) {
+        if (!entries_) {
+            return; // the view asks for a sort before there are entries
+        }
         const QList<Entry>& e = *entries_;
         const auto less = [&](int a, int b) {
             switch (column) {
