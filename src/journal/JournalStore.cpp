@@ -13,8 +13,10 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace kelvora::journal {
 
@@ -76,13 +78,16 @@ QString nextConnectionName() {
     return QStringLiteral("kelvora-journal-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
 }
 
-// Makes a new directory entry (a created or renamed file) durable.
-void syncFolder(const QString& folder) {
+// Makes a new directory entry (a created or renamed file) durable. Elsewhere than on Unix
+// the file system commits directory entries with the file itself.
+void syncFolder([[maybe_unused]] const QString& folder) {
+#ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
+#endif
 }
 
 // What the first 100 bytes of a database file say, read without SQLite so that a file that
