@@ -2,7 +2,8 @@
 // alone with its banner running, against the same window with the banner stopped, in one
 // run (alternating slices, so drift hits both alike), and the area each tick repaints. A
 // third side runs the banner's timer with ticks that do nothing, to show how much of the
-// cost is waking up ten times a second at all.
+// cost is waking up ten times a second at all. Beside the processor time, each side counts
+// how often the process's threads were woken (voluntary context switches of all threads).
 //
 //   banner_bench [seconds per side, default 60]
 //
@@ -13,8 +14,10 @@
 #include "shell/Form1.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QPaintEvent>
 #include <QTimer>
 
@@ -52,10 +55,31 @@ protected:
     }
 };
 
+// Times any thread of this process went to sleep and was woken again: the voluntary context
+// switches of all its threads (the event loop and Qt's own reader of the display's events).
+long long wakeUps() {
+    long long total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task) + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:")) {
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            }
+        }
+    }
+    return total;
+}
+
 struct Side {
     double cpu = 0;
     double wall = 0;
+    long long wakes = 0;
     double percent() const { return wall > 0 ? 100.0 * cpu / wall : 0; }
+    double wakesPerSecond() const { return wall > 0 ? static_cast<double>(wakes) / wall : 0; }
 };
 
 // Lets the event loop run, untouched, for the given time.
@@ -63,16 +87,19 @@ void idle(int ms, Side& side) {
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     QElapsedTimer wall;
+    const long long wakes0 = wakeUps();
     const double cpu0 = processCpuSeconds();
     wall.start();
     loop.exec();
     side.cpu += processCpuSeconds() - cpu0;
+    side.wakes += wakeUps() - wakes0;
     side.wall += static_cast<double>(wall.nsecsElapsed()) * 1e-9;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    kelvora::platform::prepareWindowSystem(); // as the program's start-up does
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     kelvora::platform::InitVisualStyles(app);
@@ -121,13 +148,13 @@ int main(int argc, char** argv) {
 
     std::printf("Idle main window, %d s each side, %s\n", slices * sliceMs / 1000,
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("  %-26s %9s %9s %12s\n", "", "cpu s", "wall s", "% of a core");
-    std::printf("  %-26s %9.3f %9.1f %12.3f\n", "banner running", running.cpu, running.wall,
-                running.percent());
-    std::printf("  %-26s %9.3f %9.1f %12.3f\n", "banner stopped (baseline)", stopped.cpu,
-                stopped.wall, stopped.percent());
-    std::printf("  %-26s %9.3f %9.1f %12.3f\n", "timer only, empty ticks", emptyTicks.cpu,
-                emptyTicks.wall, emptyTicks.percent());
+    std::printf("  %-26s %9s %9s %12s %12s\n", "", "cpu s", "wall s", "% of a core", "wake-ups/s");
+    std::printf("  %-26s %9.3f %9.1f %12.3f %12.1f\n", "banner running", running.cpu, running.wall,
+                running.percent(), running.wakesPerSecond());
+    std::printf("  %-26s %9.3f %9.1f %12.3f %12.1f\n", "banner stopped (baseline)", stopped.cpu,
+                stopped.wall, stopped.percent(), stopped.wakesPerSecond());
+    std::printf("  %-26s %9.3f %9.1f %12.3f %12.1f\n", "timer only, empty ticks", emptyTicks.cpu,
+                emptyTicks.wall, emptyTicks.percent(), emptyTicks.wakesPerSecond());
     std::printf("  %-26s %9s %9s %12.3f\n", "banner's own cost", "", "",
                 running.percent() - stopped.percent());
     std::printf("Banner ticks %lld, paints %lld, pixels painted per tick %.1f "

@@ -33,6 +33,8 @@ int registerFace(const QString& path) {
     return QFontDatabase::addApplicationFont(path);
 }
 
+constexpr char kNoSharedMemoryImages[] = "QT_XCB_NO_MITSHM";
+
 void registerFonts() {
     (void)registerUiFonts();
 }
@@ -93,6 +95,12 @@ QFont uiFont(double points, bool bold) {
     f.setStyleStrategy(QFont::PreferAntialias);
     f.setHintingPreference(QFont::PreferFullHinting);
     return f;
+}
+
+void prepareWindowSystem() {
+    if (!qEnvironmentVariableIsSet(kNoSharedMemoryImages)) {
+        qputenv(kNoSharedMemoryImages, "1");
+    }
 }
 
 void InitVisualStyles(QApplication& app) {
