@@ -11,7 +11,8 @@ namespace kelvora::platform {
 // (the banner, the stopwatch display); with shared-memory images Qt asks the X server for a
 // round trip before every such repaint that touches pixels it sent before, which wakes the
 // program three times a frame instead of once. The windows are small, so their pixels go
-// through the connection itself. A choice already made in the environment is kept.
+// through the connection itself. (Qt leaves shared memory out whenever QT_XCB_NO_MITSHM is
+// set, whatever its value; a value already set is left as it is.)
 void prepareWindowSystem();
 
 // The program's one look, the same on every desktop: the Fusion style under our own

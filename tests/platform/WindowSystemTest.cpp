@@ -6,9 +6,9 @@
 
 #include <optional>
 
-// Before the application exists, the program turns X11 shared-memory images off unless the
-// environment already chose either way.
-TEST(WindowSystem, SharedMemoryImagesAreOffUnlessTheEnvironmentChose) {
+// Before the application exists, the program turns X11 shared-memory images off; a value
+// the environment already holds is left as it is.
+TEST(WindowSystem, SharedMemoryImagesAreTurnedOffLeavingAGivenValue) {
     constexpr char kVariable[] = "QT_XCB_NO_MITSHM";
     const std::optional<QByteArray> saved =
         qEnvironmentVariableIsSet(kVariable) ? std::optional(qgetenv(kVariable)) : std::nullopt;
