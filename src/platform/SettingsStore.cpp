@@ -1,10 +1,12 @@
 #include "platform/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QPointer>
 #include <QSettings>
 #include <QStringDecoder>
 
@@ -133,6 +135,31 @@ void rememberClean(const QString& file) {
     }
 }
 
+// Qt parses a store's file again for every new QSettings object on it unless another object
+// on the same file is alive: it keeps a parsed file only while one uses it, or in a small
+// cache that a store of a thousand profiles does not fit. One object on the store's file
+// therefore stays open for as long as the application runs; later objects share its parse
+// while the file's size and time are unchanged, and read the file again once they change
+// (whoever changed it). It never writes: it holds no changes of its own.
+void keepParsed(const QString& applicationName, const QString& file) {
+    static QPointer<QSettings> kept;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || (kept && kept->fileName() == file)) {
+        return;
+    }
+    delete kept;
+    kept = new QSettings(QSettings::NativeFormat, QSettings::UserScope, applicationName, app);
+}
+
+// Qt reports a file it cannot parse only to the object that parsed it; a later object that
+// shares the parse is told through the file's check.
+void rememberFormatError(const QString& file) {
+    FileCheck& last = lastCheck();
+    if (last.file == file) {
+        last.damaged = true;
+    }
+}
+
 } // namespace
 
 SettingsStore::SettingsStore(const QString& applicationName) : applicationName_(applicationName) {
@@ -152,8 +179,13 @@ void SettingsStore::open() {
                                             applicationName_);
     settings_->setFallbacksEnabled(false);
     const FileCheck c = checkFile(settings_->fileName());
-    damaged_ = c.damaged || settings_->status() == QSettings::FormatError;
+    const bool formatError = settings_->status() == QSettings::FormatError;
+    if (formatError) {
+        rememberFormatError(settings_->fileName());
+    }
+    damaged_ = c.damaged || formatError;
     unreadable_ = c.unreadable;
+    keepParsed(applicationName_, settings_->fileName());
 }
 
 QString SettingsStore::fileName() const {
