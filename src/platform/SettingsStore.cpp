@@ -148,7 +148,8 @@ void keepParsed(const QString& applicationName, const QString& file) {
         return;
     }
     delete kept;
-    kept = new QSettings(QSettings::NativeFormat, QSettings::UserScope, applicationName, app);
+    kept = new QSettings(QSettings::NativeFormat, QSettings::UserScope, applicationName, QString(),
+                         app);
 }
 
 // Qt reports a file it cannot parse only to the object that parsed it; a later object that
