@@ -99,7 +99,6 @@ void idle(int ms, Side& side) {
 } // namespace
 
 int main(int argc, char** argv) {
-    kelvora::platform::prepareWindowSystem(); // as the program's start-up does
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     kelvora::platform::InitVisualStyles(app);

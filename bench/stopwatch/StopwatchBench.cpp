@@ -188,7 +188,6 @@ Figures plainDisplay(int seconds) {
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each row as soon as it is measured
-    kelvora::platform::prepareWindowSystem(); // as the program's start-up does
     QApplication app(argc, argv);
     kelvora::platform::InitVisualStyles(app);
 

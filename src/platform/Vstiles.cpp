@@ -33,8 +33,6 @@ int registerFace(const QString& path) {
     return QFontDatabase::addApplicationFont(path);
 }
 
-constexpr char kNoSharedMemoryImages[] = "QT_XCB_NO_MITSHM";
-
 void registerFonts() {
     (void)registerUiFonts();
 }
@@ -95,12 +93,6 @@ QFont uiFont(double points, bool bold) {
     f.setStyleStrategy(QFont::PreferAntialias);
     f.setHintingPreference(QFont::PreferFullHinting);
     return f;
-}
-
-void prepareWindowSystem() {
-    if (!qEnvironmentVariableIsSet(kNoSharedMemoryImages)) {
-        qputenv(kNoSharedMemoryImages, "1");
-    }
 }
 
 void InitVisualStyles(QApplication& app) {

@@ -6,15 +6,6 @@ class QApplication;
 
 namespace kelvora::platform {
 
-// Settings of the connection to the window system, made before the application object
-// exists. On X11 the program's animations change a few narrow bands of the window at a time
-// (the banner, the stopwatch display); with shared-memory images Qt asks the X server for a
-// round trip before every such repaint that touches pixels it sent before, which wakes the
-// program three times a frame instead of once. The windows are small, so their pixels go
-// through the connection itself. (Qt leaves shared memory out whenever QT_XCB_NO_MITSHM is
-// set, whatever its value; a value already set is left as it is.)
-void prepareWindowSystem();
-
 // The program's one look, the same on every desktop: the Fusion style under our own
 // flat-button drawing, a fixed palette and the interface font. Fonts are registered from
 // the program's own resources. Failures change nothing else: the program goes on with

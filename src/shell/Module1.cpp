@@ -27,7 +27,6 @@ void BringForward(QWidget* mainWindow) {
 int Main(int argc, char** argv, const MainOptions& options) {
     // Read before Qt's X11 support takes the startup id out of the environment.
     const platform::ActivationToken ownToken = platform::ActivationToken::fromEnvironment();
-    platform::prepareWindowSystem();
     QApplication app(argc, argv);
     platform::ActivationToken::forgetOwn(QGuiApplication::platformName());
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
