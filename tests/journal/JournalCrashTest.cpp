@@ -4,12 +4,12 @@
 // sets the number of kills (tools/dev journal-crash-test runs 1,000).
 
 #include "JournalFixture.h"
+#include "support/KillDriver.h"
 
 #include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
 
-#include <csignal>
 #include <iostream>
 #include <random>
 
@@ -56,21 +56,11 @@ TEST_F(JournalCrashTest, AcknowledgedEntriesSurviveSigkillAtRandomMoments) {
 
         // Kill after a random number of started adds (or while it opens the journal)…
         const int adds = static_cast<int>(random() % 20);
+        // …and a random few milliseconds later, inside an add, the commit and its fsync
+        // included.
         QByteArray output;
-        while (adds > 0 && output.count("TRY\t") < adds + 1) {
-            ASSERT_TRUE(driver.waitForReadyRead(20000)) << "the driver stopped reporting";
-            output += driver.readAllStandardOutput();
-        }
-        // …and a random few milliseconds later, so the kill lands anywhere inside an add,
-        // the commit and its fsync included.
-        const qint64 delayNs = static_cast<qint64>(random() % 8'000'000);
-        QElapsedTimer spin;
-        spin.start();
-        while (spin.nsecsElapsed() < delayNs) {
-        }
-        ::kill(static_cast<pid_t>(driver.processId()), SIGKILL);
-        ASSERT_TRUE(driver.waitForFinished(20000));
-        output += driver.readAllStandardOutput();
+        ASSERT_NO_FATAL_FAILURE(kelvora::test::killWithinStep(driver, QByteArrayLiteral("TRY\t"),
+                                                              adds, random, output));
 
         std::optional<QString> inFlight;
         for (const QByteArray& raw : output.split('\n')) {

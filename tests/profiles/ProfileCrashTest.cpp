@@ -4,13 +4,13 @@
 // runs 1,000).
 
 #include "ProfileFixture.h"
+#include "support/KillDriver.h"
 
 #include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include <csignal>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -103,21 +103,11 @@ TEST_F(ProfileCrashTest, AcknowledgedProfilesSurviveSigkillAtRandomMoments) {
 
         // Kill after a random number of started commands (or at start-up)…
         const int commands = static_cast<int>(random() % 25);
+        // …and a random few milliseconds later, inside the command, writing the store
+        // included.
         QByteArray output;
-        while (output.count("TRY ") < commands + 1 && commands > 0) {
-            ASSERT_TRUE(driver.waitForReadyRead(20000)) << "the driver stopped reporting";
-            output += driver.readAllStandardOutput();
-        }
-        // …and a random few milliseconds later, so the kill lands anywhere inside the
-        // command, writing the store included.
-        const qint64 delayNs = static_cast<qint64>(random() % 8'000'000);
-        QElapsedTimer spin;
-        spin.start();
-        while (spin.nsecsElapsed() < delayNs) {
-        }
-        ::kill(static_cast<pid_t>(driver.processId()), SIGKILL);
-        ASSERT_TRUE(driver.waitForFinished(20000));
-        output += driver.readAllStandardOutput();
+        ASSERT_NO_FATAL_FAILURE(kelvora::test::killWithinStep(driver, QByteArrayLiteral("TRY "),
+                                                              commands, random, output));
 
         const Report report = parse(output);
         for (const Command& c : report.done) {

@@ -37,6 +37,24 @@ inline void PrintTo(const QStringList& l, std::ostream* os) {
     *os << '{' << l.join(QStringLiteral("|")).toStdString() << '}';
 }
 
+// The value keys of a stored profile in stored order, written out as the layout has them:
+// the 27 statements, the health level, the two sex options, the six sliders.
+inline QStringList storedValueKeys() {
+    QStringList keys;
+    for (int k = 16; k <= 43; ++k) {
+        keys << QStringLiteral("C%1").arg(k);
+    }
+    keys << "C47"
+         << "C48"
+         << "C50"
+         << "C51"
+         << "C67"
+         << "C68"
+         << "C69"
+         << "C70";
+    return keys;
+}
+
 // While one is alive no file of this process can grow past a few bytes, as on a full
 // disk; unlike folder permissions this binds the superuser too.
 class FullDisk {

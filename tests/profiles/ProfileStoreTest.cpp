@@ -52,18 +52,7 @@ TEST_F(ProfileStoreTest, FirstProfileWritesEntryOneCounterAndAllValuesInStoredLa
     s->beginGroup("Kelvora2/Presets/ Анна ");
     QStringList keys = s->childKeys();
     keys.sort();
-    QStringList expected;
-    for (int i = 16; i <= 43; ++i) {
-        expected << QStringLiteral("C%1").arg(i);
-    }
-    expected << "C47"
-             << "C48"
-             << "C50"
-             << "C51"
-             << "C67"
-             << "C68"
-             << "C69"
-             << "C70";
+    QStringList expected = storedValueKeys();
     expected.sort();
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(s->value("C16").toString(), "100");

@@ -1,6 +1,7 @@
 // The one table between the inputs and a profile's 36 stored texts.
 
 #include "profiles/StoredInputs.h"
+#include "ProfileFixture.h"
 
 #include <QStringList>
 
@@ -31,19 +32,7 @@ TEST(StoredInputs, TextsGoUnderTheirKeysInStoredOrder) {
     for (int i = 0; i < kSavedControls; ++i) {
         keys << valueKey(i);
     }
-    QStringList want;
-    for (int k = 16; k <= 43; ++k) {
-        want << QStringLiteral("C%1").arg(k);
-    }
-    want << "C47"
-         << "C48"
-         << "C50"
-         << "C51"
-         << "C67"
-         << "C68"
-         << "C69"
-         << "C70";
-    EXPECT_EQ(keys, want);
+    EXPECT_EQ(keys, storedValueKeys());
 
     const auto texts = storedTexts(sample());
     QStringList got(texts.begin(), texts.end());
