@@ -12,6 +12,7 @@
 //
 //   journal_bench [runs]     (default 21)
 
+#include "../Spread.h"
 #include "journal/JournalStore.h"
 
 #include <QCoreApplication>
@@ -39,16 +40,7 @@ using kelvora::journal::JournalStore;
 constexpr int kPeople = 100;
 constexpr int kPerPerson = 1000;
 
-struct Figures {
-    double median = 0, min = 0, max = 0;
-};
-
-Figures figures(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? Figures{} : Figures{v[v.size() / 2], v.front(), v.back()};
-}
-
-void print(const char* what, const Figures& f) {
+void print(const char* what, const Spread& f) {
     std::printf("  %-58s %8.2f   %8.2f   %8.2f\n", what, f.median, f.min, f.max);
 }
 
@@ -100,7 +92,7 @@ double ms(const QElapsedTimer& t) {
 }
 
 struct OpenFigures {
-    Figures total, open, people, entries;
+    Spread total, open, people, entries;
     qsizetype read = 0;
 };
 
@@ -130,14 +122,14 @@ OpenFigures openAndRead(const QString& path, int runs, int firstPerson, int peop
         names.push_back(listed - opened);
         entries.push_back(done - listed);
     }
-    f.total = figures(total);
-    f.open = figures(open);
-    f.people = figures(names);
-    f.entries = figures(entries);
+    f.total = spread(total);
+    f.open = spread(open);
+    f.people = spread(names);
+    f.entries = spread(entries);
     return f;
 }
 
-Figures durableAdds(const QString& path, int runs) {
+Spread durableAdds(const QString& path, int runs) {
     JournalStore store(path);
     std::mt19937 random(11);
     std::vector<double> v;
@@ -151,11 +143,11 @@ Figures durableAdds(const QString& path, int runs) {
         }
         v.push_back(ms(t));
     }
-    return figures(v);
+    return spread(v);
 }
 
 // The disk's own price of a durable write: 1 KiB appended to a file and fdatasync.
-Figures plainDurableWrites(const QString& path, int runs) {
+Spread plainDurableWrites(const QString& path, int runs) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     std::vector<double> v;
     const std::vector<char> block(1024, 'x');
@@ -171,10 +163,10 @@ Figures plainDurableWrites(const QString& path, int runs) {
     if (fd >= 0) {
         ::close(fd);
     }
-    return figures(v);
+    return spread(v);
 }
 
-Figures quickCheck(const QString& path, int runs) {
+Spread quickCheck(const QString& path, int runs) {
     std::vector<double> v;
     {
         QSqlDatabase db =
@@ -192,7 +184,7 @@ Figures quickCheck(const QString& path, int runs) {
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
-    return figures(v);
+    return spread(v);
 }
 
 } // namespace

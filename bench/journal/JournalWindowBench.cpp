@@ -14,6 +14,7 @@
 //   journal_window_bench [runs] [--today PROBE]   (default 15 runs; run it in an X server, e.g.
 //                                           under xvfb-run)
 
+#include "../Spread.h"
 #include "../startup/FirstPaint.h"
 
 #include "journal/JournalEntry.h"
@@ -47,19 +48,6 @@ using kelvora::journal::JournalWindow;
 
 constexpr int kPeople = 100;
 constexpr int kPerPerson = 1000;
-
-struct Spread {
-    double median = 0, min = 0, max = 0;
-};
-
-Spread spread(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    if (v.empty()) {
-        return {};
-    }
-    return {v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2, v.front(),
-            v.back()};
-}
 
 void print(const char* what, const Spread& s, const char* limit = "") {
     std::printf("%-58s median %8.2f ms  (min %8.2f, max %8.2f)%s\n", what, s.median, s.min, s.max,

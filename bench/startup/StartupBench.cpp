@@ -8,6 +8,8 @@
 //
 //   startup_bench [pairs]      (default 15; run it in an X server, e.g. under xvfb-run)
 
+#include "../Spread.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -138,16 +140,6 @@ Sample start(const std::vector<std::string>& args, const std::string& dir) {
     }
     std::fprintf(stderr, "%s: the display kept refusing connections\n", args[0].c_str());
     return {};
-}
-
-struct Spread {
-    double median, min, max;
-};
-Spread spread(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    return {median, v.front(), v.back()};
 }
 
 bool measure(const char* scale, int pairs, const std::string& census, const std::string& dir) {
