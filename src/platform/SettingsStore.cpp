@@ -1,5 +1,7 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/IniText.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -8,7 +10,6 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QSettings>
-#include <QStringDecoder>
 
 #include <cstdio>
 #include <cstring>
@@ -61,45 +62,6 @@ FileCheck& lastCheck() {
     return last;
 }
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
-}
-
-bool looksLikeIni(const QByteArray& bytes) {
-    if (bytes.contains('\0')) {
-        return false;
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    (void)utf8.decode(bytes);
-    if (utf8.hasError()) {
-        return false;
-    }
-    const char* p = bytes.constData();
-    const char* const end = p + bytes.size();
-    while (p < end) {
-        const char* eol = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
-        if (!eol) {
-            eol = end;
-        }
-        const char* first = p;
-        const char* last = eol;
-        while (first < last && isSpace(*first)) {
-            ++first;
-        }
-        while (last > first && isSpace(last[-1])) {
-            --last;
-        }
-        const bool fine = first == last || *first == ';' || *first == '#' ||
-                          (*first == '[' && last[-1] == ']') ||
-                          std::memchr(first, '=', std::size_t(last - first)) != nullptr;
-        if (!fine) {
-            return false;
-        }
-        p = eol + 1;
-    }
-    return true;
-}
-
 FileCheck checkFile(const QString& file) {
     FileCheck& last = lastCheck();
     const QFileInfo info(file);
@@ -118,7 +80,7 @@ FileCheck checkFile(const QString& file) {
         c.unreadable = true;
         return c;
     }
-    c.damaged = !looksLikeIni(f.readAll());
+    c.damaged = !ini::looksLikeIni(f.readAll());
     last = c;
     return c;
 }
@@ -135,6 +97,55 @@ void rememberClean(const QString& file) {
     }
 }
 
+// On Linux and the other Unix desktops the store is an INI file. Qt's own INI reading spends
+// most of a large store's start-up unescaping it; the store reads and writes the same text
+// itself, quickly for the plain text values it stores, and leaves anything else to Qt. The
+// read also answers the file's check, so the file is looked at once.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+bool readStoreFile(QIODevice& device, QSettings::SettingsMap& map) {
+    auto* file = qobject_cast<QFile*>(&device);
+    // Looked at before reading: a change after it makes the check's note stale, not wrong.
+    const QFileInfo info(file != nullptr ? file->fileName() : QString());
+    const QByteArray bytes = device.readAll();
+    const bool complete = file != nullptr && file->error() == QFileDevice::NoError &&
+                          info.exists() && info.size() == bytes.size();
+    FileCheck c;
+    if (complete) {
+        c.file = file->fileName();
+        c.size = info.size();
+        c.modified = info.lastModified();
+    }
+    bool read = ini::readPlain(bytes, map);
+    if (!read) {
+        bool formatError = false;
+        read = ini::readThroughQt(bytes, map, formatError);
+        c.damaged = formatError || !ini::looksLikeIni(bytes);
+        // Not parsed at all: changes are refused rather than written over what is there.
+        c.unreadable = !read;
+    }
+    if (complete) {
+        lastCheck() = c;
+    }
+    return read;
+}
+
+bool writeStoreFile(QIODevice& device, const QSettings::SettingsMap& map) {
+    QByteArray text;
+    return ini::write(map, text) && device.write(text) == text.size();
+}
+
+QSettings::Format storeFormat() {
+    static const QSettings::Format format = QSettings::registerFormat(
+        QStringLiteral("conf"), readStoreFile, writeStoreFile, Qt::CaseSensitive);
+    return format;
+}
+#else
+// The registry on Windows, a property list on Apple systems.
+QSettings::Format storeFormat() {
+    return QSettings::NativeFormat;
+}
+#endif
+
 // Qt parses a store's file again for every new QSettings object on it unless another object
 // on the same file is alive: it keeps a parsed file only while one uses it, or in a small
 // cache that a store of a thousand profiles does not fit. One object on the store's file
@@ -148,8 +159,7 @@ void keepParsed(const QString& applicationName, const QString& file) {
         return;
     }
     delete kept;
-    kept = new QSettings(QSettings::NativeFormat, QSettings::UserScope, applicationName, QString(),
-                         app);
+    kept = new QSettings(storeFormat(), QSettings::UserScope, applicationName, QString(), app);
 }
 
 // Qt reports a file it cannot parse only to the object that parsed it; a later object that
@@ -172,12 +182,12 @@ SettingsStore::~SettingsStore() = default;
 void SettingsStore::useFolder(const QString& folder) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+    QSettings::setPath(storeFormat(), QSettings::UserScope, folder);
 }
 
 void SettingsStore::open() {
     settings_.reset(); // one object per file at a time
-    settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                            applicationName_);
+    settings_ = std::make_unique<QSettings>(storeFormat(), QSettings::UserScope, applicationName_);
     settings_->setFallbacksEnabled(false);
     const FileCheck c = checkFile(settings_->fileName());
     const bool formatError = settings_->status() == QSettings::FormatError;

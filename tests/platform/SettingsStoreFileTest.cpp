@@ -161,6 +161,57 @@ TEST_F(SettingsStoreFileTest, AStoreThatIsALinkIsRewrittenThroughItsTarget) {
     EXPECT_EQ(written.value("Kelvora2/Presets/_2_").toString(), "after");
 }
 
+// The store's file is the INI text of Qt's own INI format: Qt reads what the store wrote and
+// writes it back byte for byte, and what Qt wrote, values that are not text included, the
+// store keeps through its own changes.
+TEST_F(SettingsStoreFileTest, TheFileIsReadAndWrittenAsQtsIniFormatDoes) {
+    const QString name = QStringLiteral("Профиль; \"№1\" / 100%");
+    {
+        SettingsStore store(kName);
+        ASSERT_TRUE(store.begin());
+        store.SaveSetting("Kelvora2\\Presets", "LastIndex", "1");
+        store.SaveSetting("Kelvora2\\Presets", "_1_", name);
+        store.SaveSetting("Kelvora2\\Presets\\" + name, "C16", " 1,5 ");
+        ASSERT_TRUE(store.commit());
+    }
+    const QByteArray written = readFile(storeFile());
+    {
+        QSettings qt(storeFile(), QSettings::IniFormat);
+        EXPECT_EQ(qt.allKeys(), (QStringList{"Kelvora2/Presets/LastIndex", "Kelvora2/Presets/_1_",
+                                             "Kelvora2/Presets/" + name + "/C16"}));
+        EXPECT_EQ(qt.value("Kelvora2/Presets/_1_").toString(), name);
+        EXPECT_EQ(qt.value("Kelvora2/Presets/" + name + "/C16").toString(), " 1,5 ");
+        // A change and its undoing make Qt write the file again.
+        qt.setValue("Kelvora2/Presets/_2_", "x");
+        qt.sync();
+        qt.remove("Kelvora2/Presets/_2_");
+        qt.sync();
+        ASSERT_EQ(qt.status(), QSettings::NoError);
+    }
+    EXPECT_EQ(readFile(storeFile()), written);
+
+    // Values of other kinds, as another program might leave them.
+    {
+        QSettings qt(storeFile(), QSettings::IniFormat);
+        qt.setValue("Other/list", QStringList{"a", "b, c"});
+        qt.setValue("Other/bytes", QByteArray("\x01\xff", 2));
+    }
+    const QByteArray foreign = readFile(storeFile());
+    {
+        SettingsStore store(kName);
+        EXPECT_TRUE(store.readable());
+        EXPECT_EQ(store.GetSetting("Other", "list", "not text"), "not text");
+        EXPECT_EQ(store.GetSetting("Kelvora2\\Presets", "_1_", {}), name);
+        ASSERT_TRUE(store.begin());
+        store.SaveSetting("Kelvora2\\Presets", "_2_", "x");
+        ASSERT_TRUE(store.commit());
+        ASSERT_TRUE(store.begin());
+        store.DeleteSetting("Kelvora2\\Presets", "_2_");
+        ASSERT_TRUE(store.commit());
+    }
+    EXPECT_EQ(readFile(storeFile()), foreign);
+}
+
 // A writer that has just created the store's lock file and not yet written its owner into
 // it holds the file locked at the system level: the lock stays its own, however it looks.
 TEST_F(SettingsStoreFileTest, ALiveWritersEmptyLockIsNotTakenAway) {

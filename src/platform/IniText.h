@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QSettings>
+
+namespace kelvora::platform::ini {
+
+// The INI text of a settings file, read and written exactly as QSettings' own INI format
+// reads and writes it, but quickly for the text values the program stores.
+//
+// Keys are Qt's: sections and subkeys joined by "/"; the first part of a key with a "/" is
+// its INI section, the rest is written with "\" for "/" and with %XX / %UXXXX for every
+// character but letters, digits, "_", "-" and ".".
+
+// Reads text in the plain form the writer produces for text values: "[section]" lines,
+// "key=value" lines with nothing to unquote or unescape, blank lines and ";" comments, in
+// valid UTF-8. False (with `map` unspecified) for anything else: then only QSettings' own
+// reading (readThroughQt) knows what the text means.
+bool readPlain(QByteArrayView text, QSettings::SettingsMap& map);
+
+// QSettings' own reading of the text, from a private temporary copy. `formatError` tells
+// whether QSettings reported the text as malformed (what it could read is still in `map`).
+// False when the copy could not be made.
+bool readThroughQt(const QByteArray& text, QSettings::SettingsMap& map, bool& formatError);
+
+// Reads the text: readPlain when it can, else readThroughQt.
+bool read(const QByteArray& text, QSettings::SettingsMap& map, bool& formatError);
+
+// Writes the text QSettings would write for `map` when every value is text that it writes
+// as is (no lone UTF-16 surrogate, no NUL character). False, with `out` unspecified,
+// otherwise.
+bool writePlain(const QSettings::SettingsMap& map, QByteArray& out);
+
+// QSettings' own text for `map`, through a private temporary file. False when that file
+// could not be written.
+bool writeThroughQt(const QSettings::SettingsMap& map, QByteArray& out);
+
+// The text for `map`: writePlain when it can, else writeThroughQt.
+bool write(const QSettings::SettingsMap& map, QByteArray& out);
+
+// Whether the text holds only what an INI store writes: UTF-8 without NUL bytes whose lines
+// are blank, comments (";" or "#"), section headers or key = value pairs.
+bool looksLikeIni(QByteArrayView text);
+
+} // namespace kelvora::platform::ini
