@@ -81,12 +81,19 @@ bool plainUtf8(const unsigned char* p, const unsigned char* end) {
 }
 
 // Appends the key written as `from`..`to` to `out`; false unless it is made only of letters,
-// digits, "_", "-", ".", "\" and complete %XX / %UXXXX escapes.
+// digits, "_", "-", ".", "\\" and complete %XX / %UXXXX escapes, and is a path without an
+// empty part (no leading, trailing or doubled "/").
 bool unescapeKey(const char* from, const char* to, QString& out) {
+    const qsizetype start = out.size();
+    out.resize(start + (to - from)); // never longer than written
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data()) + start;
+    char16_t* d = begin;
+    bool partStarts = true;
     while (from < to) {
         const char c = *from;
+        char16_t u = 0;
         if (c == '\\') {
-            out += QLatin1Char('/');
+            u = u'/';
             ++from;
         } else if (c == '%') {
             const bool wide = to - from > 1 && from[1] == 'U';
@@ -95,7 +102,6 @@ bool unescapeKey(const char* from, const char* to, QString& out) {
             if (to - first < digits) {
                 return false;
             }
-            char16_t u = 0;
             for (int i = 0; i < digits; ++i) {
                 const int h = hexValue(first[i]);
                 if (h < 0) {
@@ -103,22 +109,28 @@ bool unescapeKey(const char* from, const char* to, QString& out) {
                 }
                 u = char16_t(u * 16 + h);
             }
-            out += QChar(u);
             from = first + digits;
         } else if (isKeyLetter(c)) {
-            out += QLatin1Char(c);
+            u = char16_t(c);
             ++from;
         } else {
             return false;
         }
+        if (u == u'/') {
+            if (partStarts) {
+                return false;
+            }
+            partStarts = true;
+        } else {
+            partStarts = false;
+        }
+        *d++ = u;
     }
+    if (partStarts) {
+        return false;
+    }
+    out.truncate(start + (d - begin));
     return true;
-}
-
-// A path with no empty part: not empty, no leading, trailing or doubled "/".
-bool wellFormedPath(const QString& p) {
-    return !p.isEmpty() && !p.startsWith(QLatin1Char('/')) && !p.endsWith(QLatin1Char('/')) &&
-           !p.contains(QLatin1String("//"));
 }
 
 // A value that QSettings takes as it stands: no quotes, escapes, list commas, comments,
@@ -334,7 +346,7 @@ bool readPlain(QByteArrayView text, QSettings::SettingsMap& map) {
                        name.compare("%general", Qt::CaseInsensitive) == 0) {
                 return false;
             } else {
-                if (!unescapeKey(name.begin(), name.end(), section) || !wellFormedPath(section)) {
+                if (!unescapeKey(name.begin(), name.end(), section)) {
                     return false;
                 }
                 section += QLatin1Char('/');
@@ -352,7 +364,7 @@ bool readPlain(QByteArrayView text, QSettings::SettingsMap& map) {
             return false;
         }
         key = section;
-        if (!unescapeKey(line, equals, key) || !wellFormedPath(key.sliced(section.size()))) {
+        if (!unescapeKey(line, equals, key)) {
             return false;
         }
         const char* value = equals + 1;
