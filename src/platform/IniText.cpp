@@ -5,7 +5,10 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace kelvora::platform::ini {
@@ -14,28 +17,65 @@ namespace {
 
 // ---- Reading ------------------------------------------------------------------------------
 
+// What each byte may be in a plain line.
+enum : unsigned char {
+    kKeyLetter = 1, // kept as is in a written key: letters, digits, "_", "-", "."
+    kValueStop = 2, // not in a plain value: control characters, "\\", "\"", ",", ";"
+};
+
+constexpr std::array<unsigned char, 256> makeClasses() {
+    std::array<unsigned char, 256> c{};
+    for (int b = 0; b < 256; ++b) {
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+            b == '_' || b == '-' || b == '.') {
+            c[std::size_t(b)] |= kKeyLetter;
+        }
+        if (b < 0x20 || b == '\\' || b == '"' || b == ',' || b == ';') {
+            c[std::size_t(b)] |= kValueStop;
+        }
+    }
+    return c;
+}
+constexpr std::array<unsigned char, 256> kClasses = makeClasses();
+
+constexpr std::array<signed char, 256> makeHexValues() {
+    std::array<signed char, 256> h{};
+    for (int b = 0; b < 256; ++b) {
+        h[std::size_t(b)] = b >= '0' && b <= '9'   ? static_cast<signed char>(b - '0')
+                            : b >= 'A' && b <= 'F' ? static_cast<signed char>(b - 'A' + 10)
+                            : b >= 'a' && b <= 'f' ? static_cast<signed char>(b - 'a' + 10)
+                                                   : -1;
+    }
+    return h;
+}
+constexpr std::array<signed char, 256> kHexValues = makeHexValues();
+
 int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
+    return kHexValues[static_cast<unsigned char>(c)];
 }
 
 bool isKeyLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-' || c == '.';
+    return (kClasses[static_cast<unsigned char>(c)] & kKeyLetter) != 0;
 }
 
 // Well-formed UTF-8 without NUL bytes, surrogates or noncharacters (those are left to the
 // slow reader, which treats them as QSettings does).
 bool plainUtf8(const unsigned char* p, const unsigned char* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
     while (p < end) {
+        // Eight ASCII bytes at a time, none of them NUL.
+        while (end - p >= 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, p, 8);
+            if ((w & kHighs) != 0 || ((w - kOnes) & ~w & kHighs) != 0) {
+                break;
+            }
+            p += 8;
+        }
+        if (p == end) {
+            break;
+        }
         const unsigned char c = *p;
         if (c < 0x80) {
             if (c == 0) {
@@ -80,45 +120,49 @@ bool plainUtf8(const unsigned char* p, const unsigned char* end) {
     return true;
 }
 
-// Appends the key written as `from`..`to` to `out`; false unless it is made only of letters,
-// digits, "_", "-", ".", "\\" and complete %XX / %UXXXX escapes, and is a path without an
-// empty part (no leading, trailing or doubled "/").
-bool unescapeKey(const char* from, const char* to, QString& out) {
-    const qsizetype start = out.size();
-    out.resize(start + (to - from)); // never longer than written
-    char16_t* const begin = reinterpret_cast<char16_t*>(out.data()) + start;
-    char16_t* d = begin;
+// Writes the key written as `from`..`to` to `out` (room for `to - from` characters) and
+// returns how many characters it has, or -1 unless it is made only of letters, digits, "_",
+// "-", ".", "\\" and complete %XX / %UXXXX escapes, and is a path without an empty part
+// (no leading, trailing or doubled "/").
+qsizetype unescapeKey(const char* from, const char* to, char16_t* out) {
+    char16_t* d = out;
     bool partStarts = true;
     while (from < to) {
         const char c = *from;
         char16_t u = 0;
-        if (c == '\\') {
+        if (isKeyLetter(c)) {
+            u = char16_t(c);
+            ++from;
+        } else if (c == '\\') {
             u = u'/';
             ++from;
+        } else if (c == '%' && to - from >= 6 && from[1] == 'U' &&
+                   (hexValue(from[2]) | hexValue(from[3]) | hexValue(from[4]) |
+                    hexValue(from[5])) >= 0) {
+            u = char16_t(hexValue(from[2]) << 12 | hexValue(from[3]) << 8 | hexValue(from[4]) << 4 |
+                         hexValue(from[5]));
+            from += 6;
         } else if (c == '%') {
             const bool wide = to - from > 1 && from[1] == 'U';
             const int digits = wide ? 4 : 2;
             const char* first = from + (wide ? 2 : 1);
             if (to - first < digits) {
-                return false;
+                return -1;
             }
             for (int i = 0; i < digits; ++i) {
                 const int h = hexValue(first[i]);
                 if (h < 0) {
-                    return false;
+                    return -1;
                 }
                 u = char16_t(u * 16 + h);
             }
             from = first + digits;
-        } else if (isKeyLetter(c)) {
-            u = char16_t(c);
-            ++from;
         } else {
-            return false;
+            return -1;
         }
         if (u == u'/') {
             if (partStarts) {
-                return false;
+                return -1;
             }
             partStarts = true;
         } else {
@@ -126,38 +170,42 @@ bool unescapeKey(const char* from, const char* to, QString& out) {
         }
         *d++ = u;
     }
-    if (partStarts) {
-        return false;
+    return partStarts ? -1 : d - out;
+}
+
+// `prefix` followed by the unescaped key written as `from`..`to`; a null string when the
+// key is not plain (see unescapeKey).
+QString prefixedKey(const QString& prefix, const char* from, const char* to) {
+    QString key(prefix.size() + (to - from), Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(key.data());
+    std::memcpy(d, prefix.utf16(), std::size_t(prefix.size()) * sizeof(char16_t));
+    const qsizetype n = unescapeKey(from, to, d + prefix.size());
+    if (n < 0) {
+        return {};
     }
-    out.truncate(start + (d - begin));
-    return true;
+    key.truncate(prefix.size() + n);
+    return key;
 }
 
 // A value that QSettings takes as it stands: no quotes, escapes, list commas, comments,
 // control characters or surrounding blanks, and not one of its "@" forms.
-bool plainValue(const char* from, const char* to) {
+enum class Plain { No, Ascii, Utf8 };
+Plain plainValue(const char* from, const char* to) {
     if (from == to) {
-        return true;
+        return Plain::Ascii;
     }
     if (*from == '@' || *from == ' ' || to[-1] == ' ') {
-        return false;
+        return Plain::No;
     }
+    unsigned char high = 0;
     for (const char* p = from; p < to; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
-        if (c < 0x20 || c == '\\' || c == '"' || c == ',' || c == ';') {
-            return false;
+        if ((kClasses[c] & kValueStop) != 0) {
+            return Plain::No;
         }
+        high |= c;
     }
-    return true;
-}
-
-bool isAscii(const char* from, const char* to) {
-    for (const char* p = from; p < to; ++p) {
-        if (static_cast<unsigned char>(*p) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
+    return (high & 0x80) != 0 ? Plain::Utf8 : Plain::Ascii;
 }
 
 // ---- Writing ------------------------------------------------------------------------------
@@ -318,7 +366,8 @@ bool readPlain(QByteArrayView text, QSettings::SettingsMap& map) {
     }
     QString section; // with its trailing "/", empty for the top level
     QSet<QString> sections;
-    QString key;
+    std::array<QVariant, 128> oneCharacter;
+    std::map<QString, QVariant> sorted;
     while (p < end) {
         const char* eol = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
         if (eol == nullptr) {
@@ -346,7 +395,8 @@ bool readPlain(QByteArrayView text, QSettings::SettingsMap& map) {
                        name.compare("%general", Qt::CaseInsensitive) == 0) {
                 return false;
             } else {
-                if (!unescapeKey(name.begin(), name.end(), section)) {
+                section = prefixedKey(QString(), name.begin(), name.end());
+                if (section.isNull()) {
                     return false;
                 }
                 section += QLatin1Char('/');
@@ -363,24 +413,35 @@ bool readPlain(QByteArrayView text, QSettings::SettingsMap& map) {
         if (equals == nullptr || equals == line) {
             return false;
         }
-        key = section;
-        if (!unescapeKey(line, equals, key)) {
+        QString key = prefixedKey(section, line, equals);
+        if (key.isNull()) {
             return false;
         }
         const char* value = equals + 1;
-        if (!plainValue(value, eol)) {
+        const Plain plain = plainValue(value, eol);
+        if (plain == Plain::No) {
             return false;
         }
-        QString v = isAscii(value, eol) ? QString::fromLatin1(value, eol - value)
-                                        : QString::fromUtf8(value, eol - value);
-        if (map.isEmpty() || map.lastKey() < key) {
-            map.insert(map.cend(), key, QVariant(std::move(v)));
-        } else if (map.contains(key)) {
-            return false; // which one wins is QSettings' business
+        QVariant v;
+        if (plain == Plain::Ascii && eol - value == 1) {
+            // One-character values (ticks, small numbers) share their text.
+            QVariant& shared = oneCharacter[static_cast<unsigned char>(*value)];
+            if (!shared.isValid()) {
+                shared = QVariant(QString(QLatin1Char(*value)));
+            }
+            v = shared;
         } else {
-            map.insert(key, QVariant(std::move(v)));
+            v = QVariant(plain == Plain::Ascii ? QString::fromLatin1(value, eol - value)
+                                               : QString::fromUtf8(value, eol - value));
+        }
+        // Keys come in order from the writer: each goes to the end at once.
+        const std::size_t before = sorted.size();
+        sorted.emplace_hint(sorted.end(), std::move(key), std::move(v));
+        if (sorted.size() == before) {
+            return false; // a key met twice: which one wins is QSettings' business
         }
     }
+    map = QSettings::SettingsMap(std::move(sorted));
     return true;
 }
 
