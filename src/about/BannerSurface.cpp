@@ -1,5 +1,6 @@
 #include "about/BannerSurface.h"
 
+#include "platform/ScreenPatch.h"
 #include "platform/Twips.h"
 
 #include <QPaintEvent>
@@ -61,6 +62,9 @@ void BannerSurface::setSources(const BannerPicture* lit, const BannerPicture* pl
 }
 
 void BannerSurface::Timer1_Timer() {
+    // Both bands go on the screen together, at the end.
+    QRegion changes;
+    tickChanges_ = &changes;
     // 1. Light the band.
     if (lit_ != nullptr) {
         PaintPicture(*lit_, QRectF(offset_, 0, kSweepStep, lit_->twipsSize().height()));
@@ -78,6 +82,10 @@ void BannerSurface::Timer1_Timer() {
     } else if (offset_ > static_cast<float>(lit_->twipsSize().width())) {
         offset_ = 0.0f;
     }
+    tickChanges_ = nullptr;
+    if (!changes.isEmpty()) {
+        platform::ScreenPatch::show(this, buffer_, changes);
+    }
 }
 
 bool BannerSurface::PaintPicture(const BannerPicture& source, const QRectF& twips) {
@@ -94,11 +102,16 @@ bool BannerSurface::PaintPicture(const BannerPicture& source, const QRectF& twip
     if (copied.isEmpty()) {
         return false; // nothing changed, nothing to repaint
     }
-    // The repaint in logical pixels: the smallest whole-pixel rectangle around the copy.
-    update(QRect(QPoint(static_cast<int>(std::floor(copied.left() / dpr)),
-                        static_cast<int>(std::floor(copied.top() / dpr))),
-                 QPoint(static_cast<int>(std::ceil((copied.right() + 1) / dpr)) - 1,
-                        static_cast<int>(std::ceil((copied.bottom() + 1) / dpr)) - 1)));
+    // On the screen in logical pixels: the smallest whole-pixel rectangle around the copy.
+    const QRect changed(QPoint(static_cast<int>(std::floor(copied.left() / dpr)),
+                               static_cast<int>(std::floor(copied.top() / dpr))),
+                        QPoint(static_cast<int>(std::ceil((copied.right() + 1) / dpr)) - 1,
+                               static_cast<int>(std::ceil((copied.bottom() + 1) / dpr)) - 1));
+    if (tickChanges_ != nullptr) {
+        *tickChanges_ += changed;
+    } else {
+        platform::ScreenPatch::show(this, buffer_, changed);
+    }
     return true;
 }
 
@@ -134,6 +147,7 @@ void BannerSurface::ensureBuffer() {
 void BannerSurface::paintEvent(QPaintEvent* event) {
     ensureBuffer();
     QPainter p(this);
+    platform::ScreenPatch::notePaint(this, p);
     const qreal dpr = buffer_.devicePixelRatio();
     for (const QRect& r : event->region()) {
         p.drawImage(QRectF(r), buffer_,

@@ -3,6 +3,7 @@
 #include "about/BannerPicture.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 class QTimer;
@@ -14,7 +15,7 @@ namespace kelvora::about {
 //
 // The surface keeps what is painted on it in a back buffer of its own, so a repaint of the
 // window only copies the buffer. Each tick changes at most two narrow bands of the buffer
-// and asks to repaint just those.
+// and puts just those on the screen (platform::ScreenPatch).
 class BannerSurface : public QWidget {
     Q_OBJECT
 public:
@@ -44,7 +45,7 @@ public:
     void Timer1_Timer();
 
     // Copies a rectangle (twips) of a picture 1:1 onto the same rectangle of the buffer and
-    // asks to repaint the rows it changed. Whatever lies outside the picture or the surface
+    // puts the rows it changed on the screen. Whatever lies outside the picture or the surface
     // is left as it is. False when nothing changed.
     bool PaintPicture(const BannerPicture& source, const QRectF& twips);
 
@@ -68,6 +69,7 @@ private:
     QTimer* timer_ = nullptr;
     float offset_ = 0.0f;
     QImage buffer_;
+    QRegion* tickChanges_ = nullptr; // during a tick: what it changed, shown at its end
 };
 
 } // namespace kelvora::about

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ScreenPatch.h"
 #include "platform/SystemColors.h"
 #include "platform/Twips.h"
 #include "platform/Vstiles.h"
@@ -50,7 +51,7 @@ public:
     void present() {
         bringUpToDate();
         if (!pending_.isEmpty()) {
-            update(pending_);
+            platform::ScreenPatch::show(this, buffer_, pending_);
             pending_ = QRect();
         }
         shownAt_.start();
@@ -66,6 +67,7 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         bringUpToDate();
         QPainter p(this);
+        platform::ScreenPatch::notePaint(this, p);
         const QRect r = event->rect();
         const qreal dpr = buffer_.devicePixelRatio();
         p.drawImage(r, buffer_,
