@@ -4,12 +4,15 @@
 // third side runs the banner's timer with ticks that do nothing, to show how much of the
 // cost is waking up ten times a second at all. Beside the processor time, each side counts
 // how often the process's threads were woken (voluntary context switches of all threads).
+// Ticks whose bands go to the screen without a repaint (platform::ScreenPatch) are counted
+// apart: they make no paint event.
 //
 //   banner_bench [seconds per side, default 60]
 //
 // Run it on a real display server (tools/dev bench uses Xvfb), so painting goes all the way
 // to the screen. The server's own work is not counted: only this process's.
 #include "about/BannerSurface.h"
+#include "platform/ScreenPatch.h"
 #include "platform/Vstiles.h"
 #include "shell/Form1.h"
 
@@ -117,6 +120,7 @@ int main(int argc, char** argv) {
     banner->installEventFilter(&meter);
     Side running, stopped, emptyTicks;
     long long ticksRunning = 0;
+    quint64 putDirectly = 0; // ticks whose bands went to the screen without a repaint
     constexpr int kSliceSeconds = 10;
     const int slices = std::max(1, seconds / kSliceSeconds);
     const int sliceMs = seconds * 1000 / slices;
@@ -124,8 +128,10 @@ int main(int argc, char** argv) {
     const auto countTick = [&] { ++ticksRunning; };
     for (int i = 0; i < slices; ++i) {
         auto counter = QObject::connect(timer, &QTimer::timeout, countTick);
+        const quint64 direct0 = kelvora::platform::ScreenPatch::directCount();
         timer->start();
         idle(sliceMs, running);
+        putDirectly += kelvora::platform::ScreenPatch::directCount() - direct0;
         timer->stop();
         QObject::disconnect(counter);
         // The timer alone, its ticks doing nothing: the floor any 100 ms animation pays.
@@ -161,5 +167,7 @@ int main(int argc, char** argv) {
                 ticksRunning, meter.paints,
                 ticksRunning > 0 ? static_cast<double>(meter.pixels) / ticksRunning : 0.0,
                 meter.widest, meter.tallest, banner->width(), banner->height());
+    std::printf("Ticks put on the screen without a repaint: %llu\n",
+                static_cast<unsigned long long>(putDirectly));
     return 0;
 }

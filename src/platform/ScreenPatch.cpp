@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -104,7 +105,7 @@ protected:
 
 private:
     QWidget* widget_;
-    QWidget* window_ = nullptr;
+    QPointer<QWidget> window_;
     QBackingStore* store_ = nullptr;
     QPaintDevice* device_ = nullptr;
     const uchar* bits_ = nullptr;
