@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -49,6 +50,15 @@ constexpr std::array<signed char, 256> makeHexValues() {
     return h;
 }
 constexpr std::array<signed char, 256> kHexValues = makeHexValues();
+
+constexpr std::array<signed char, 256> makeCapitalHexValues() {
+    std::array<signed char, 256> h = makeHexValues();
+    for (int b = 'a'; b <= 'f'; ++b) {
+        h[std::size_t(b)] = -1;
+    }
+    return h;
+}
+constexpr std::array<signed char, 256> kCapitalHexValues = makeCapitalHexValues();
 
 int hexValue(char c) {
     return kHexValues[static_cast<unsigned char>(c)];
@@ -572,6 +582,210 @@ bool writeThroughQt(const QSettings::SettingsMap& map, QByteArray& out) {
 
 bool write(const QSettings::SettingsMap& map, QByteArray& out) {
     return writePlain(map, out) || writeThroughQt(map, out);
+}
+
+namespace {
+
+// Whether `from`..`to` is a key as the writer escapes it: letters, digits, "_", "-", "."
+// as they are, "/" as "\\" (only where `parts` allows it, never at the ends or doubled),
+// other characters up to U+00FF as %XX and the rest as %UXXXX, in capital hex digits.
+bool writtenAsWriterDoes(const char* from, const char* to, bool parts) {
+    if (from == to || *from == '\\' || to[-1] == '\\') {
+        return false;
+    }
+    // The value of `n` capital hex digits, or -1.
+    auto capitalHex = [](const char* p, int n) {
+        int v = 0;
+        for (int i = 0; i < n; ++i) {
+            const int h = kCapitalHexValues[static_cast<unsigned char>(p[i])];
+            if (h < 0) {
+                return -1;
+            }
+            v = v * 16 + h;
+        }
+        return v;
+    };
+    while (from < to) {
+        const char c = *from;
+        if (isKeyLetter(c)) {
+            ++from;
+        } else if (c == '\\') {
+            if (!parts || from[1] == '\\') {
+                return false;
+            }
+            ++from;
+        } else if (c == '%') {
+            if (to - from >= 6 && from[1] == 'U') {
+                if (capitalHex(from + 2, 4) <= 0xFF) {
+                    return false;
+                }
+                from += 6;
+            } else {
+                const int v = to - from < 3 ? -1 : capitalHex(from + 1, 2);
+                if (v < 0 || v == '/' || isKeyLetter(char(v))) {
+                    return false;
+                }
+                from += 3;
+            }
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A key as QSettings takes it: no leading, trailing or doubled "/".
+QString normalized(QStringView key) {
+    if (!key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/')) &&
+        !key.contains(QLatin1String("//"))) {
+        return key.toString();
+    }
+    QString k;
+    k.reserve(key.size());
+    for (const QStringView part : key.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (!k.isEmpty()) {
+            k += QLatin1Char('/');
+        }
+        k += part;
+    }
+    return k;
+}
+
+QString decodedValue(QByteArrayView v) {
+    for (const char c : v) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return QString::fromUtf8(v);
+        }
+    }
+    return QString::fromLatin1(v);
+}
+
+} // namespace
+
+std::shared_ptr<const PlainView> PlainView::of(const QByteArray& text) {
+    auto view = std::make_shared<PlainView>();
+    view->text_ = text;
+    const char* p = view->text_.constData();
+    const char* const end = p + view->text_.size();
+    if (!plainUtf8(reinterpret_cast<const unsigned char*>(p),
+                   reinterpret_cast<const unsigned char*>(end))) {
+        return nullptr;
+    }
+    Section* current = nullptr;
+    auto enter = [&view, &current](QString name) {
+        for (const Section& s : view->sections_) {
+            if (s.name == name) {
+                return false;
+            }
+        }
+        view->sections_.push_back(Section{std::move(name), {}, {}});
+        current = &view->sections_.back();
+        // Lines are some sixty bytes long in a store of profiles.
+        current->find.reserve(view->text_.size() / 48);
+        current->entries.reserve(std::size_t(view->text_.size() / 48));
+        return true;
+    };
+    while (p < end) {
+        const char* eol = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+        if (eol == nullptr) {
+            eol = end;
+        }
+        const char* const line = p;
+        p = eol + 1;
+        if (line == eol || *line == ';') {
+            if (std::memchr(line, '\r', std::size_t(eol - line)) != nullptr) {
+                return nullptr;
+            }
+            continue;
+        }
+        if (*line == '[') {
+            if (eol[-1] != ']') {
+                return nullptr;
+            }
+            const QByteArrayView name(line + 1, eol - 1);
+            QString unescaped;
+            if (name == "General") {
+                // the top level
+            } else if (name == "%General") {
+                unescaped = QStringLiteral("General");
+            } else if (name.compare("general", Qt::CaseInsensitive) == 0 ||
+                       !writtenAsWriterDoes(name.begin(), name.end(), false)) {
+                return nullptr;
+            } else {
+                unescaped = prefixedKey(QString(), name.begin(), name.end());
+            }
+            if (!enter(std::move(unescaped))) {
+                return nullptr;
+            }
+            continue;
+        }
+        if (current == nullptr && !enter(QString())) {
+            return nullptr;
+        }
+        const char* equals =
+            static_cast<const char*>(std::memchr(line, '=', std::size_t(eol - line)));
+        if (equals == nullptr || !writtenAsWriterDoes(line, equals, !current->name.isEmpty()) ||
+            plainValue(equals + 1, eol) == Plain::No) {
+            return nullptr;
+        }
+        const QByteArrayView key(line, equals);
+        const qsizetype known = current->find.size();
+        current->find.emplace(key, qsizetype(current->entries.size()));
+        if (current->find.size() == known) {
+            return nullptr; // a key met twice
+        }
+        current->entries.emplace_back(key, QByteArrayView(equals + 1, eol));
+    }
+    return view;
+}
+
+const PlainView::Section* PlainView::section(QStringView name) const {
+    for (const Section& s : sections_) {
+        if (s.name == name) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<QString> PlainView::value(QStringView key) const {
+    const QString k = normalized(key);
+    const qsizetype slash = k.indexOf(QLatin1Char('/'));
+    const Section* s = section(slash < 0 ? QStringView() : QStringView(k).first(slash));
+    if (s == nullptr || k.isEmpty()) {
+        return std::nullopt;
+    }
+    QByteArray written;
+    written.reserve(k.size() * 6);
+    escapeKey(QStringView(k).sliced(slash + 1), written);
+    const auto found = s->find.constFind(QByteArrayView(written));
+    if (found == s->find.cend()) {
+        return std::nullopt;
+    }
+    return decodedValue(s->entries[std::size_t(*found)].second);
+}
+
+QStringList PlainView::childKeys(QStringView group) const {
+    const QString g = normalized(group);
+    const qsizetype slash = g.indexOf(QLatin1Char('/'));
+    const Section* s = section(slash < 0 ? QStringView(g) : QStringView(g).first(slash));
+    QStringList keys;
+    if (s == nullptr) {
+        return keys;
+    }
+    QByteArray prefix;
+    if (slash >= 0) {
+        escapeKey(QStringView(g).sliced(slash + 1), prefix);
+        prefix += '\\';
+    }
+    for (const auto& [key, value] : s->entries) {
+        if (key.startsWith(prefix) && !key.sliced(prefix.size()).contains('\\')) {
+            const QByteArrayView child = key.sliced(prefix.size());
+            keys += prefixedKey(QString(), child.begin(), child.end());
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
 }
 
 namespace {

@@ -2,7 +2,14 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QSettings>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace kelvora::platform::ini {
 
@@ -38,6 +45,32 @@ bool writeThroughQt(const QSettings::SettingsMap& map, QByteArray& out);
 
 // The text for `map`: writePlain when it can, else writeThroughQt.
 bool write(const QSettings::SettingsMap& map, QByteArray& out);
+
+// A text in exactly the form the writer gives it (every key and section escaped as the
+// writer escapes it, each section once, no "\\" in top-level keys) with plain values (see
+// readPlain), looked into without parsing it all: a value or the keys of a group are found
+// and decoded when asked for. It answers as QSettings would after reading the text.
+class PlainView {
+public:
+    // Null when the text is not in that form.
+    static std::shared_ptr<const PlainView> of(const QByteArray& text);
+
+    // The value of a key, if the text holds it (keys as QSettings takes them).
+    std::optional<QString> value(QStringView key) const;
+    // The keys directly in a group, in QSettings' order.
+    QStringList childKeys(QStringView group) const;
+
+private:
+    struct Section {
+        QString name;
+        std::vector<std::pair<QByteArrayView, QByteArrayView>> entries; // key, value as written
+        QHash<QByteArrayView, qsizetype> find;                          // into entries
+    };
+    const Section* section(QStringView name) const;
+
+    QByteArray text_;
+    std::vector<Section> sections_;
+};
 
 // Whether the text holds only what an INI store writes: UTF-8 without NUL bytes whose lines
 // are blank, comments (";" or "#"), section headers or key = value pairs.

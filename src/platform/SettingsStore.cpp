@@ -10,9 +10,12 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QSettings>
+#include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace kelvora::platform {
 
@@ -146,14 +149,73 @@ QSettings::Format storeFormat() {
 }
 #endif
 
+// The folder useFolder() chose, empty for the user's configuration folder.
+QString& chosenFolder() {
+    static QString folder;
+    return folder;
+}
+
+// The stores alive in this process: a change begun or written by one is seen by the others.
+std::vector<SettingsStore*>& liveStores() {
+    static std::vector<SettingsStore*> stores;
+    return stores;
+}
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+// The store's file as Qt names it, without opening it.
+QString storeFile(const QString& applicationName) {
+    QString folder = chosenFolder();
+    if (folder.isEmpty()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    }
+    return QFileInfo(folder + QLatin1Char('/') + applicationName + QStringLiteral(".conf"))
+        .absoluteFilePath();
+}
+
+// A look into the store's file when it is in the form the store writes, kept for the
+// file's size and time: the start-up reads the profile names out of a large store without
+// parsing every profile's values, and later commands reuse it while the file is unchanged.
+std::shared_ptr<const ini::PlainView> plainView(const QString& file) {
+    struct Kept {
+        QString file;
+        qint64 size = -1;
+        QDateTime modified;
+        std::shared_ptr<const ini::PlainView> view;
+    };
+    static Kept kept;
+    const QFileInfo info(file);
+    if (!info.isFile()) {
+        return nullptr;
+    }
+    if (kept.file == file && kept.size == info.size() && kept.modified == info.lastModified()) {
+        return kept.view;
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return nullptr;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError || bytes.size() != info.size()) {
+        return nullptr;
+    }
+    kept = Kept{file, info.size(), info.lastModified(), ini::PlainView::of(bytes)};
+    return kept.view;
+}
+#endif
+
 // Qt parses a store's file again for every new QSettings object on it unless another object
 // on the same file is alive: it keeps a parsed file only while one uses it, or in a small
 // cache that a store of a thousand profiles does not fit. One object on the store's file
 // therefore stays open for as long as the application runs; later objects share its parse
 // while the file's size and time are unchanged, and read the file again once they change
 // (whoever changed it). It never writes: it holds no changes of its own.
-void keepParsed(const QString& applicationName, const QString& file) {
+QPointer<QSettings>& keptObject() {
     static QPointer<QSettings> kept;
+    return kept;
+}
+
+void keepParsed(const QString& applicationName, const QString& file) {
+    QPointer<QSettings>& kept = keptObject();
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || (kept && kept->fileName() == file)) {
         return;
@@ -174,18 +236,46 @@ void rememberFormatError(const QString& file) {
 } // namespace
 
 SettingsStore::SettingsStore(const QString& applicationName) : applicationName_(applicationName) {
+    liveStores().push_back(this);
     open();
 }
 
-SettingsStore::~SettingsStore() = default;
+SettingsStore::~SettingsStore() {
+    auto& stores = liveStores();
+    stores.erase(std::remove(stores.begin(), stores.end(), this), stores.end());
+}
 
 void SettingsStore::useFolder(const QString& folder) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
     QSettings::setPath(storeFormat(), QSettings::UserScope, folder);
+    chosenFolder() = folder;
 }
 
 void SettingsStore::open() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // Once Qt's object has parsed the file it answers best: it holds the changes made since.
+    settings_.reset();
+    const QString file = storeFile(applicationName_);
+    const QPointer<QSettings>& kept = keptObject();
+    view_ = kept && kept->fileName() == file ? nullptr : plainView(file);
+    if (view_) {
+        damaged_ = false;
+        unreadable_ = false;
+        return;
+    }
+#endif
+    openSettings();
+}
+
+void SettingsStore::ensureSettings() {
+    if (!settings_) {
+        openSettings();
+    }
+}
+
+void SettingsStore::openSettings() {
+    view_.reset();
     settings_.reset(); // one object per file at a time
     settings_ = std::make_unique<QSettings>(storeFormat(), QSettings::UserScope, applicationName_);
     settings_->setFallbacksEnabled(false);
@@ -200,11 +290,19 @@ void SettingsStore::open() {
 }
 
 QString SettingsStore::fileName() const {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    if (!settings_) {
+        return storeFile(applicationName_);
+    }
+#endif
     return settings_->fileName();
 }
 
 QString SettingsStore::GetSetting(const QString& section, const QString& key,
                                   const QString& defaultValue) const {
+    if (view_) {
+        return view_->value(keyPath(section, key)).value_or(defaultValue);
+    }
     const QVariant v = settings_->value(keyPath(section, key));
     if (!v.isValid() || v.typeId() != QMetaType::QString) {
         return defaultValue;
@@ -213,6 +311,9 @@ QString SettingsStore::GetSetting(const QString& section, const QString& key,
 }
 
 QStringList SettingsStore::keys(const QString& section) const {
+    if (view_) {
+        return view_->childKeys(path(section));
+    }
     settings_->beginGroup(path(section));
     QStringList k = settings_->childKeys();
     settings_->endGroup();
@@ -220,6 +321,7 @@ QStringList SettingsStore::keys(const QString& section) const {
 }
 
 void SettingsStore::record(const QString& key) {
+    ensureSettings();
     const QVariant old = settings_->value(key);
     journal_.emplace_back(key, old.isValid() ? std::optional<QVariant>(old) : std::nullopt);
 }
@@ -231,6 +333,7 @@ void SettingsStore::SaveSetting(const QString& section, const QString& key, cons
 }
 
 void SettingsStore::DeleteSetting(const QString& section, const QString& key) {
+    ensureSettings();
     const QString k = keyPath(section, key);
     if (!settings_->contains(k)) {
         return;
@@ -240,6 +343,7 @@ void SettingsStore::DeleteSetting(const QString& section, const QString& key) {
 }
 
 void SettingsStore::DeleteSection(const QString& section) {
+    ensureSettings();
     const QString group = path(section);
     settings_->beginGroup(group);
     const QStringList inside = settings_->allKeys();
@@ -327,7 +431,14 @@ void pruneDamagedCopies(const QString& file, const QString& newest) {
 bool SettingsStore::begin() {
     journal_.clear();
     problem_ = Problem::None;
-    open(); // a fresh object: its status tells about this change only
+    // Stores that only looked into the file read through Qt's object from now on, which
+    // shares this change with them as it is made.
+    for (SettingsStore* other : liveStores()) {
+        if (other != this && other->view_) {
+            other->openSettings();
+        }
+    }
+    openSettings(); // a fresh object: its status tells about this change only
     clearLeftoverLock(settings_->fileName());
     if (unreadable_) {
         problem_ = Problem::Unwritable;
@@ -358,7 +469,7 @@ bool SettingsStore::keepDamagedFile() {
         problem_ = Problem::NotRewritten;
         return false;
     }
-    open();
+    openSettings();
     if (damaged_ || unreadable_) {
         problem_ = Problem::NotRewritten;
         return false;
@@ -400,6 +511,7 @@ bool SettingsStore::rewrite(const QString& target) {
 }
 
 bool SettingsStore::commit() {
+    ensureSettings();
     // A new store is created for the owner only; QSettings keeps that mode when it writes.
     const QString file = settings_->fileName();
     const bool created = !journal_.empty() && !QFileInfo::exists(file) &&

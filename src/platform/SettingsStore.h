@@ -13,6 +13,10 @@ class QSettings;
 
 namespace kelvora::platform {
 
+namespace ini {
+class PlainView;
+} // namespace ini
+
 // The per-user settings store of one application name: text values addressed by a section
 // path (parts joined by "\") and a key. On Linux it is the INI file
 // "<application name>.conf" in the user's configuration folder, on Windows the current
@@ -74,12 +78,17 @@ public:
 
 private:
     void open();
+    void openSettings();
+    void ensureSettings();
     bool keepDamagedFile();
     bool rewrite(const QString& target);
     void record(const QString& key);
     void rollback();
 
     QString applicationName_;
+    // A store file in the form the store writes is only looked into until a change begins;
+    // otherwise (and from then on) Qt's object on it answers.
+    std::shared_ptr<const ini::PlainView> view_;
     std::unique_ptr<QSettings> settings_;
     bool damaged_ = false;
     bool unreadable_ = false;

@@ -6,14 +6,22 @@
 #include <QByteArray>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include <optional>
 #include <string>
 #include <vector>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -93,6 +101,47 @@ protected:
         EXPECT_EQ(ini::writePlain(map, fast), plain) << shown(map);
         // What it writes is read back the same way by both.
         expectReadAsQtDoes(qt);
+        expectViewAgrees(qt, true);
+    }
+
+    // A look into the text, when it takes one, answers as QSettings does after reading it:
+    // every key's value, and the keys of every group. `written`: the text is the writer's,
+    // so it takes one whenever its values are plain.
+    void expectViewAgrees(const QByteArray& bytes, bool written) {
+        const auto view = ini::PlainView::of(bytes);
+        Map plain;
+        if (written && ini::readPlain(bytes, plain)) {
+            ASSERT_TRUE(view) << shown(bytes);
+        }
+        if (!view) {
+            return;
+        }
+        const QString file = folder.filePath(QStringLiteral("qt-%1.ini").arg(++files));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        QSettings qt(file, QSettings::IniFormat);
+        QStringList groups{QString()};
+        for (const QString& k : qt.allKeys()) {
+            EXPECT_EQ(view->value(k), std::optional<QString>(qt.value(k).toString()))
+                << shown(k.toUtf8()) << " in " << shown(bytes);
+            EXPECT_EQ(view->value(QLatin1Char('/') + k + QLatin1Char('/')),
+                      std::optional<QString>(qt.value(k).toString()));
+            EXPECT_FALSE(view->value(k + QStringLiteral("/more"))) << shown(k.toUtf8());
+            for (qsizetype slash = k.indexOf(QLatin1Char('/')); slash >= 0;
+                 slash = k.indexOf(QLatin1Char('/'), slash + 1)) {
+                groups += k.first(slash);
+            }
+        }
+        groups += QStringLiteral("no such group");
+        for (const QString& g : groups) {
+            qt.beginGroup(g);
+            EXPECT_EQ(view->childKeys(g), qt.childKeys())
+                << "group " << shown(g.toUtf8()) << " in " << shown(bytes);
+            qt.endGroup();
+        }
     }
 
     // `plain`: 1 when the text must be read without Qt's help, 0 when it must not, -1 either.
@@ -193,8 +242,17 @@ TEST_F(IniTextTest, RandomKeysAndValuesAreWrittenAndReadAsQtDoes) {
             QString key = randomText(1 + random.bounded(8));
             // Keys as QSettings keeps them: no empty part between slashes.
             key = key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
+            QString value = randomText(random.bounded(10));
+            if (round % 2 == 1) {
+                // Every other round, only values written as they are (no quotes or escapes).
+                value.remove(QRegularExpression(QStringLiteral("[\\\\\";,=\\x00-\\x1f]")));
+                value = value.trimmed();
+                while (value.startsWith(QLatin1Char('@'))) {
+                    value.remove(0, 1);
+                }
+            }
             if (!key.isEmpty()) {
-                map.insert(key, randomText(random.bounded(10)));
+                map.insert(key, value);
             }
         }
         SCOPED_TRACE(round);
@@ -207,6 +265,11 @@ TEST_F(IniTextTest, RandomKeysAndValuesAreWrittenAndReadAsQtDoes) {
         ASSERT_TRUE(ini::read(ours, back, formatError));
         EXPECT_FALSE(formatError);
         EXPECT_TRUE(back == readByQt(ours)) << shown(ours);
+        expectViewAgrees(ours, true);
+        if (round % 2 == 1) {
+            Map plain;
+            EXPECT_TRUE(ini::readPlain(ours, plain)) << shown(ours);
+        }
     }
 }
 
@@ -222,6 +285,11 @@ TEST_F(IniTextTest, TextsAreReadAsQtReadsThem) {
         {"[a%5cb%2Fc]\nk%55=lower-case escapes\n[%U0444]\nx=no final newline", true},
         {"[s]\nk=\xd0\x9f\xd1\x80\xd0\xb8\xf0\x9f\x98\x80\x7f\n", true},
         // Hand-edited and odd texts.
+        {"[s]\nb=1\na\\z=2\na=3\n", true},
+        {"[s]\nk%e9=lower-case hex\n", true},
+        {"[s]\nk%41=A escaped\n", true},
+        {"[s]\nk%2Fl=slash escaped\n", true},
+        {"top\\key=1\n[top]\nother=2\n", true},
         {"[s]\r\nk=v\r\n", false},
         {"\xef\xbb\xbf[s]\nk=v\n", false},
         {"[s]\n  k = v  \n", false},
@@ -253,6 +321,7 @@ TEST_F(IniTextTest, TextsAreReadAsQtReadsThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(shown(QByteArray(c.text)));
         expectReadAsQtDoes(QByteArray(c.text), c.plain ? 1 : 0);
+        expectViewAgrees(QByteArray(c.text), false);
     }
     // A NUL byte inside the text.
     expectReadAsQtDoes(QByteArray("[s]\nk=a\0b\nl=c\n", 15), 0);

@@ -212,6 +212,27 @@ TEST_F(SettingsStoreFileTest, TheFileIsReadAndWrittenAsQtsIniFormatDoes) {
     EXPECT_EQ(readFile(storeFile()), foreign);
 }
 
+// A store that has only read the file so far sees another store's change as it is made,
+// and after it is written.
+TEST_F(SettingsStoreFileTest, AReadingStoreSeesAnotherStoresChange) {
+    writeFile(storeFile(), "[Kelvora2]\nPresets\\LastIndex=1\nPresets\\_1_=first\n");
+    const SettingsStore reader(kName);
+    EXPECT_EQ(reader.fileName(), storeFile());
+    EXPECT_TRUE(reader.readable());
+    EXPECT_EQ(reader.GetSetting("Kelvora2\\Presets", "_1_", {}), "first");
+    EXPECT_EQ(reader.keys("Kelvora2\\Presets"), (QStringList{"LastIndex", "_1_"}));
+    {
+        SettingsStore writer(kName);
+        ASSERT_TRUE(writer.begin());
+        writer.SaveSetting("Kelvora2\\Presets", "_2_", "second");
+        EXPECT_EQ(reader.GetSetting("Kelvora2\\Presets", "_2_", {}), "second");
+        ASSERT_TRUE(writer.commit());
+    }
+    EXPECT_EQ(reader.keys("Kelvora2\\Presets"), (QStringList{"LastIndex", "_1_", "_2_"}));
+    EXPECT_EQ(reader.GetSetting("Kelvora2\\Presets", "_2_", {}), "second");
+    EXPECT_EQ(reader.fileName(), storeFile());
+}
+
 // A writer that has just created the store's lock file and not yet written its owner into
 // it holds the file locked at the system level: the lock stays its own, however it looks.
 TEST_F(SettingsStoreFileTest, ALiveWritersEmptyLockIsNotTakenAway) {
