@@ -68,8 +68,8 @@ bool isKeyLetter(char c) {
     return (kClasses[static_cast<unsigned char>(c)] & kKeyLetter) != 0;
 }
 
-// Well-formed UTF-8 without NUL bytes, surrogates or noncharacters (those are left to the
-// slow reader, which treats them as QSettings does).
+// Well-formed UTF-8 without NUL bytes (no overlong forms, no surrogates, nothing above
+// U+10FFFF); anything else is left to the slow reader, which treats it as QSettings does.
 bool plainUtf8(const unsigned char* p, const unsigned char* end) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighs = 0x8080808080808080u;
@@ -121,8 +121,7 @@ bool plainUtf8(const unsigned char* p, const unsigned char* end) {
             }
             u = (u << 6) | (p[i] & 0x3F);
         }
-        if (u < least || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF) ||
-            (u >= 0xFDD0 && u <= 0xFDEF) || (u & 0xFFFE) == 0xFFFE) {
+        if (u < least || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
             return false;
         }
         p += more + 1;
@@ -216,6 +215,101 @@ Plain plainValue(const char* from, const char* to) {
         high |= c;
     }
     return (high & 0x80) != 0 ? Plain::Utf8 : Plain::Ascii;
+}
+
+// A value in one of the other forms QSettings writes a text in: in double quotes (when it
+// holds ";", "," or "=" or starts or ends with a blank), with C escapes for quotes,
+// backslashes and control characters (a \\x escape ends where the hex digits end), and
+// with "@" doubled at the start. False for anything else (lists, QSettings' "@" forms,
+// octal escapes, unmatched quotes, ...).
+bool writtenValue(const char* from, const char* to, QString& out) {
+    out.clear();
+    const bool quoted = to - from >= 2 && *from == '"' && to[-1] == '"';
+    if (quoted) {
+        ++from;
+        --to;
+    } else if (from < to && (*from == ' ' || *from == '\t' || to[-1] == ' ' || to[-1] == '\t')) {
+        return false;
+    }
+    const char* chunk = from;
+    auto takeChunk = [&out, &chunk](const char* end) {
+        if (end > chunk) {
+            out += QString::fromUtf8(chunk, end - chunk);
+        }
+    };
+    const char* p = from;
+    while (p < to) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == '"' || (!quoted && (c == ',' || c == ';'))) {
+            return false;
+        }
+        if (c != '\\') {
+            ++p;
+            continue;
+        }
+        takeChunk(p);
+        if (to - p < 2) {
+            return false;
+        }
+        char16_t u = 0;
+        switch (p[1]) {
+        case 'a':
+            u = u'\a';
+            break;
+        case 'b':
+            u = u'\b';
+            break;
+        case 'f':
+            u = u'\f';
+            break;
+        case 'n':
+            u = u'\n';
+            break;
+        case 'r':
+            u = u'\r';
+            break;
+        case 't':
+            u = u'\t';
+            break;
+        case 'v':
+            u = u'\v';
+            break;
+        case '"':
+            u = u'"';
+            break;
+        case '\\':
+            u = u'\\';
+            break;
+        case 'x': {
+            const char* digits = p + 2;
+            p = digits;
+            unsigned v = 0;
+            while (p < to && hexValue(*p) >= 0) {
+                v = v * 16 + unsigned(hexValue(*p));
+                ++p;
+            }
+            if (p == digits || p - digits > 4) {
+                return false;
+            }
+            out += QChar(char16_t(v));
+            chunk = p;
+            continue;
+        }
+        default:
+            return false;
+        }
+        out += QChar(u);
+        p += 2;
+        chunk = p;
+    }
+    takeChunk(to);
+    if (out.startsWith(QLatin1Char('@'))) {
+        if (!out.startsWith(QLatin1String("@@"))) {
+            return false;
+        }
+        out.remove(0, 1);
+    }
+    return true;
 }
 
 // ---- Writing ------------------------------------------------------------------------------
@@ -429,11 +523,14 @@ bool readPlain(QByteArrayView text, QSettings::SettingsMap& map) {
         }
         const char* value = equals + 1;
         const Plain plain = plainValue(value, eol);
-        if (plain == Plain::No) {
-            return false;
-        }
         QVariant v;
-        if (plain == Plain::Ascii && eol - value == 1) {
+        if (plain == Plain::No) {
+            QString written;
+            if (!writtenValue(value, eol, written)) {
+                return false;
+            }
+            v = QVariant(std::move(written));
+        } else if (plain == Plain::Ascii && eol - value == 1) {
             // One-character values (ticks, small numbers) share their text.
             QVariant& shared = oneCharacter[static_cast<unsigned char>(*value)];
             if (!shared.isValid()) {
@@ -651,13 +748,19 @@ QString normalized(QStringView key) {
     return k;
 }
 
+// A value PlainView::of() has accepted.
 QString decodedValue(QByteArrayView v) {
-    for (const char c : v) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return QString::fromUtf8(v);
-        }
+    switch (plainValue(v.begin(), v.end())) {
+    case Plain::Ascii:
+        return QString::fromLatin1(v);
+    case Plain::Utf8:
+        return QString::fromUtf8(v);
+    case Plain::No:
+        break;
     }
-    return QString::fromLatin1(v);
+    QString written;
+    writtenValue(v.begin(), v.end(), written);
+    return written;
 }
 
 } // namespace
@@ -672,6 +775,7 @@ std::shared_ptr<const PlainView> PlainView::of(const QByteArray& text) {
         return nullptr;
     }
     Section* current = nullptr;
+    QString scratch;
     auto enter = [&view, &current](QString name) {
         for (const Section& s : view->sections_) {
             if (s.name == name) {
@@ -725,7 +829,7 @@ std::shared_ptr<const PlainView> PlainView::of(const QByteArray& text) {
         const char* equals =
             static_cast<const char*>(std::memchr(line, '=', std::size_t(eol - line)));
         if (equals == nullptr || !writtenAsWriterDoes(line, equals, !current->name.isEmpty()) ||
-            plainValue(equals + 1, eol) == Plain::No) {
+            (plainValue(equals + 1, eol) == Plain::No && !writtenValue(equals + 1, eol, scratch))) {
             return nullptr;
         }
         const QByteArrayView key(line, equals);

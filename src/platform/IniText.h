@@ -20,10 +20,10 @@ namespace kelvora::platform::ini {
 // its INI section, the rest is written with "\" for "/" and with %XX / %UXXXX for every
 // character but letters, digits, "_", "-" and ".".
 
-// Reads text in the plain form the writer produces for text values: "[section]" lines,
-// "key=value" lines with nothing to unquote or unescape, blank lines and ";" comments, in
-// valid UTF-8. False (with `map` unspecified) for anything else: then only QSettings' own
-// reading (readThroughQt) knows what the text means.
+// Reads text in the form the writer produces for text values: "[section]" lines,
+// "key=value" lines whose values are texts as the writer writes them (quoted and escaped
+// where it must), blank lines and ";" comments, in valid UTF-8. False (with `map` unspecified) for
+// anything else: then only QSettings' own reading (readThroughQt) knows what the text means.
 bool readPlain(QByteArrayView text, QSettings::SettingsMap& map);
 
 // QSettings' own reading of the text, from a private temporary copy. `formatError` tells
@@ -47,8 +47,8 @@ bool writeThroughQt(const QSettings::SettingsMap& map, QByteArray& out);
 bool write(const QSettings::SettingsMap& map, QByteArray& out);
 
 // A text in exactly the form the writer gives it (every key and section escaped as the
-// writer escapes it, each section once, no "\\" in top-level keys) with plain values (see
-// readPlain), looked into without parsing it all: a value or the keys of a group are found
+// writer escapes it, each section once, no "\\" in top-level keys) with values that readPlain
+// takes, looked into without parsing it all: a value or the keys of a group are found
 // and decoded when asked for. It answers as QSettings would after reading the text.
 class PlainView {
 public:

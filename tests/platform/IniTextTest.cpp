@@ -99,8 +99,9 @@ protected:
         EXPECT_EQ(shown(ours), shown(qt)) << shown(map);
         QByteArray fast;
         EXPECT_EQ(ini::writePlain(map, fast), plain) << shown(map);
-        // What it writes is read back the same way by both.
-        expectReadAsQtDoes(qt);
+        // What it writes is read back the same way by both, and without Qt's help where it
+        // wrote it without.
+        expectReadAsQtDoes(qt, plain ? 1 : -1);
         expectViewAgrees(qt, true);
     }
 
@@ -207,7 +208,9 @@ TEST_F(IniTextTest, KeysAndValuesAreWrittenAsQtWritesThem) {
     }
     Map plain;
     for (const Case& c : cases) {
-        if (c.plain) {
+        // (Beside "General", Qt writes "gEnErAl" as a second [%General] section, which only
+        // its own reading merges.)
+        if (c.plain && c.key != QStringLiteral("gEnErAl/key")) {
             plain.insert(c.key, c.value);
         }
     }
@@ -265,11 +268,9 @@ TEST_F(IniTextTest, RandomKeysAndValuesAreWrittenAndReadAsQtDoes) {
         ASSERT_TRUE(ini::read(ours, back, formatError));
         EXPECT_FALSE(formatError);
         EXPECT_TRUE(back == readByQt(ours)) << shown(ours);
+        Map plain;
+        EXPECT_TRUE(ini::readPlain(ours, plain)) << shown(ours);
         expectViewAgrees(ours, true);
-        if (round % 2 == 1) {
-            Map plain;
-            EXPECT_TRUE(ini::readPlain(ours, plain)) << shown(ours);
-        }
     }
 }
 
@@ -293,7 +294,15 @@ TEST_F(IniTextTest, TextsAreReadAsQtReadsThem) {
         {"[s]\r\nk=v\r\n", false},
         {"\xef\xbb\xbf[s]\nk=v\n", false},
         {"[s]\n  k = v  \n", false},
-        {"[s]\nk=\"quoted ; \\\"value\\\"\"\n", false},
+        {"[s]\nk=\"quoted ; \\\"value\\\"\"\n", true},
+        {"[s]\nk=\" \\x1\\x61, \"\nl=@@\\t\\\\\nm=\"\"\nn=\\x4A\\x62\\x1234\n", true},
+        {"[s]\nk=\"@x\"\n", false},
+        {"[s]\nk=a\\x\n", false},
+        {"[s]\nk=\\x12345\n", false},
+        {"[s]\nk=\\0\n", false},
+        {"[s]\nk=\"a\"b\n", false},
+        {"[s]\nk=\"a\n", false},
+        {"[s]\nk=\"a\"\"\n", false},
         {"[s]\nk=a, b ,c\n", false},
         {"[s]\nk=v ; trailing comment\n", false},
         {"[s]\nk=one\\\ntwo\n", false},
@@ -314,7 +323,9 @@ TEST_F(IniTextTest, TextsAreReadAsQtReadsThem) {
         {"[s]\nk%=1\nl%4=2\nm%U04=3\nn%zz=4\no%+1=5\n", false},
         {"[s]\nk\\\\l=1\n\\m=2\n", false},
         {"[s]\nk=\xff\xfe\n", false},
-        {"[s]\nk=\xef\xbf\xbe\n", false},
+        {"[s]\nk=\xef\xbf\xbe\n", true},
+        {"[s]\nk=\xed\xa0\x80\n", false},
+        {"[s]\nk=\xc0\xaf\n", false},
         {"[s]\nk=\x01\x02\n", false},
         {"[s]\nk=tab\tinside\n", false},
     };
