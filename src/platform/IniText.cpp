@@ -713,7 +713,14 @@ bool writtenAsWriterDoes(const char* from, const char* to, bool parts) {
             ++from;
         } else if (c == '%') {
             if (to - from >= 6 && from[1] == 'U') {
-                if (capitalHex(from + 2, 4) <= 0xFF) {
+                const auto digit = [from](int i) {
+                    return int(kCapitalHexValues[static_cast<unsigned char>(from[i])]);
+                };
+                const int a = digit(2);
+                const int b = digit(3);
+                const int c2 = digit(4);
+                const int d = digit(5);
+                if ((a | b | c2 | d) < 0 || (a | b) == 0) { // not hex, or up to U+00FF
                     return false;
                 }
                 from += 6;
