@@ -738,6 +738,76 @@ bool writtenAsWriterDoes(const char* from, const char* to, bool parts) {
     return true;
 }
 
+// The hash of a written key: eight bytes at a time.
+quint32 hashOf(QByteArrayView key) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+    std::uint64_t h = std::uint64_t(key.size());
+    const char* p = key.data();
+    const char* const end = p + key.size();
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * kMultiplier;
+        h ^= h >> 29;
+    }
+    if (p < end) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, std::size_t(end - p));
+        h = (h ^ w) * kMultiplier;
+        h ^= h >> 29;
+    }
+    return quint32(h ^ (h >> 32));
+}
+
+// Where the key that starts at `from` ends (its "="), when it is written as the writer
+// writes keys (see writtenAsWriterDoes); null otherwise.
+const char* writtenKeyEnd(const char* from, const char* end, bool parts) {
+    bool partStarts = true;
+    const char* p = from;
+    while (p < end) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if ((kClasses[c] & kKeyLetter) != 0) {
+            partStarts = false;
+        } else if (c == '=') {
+            if (partStarts) {
+                return nullptr; // empty, or ends in "\\"
+            }
+            return p;
+        } else if (c == '\\') {
+            if (partStarts || !parts) {
+                return nullptr;
+            }
+            partStarts = true;
+        } else if (c == '%') {
+            if (end - p < 3) {
+                return nullptr;
+            }
+            const auto digit = [p](int i) {
+                return int(kCapitalHexValues[static_cast<unsigned char>(p[i])]);
+            };
+            int length = 3;
+            if (p[1] == 'U' && end - p >= 6) {
+                if ((digit(2) | digit(3) | digit(4) | digit(5)) < 0 || (digit(2) | digit(3)) == 0) {
+                    return nullptr;
+                }
+                length = 6;
+            } else {
+                const int v = (digit(1) | digit(2)) < 0 ? -1 : digit(1) * 16 + digit(2);
+                if (v < 0 || v == '/' || isKeyLetter(char(v))) {
+                    return nullptr;
+                }
+            }
+            p += length;
+            partStarts = false;
+            continue;
+        } else {
+            return nullptr;
+        }
+        ++p;
+    }
+    return nullptr;
+}
+
 // A key as QSettings takes it: no leading, trailing or doubled "/".
 QString normalized(QStringView key) {
     if (!key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/')) &&
@@ -792,16 +862,40 @@ std::shared_ptr<const PlainView> PlainView::of(const QByteArray& text) {
         view->sections_.push_back(Section{std::move(name), {}, {}});
         current = &view->sections_.back();
         // Lines are some sixty bytes long in a store of profiles.
-        current->find.reserve(view->text_.size() / 48);
         current->entries.reserve(std::size_t(view->text_.size() / 48));
         return true;
     };
     while (p < end) {
+        const char* const line = p;
+        if (*line != '[' && *line != ';' && *line != '\n') {
+            // A key line, looked at in one pass.
+            if (current == nullptr && !enter(QString())) {
+                return nullptr;
+            }
+            const char* equals = writtenKeyEnd(line, end, !current->name.isEmpty());
+            if (equals == nullptr) {
+                return nullptr;
+            }
+            const char* const value = equals + 1;
+            const char* eol = value;
+            unsigned char stops = 0;
+            while (eol < end && *eol != '\n') {
+                stops |= kClasses[static_cast<unsigned char>(*eol)];
+                ++eol;
+            }
+            if (((stops & kValueStop) != 0 || plainValue(value, eol) == Plain::No) &&
+                !writtenValue(value, eol, scratch)) {
+                return nullptr;
+            }
+            const QByteArrayView key(line, equals);
+            current->entries.push_back(Entry{key, QByteArrayView(value, eol), hashOf(key)});
+            p = eol + 1;
+            continue;
+        }
         const char* eol = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
         if (eol == nullptr) {
             eol = end;
         }
-        const char* const line = p;
         p = eol + 1;
         if (line == eol || *line == ';') {
             if (std::memchr(line, '\r', std::size_t(eol - line)) != nullptr) {
@@ -830,24 +924,47 @@ std::shared_ptr<const PlainView> PlainView::of(const QByteArray& text) {
             }
             continue;
         }
-        if (current == nullptr && !enter(QString())) {
+    }
+    for (Section& s : view->sections_) {
+        if (!s.index()) {
             return nullptr;
         }
-        const char* equals =
-            static_cast<const char*>(std::memchr(line, '=', std::size_t(eol - line)));
-        if (equals == nullptr || !writtenAsWriterDoes(line, equals, !current->name.isEmpty()) ||
-            (plainValue(equals + 1, eol) == Plain::No && !writtenValue(equals + 1, eol, scratch))) {
-            return nullptr;
-        }
-        const QByteArrayView key(line, equals);
-        const qsizetype known = current->find.size();
-        current->find.emplace(key, qsizetype(current->entries.size()));
-        if (current->find.size() == known) {
-            return nullptr; // a key met twice
-        }
-        current->entries.emplace_back(key, QByteArrayView(equals + 1, eol));
     }
     return view;
+}
+
+bool PlainView::Section::index() {
+    std::size_t size = 16;
+    while (size < entries.size() * 2) {
+        size *= 2;
+    }
+    table.assign(size, 0);
+    const std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        std::size_t slot = e.hash & mask;
+        while (table[slot] != 0) {
+            const Entry& other = entries[std::size_t(table[slot] - 1)];
+            if (other.hash == e.hash && other.key == e.key) {
+                return false;
+            }
+            slot = (slot + 1) & mask;
+        }
+        table[slot] = qint32(i + 1);
+    }
+    return true;
+}
+
+const PlainView::Entry* PlainView::Section::find(QByteArrayView key) const {
+    const quint32 hash = hashOf(key);
+    const std::size_t mask = table.size() - 1;
+    for (std::size_t slot = hash & mask; table[slot] != 0; slot = (slot + 1) & mask) {
+        const Entry& e = entries[std::size_t(table[slot] - 1)];
+        if (e.hash == hash && e.key == key) {
+            return &e;
+        }
+    }
+    return nullptr;
 }
 
 const PlainView::Section* PlainView::section(QStringView name) const {
@@ -869,11 +986,11 @@ std::optional<QString> PlainView::value(QStringView key) const {
     QByteArray written;
     written.reserve(k.size() * 6);
     escapeKey(QStringView(k).sliced(slash + 1), written);
-    const auto found = s->find.constFind(QByteArrayView(written));
-    if (found == s->find.cend()) {
+    const Entry* found = s->find(written);
+    if (found == nullptr) {
         return std::nullopt;
     }
-    return decodedValue(s->entries[std::size_t(*found)].second);
+    return decodedValue(found->value);
 }
 
 QStringList PlainView::childKeys(QStringView group) const {
@@ -889,9 +1006,9 @@ QStringList PlainView::childKeys(QStringView group) const {
         escapeKey(QStringView(g).sliced(slash + 1), prefix);
         prefix += '\\';
     }
-    for (const auto& [key, value] : s->entries) {
-        if (key.startsWith(prefix) && !key.sliced(prefix.size()).contains('\\')) {
-            const QByteArrayView child = key.sliced(prefix.size());
+    for (const Entry& e : s->entries) {
+        if (e.key.startsWith(prefix) && !e.key.sliced(prefix.size()).contains('\\')) {
+            const QByteArrayView child = e.key.sliced(prefix.size());
             keys += prefixedKey(QString(), child.begin(), child.end());
         }
     }

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QSettings>
 #include <QStringList>
 
@@ -61,10 +60,17 @@ public:
     QStringList childKeys(QStringView group) const;
 
 private:
+    struct Entry {
+        QByteArrayView key; // as written
+        QByteArrayView value;
+        quint32 hash;
+    };
     struct Section {
         QString name;
-        std::vector<std::pair<QByteArrayView, QByteArrayView>> entries; // key, value as written
-        QHash<QByteArrayView, qsizetype> find;                          // into entries
+        std::vector<Entry> entries;
+        std::vector<qint32> table; // open addressing: 1 + an index into entries, 0 when free
+        bool index();              // false when a key is met twice
+        const Entry* find(QByteArrayView key) const;
     };
     const Section* section(QStringView name) const;
 
