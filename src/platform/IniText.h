@@ -21,8 +21,9 @@ namespace kelvora::platform::ini {
 
 // Reads text in the form the writer produces for text values: "[section]" lines,
 // "key=value" lines whose values are texts as the writer writes them (quoted and escaped
-// where it must), blank lines and ";" comments, in valid UTF-8. False (with `map` unspecified) for
-// anything else: then only QSettings' own reading (readThroughQt) knows what the text means.
+// where it must), blank lines and ";" comments, in valid UTF-8. False (with `map`
+// unspecified) for anything else: then only QSettings' own reading (readThroughQt) knows
+// what the text means.
 bool readPlain(QByteArrayView text, QSettings::SettingsMap& map);
 
 // QSettings' own reading of the text, from a private temporary copy. `formatError` tells
