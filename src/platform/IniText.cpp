@@ -993,13 +993,12 @@ std::optional<QString> PlainView::value(QStringView key) const {
     return decodedValue(found->value);
 }
 
-QStringList PlainView::childKeys(QStringView group) const {
+template <typename Take> void PlainView::forEachChild(QStringView group, Take take) const {
     const QString g = normalized(group);
     const qsizetype slash = g.indexOf(QLatin1Char('/'));
     const Section* s = section(slash < 0 ? QStringView(g) : QStringView(g).first(slash));
-    QStringList keys;
     if (s == nullptr) {
-        return keys;
+        return;
     }
     QByteArray prefix;
     if (slash >= 0) {
@@ -1008,12 +1007,26 @@ QStringList PlainView::childKeys(QStringView group) const {
     }
     for (const Entry& e : s->entries) {
         if (e.key.startsWith(prefix) && !e.key.sliced(prefix.size()).contains('\\')) {
-            const QByteArrayView child = e.key.sliced(prefix.size());
-            keys += prefixedKey(QString(), child.begin(), child.end());
+            take(e.key.sliced(prefix.size()), e);
         }
     }
+}
+
+QStringList PlainView::childKeys(QStringView group) const {
+    QStringList keys;
+    forEachChild(group, [&keys](QByteArrayView child, const Entry&) {
+        keys += prefixedKey(QString(), child.begin(), child.end());
+    });
     std::sort(keys.begin(), keys.end());
     return keys;
+}
+
+QHash<QString, QString> PlainView::childValues(QStringView group) const {
+    QHash<QString, QString> values;
+    forEachChild(group, [&values](QByteArrayView child, const Entry& e) {
+        values.insert(prefixedKey(QString(), child.begin(), child.end()), decodedValue(e.value));
+    });
+    return values;
 }
 
 namespace {

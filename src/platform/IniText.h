@@ -59,6 +59,8 @@ public:
     std::optional<QString> value(QStringView key) const;
     // The keys directly in a group, in QSettings' order.
     QStringList childKeys(QStringView group) const;
+    // The keys directly in a group with their values.
+    QHash<QString, QString> childValues(QStringView group) const;
 
 private:
     struct Entry {
@@ -74,6 +76,8 @@ private:
         const Entry* find(QByteArrayView key) const;
     };
     const Section* section(QStringView name) const;
+    // Calls `take(key as written, entry)` for each key directly in a group.
+    template <typename Take> void forEachChild(QStringView group, Take take) const;
 
     QByteArray text_;
     std::vector<Section> sections_;

@@ -320,6 +320,22 @@ QStringList SettingsStore::keys(const QString& section) const {
     return k;
 }
 
+QHash<QString, QString> SettingsStore::values(const QString& section) const {
+    if (view_) {
+        return view_->childValues(path(section));
+    }
+    QHash<QString, QString> values;
+    settings_->beginGroup(path(section));
+    for (const QString& k : settings_->childKeys()) {
+        const QVariant v = settings_->value(k);
+        if (v.typeId() == QMetaType::QString) {
+            values.insert(k, v.toString());
+        }
+    }
+    settings_->endGroup();
+    return values;
+}
+
 void SettingsStore::record(const QString& key) {
     ensureSettings();
     const QVariant old = settings_->value(key);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -42,6 +43,10 @@ public:
 
     // The keys held directly in a section.
     QStringList keys(const QString& section) const;
+
+    // The text values held directly in a section, by key, read in one go: what GetSetting
+    // gives for each of keys(section), without the keys whose value is not text.
+    QHash<QString, QString> values(const QString& section) const;
 
     // False when the store could not be read whole: its file cannot be read, or it is
     // damaged or foreign (not the text our store writes). What could be read is still

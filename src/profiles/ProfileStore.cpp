@@ -78,16 +78,15 @@ QString profileSection(const QString& name) {
     return index() + QLatin1Char('\\') + part;
 }
 
-int ProfileStore::walkLimit() const {
+int ProfileStore::walkLimit(const QHash<QString, QString>& entries) const {
     int counter = 0;
-    if (parseWhole(store_.GetSetting(index(), counterKey(), QString()), counter) && counter >= 0) {
+    if (parseWhole(entries.value(counterKey()), counter) && counter >= 0) {
         if (counter >= kMaxIndex) {
             return kMaxIndex;
         }
         // Entries above the counter (a store written by someone else) are walked too, so
         // that adding never overwrites one.
-        while (counter < kMaxIndex &&
-               !store_.GetSetting(index(), indexKey(counter + 1), QString()).isEmpty()) {
+        while (counter < kMaxIndex && !entries.value(indexKey(counter + 1)).isEmpty()) {
             ++counter;
         }
         return counter;
@@ -102,9 +101,10 @@ int ProfileStore::walkLimit() const {
 
 QStringList ProfileStore::list() const {
     QStringList names;
-    const int limit = walkLimit();
+    const QHash<QString, QString> entries = store_.values(index());
+    const int limit = walkLimit(entries);
     for (int n = 1; n <= limit; ++n) {
-        const QString name = store_.GetSetting(index(), indexKey(n), QString());
+        const QString name = entries.value(indexKey(n));
         if (!name.isEmpty()) {
             names.append(name);
         }
@@ -113,7 +113,7 @@ QStringList ProfileStore::list() const {
 }
 
 int ProfileStore::nextIndex() const {
-    const int limit = walkLimit();
+    const int limit = walkLimit(store_.values(index()));
     return limit >= kMaxIndex ? 0 : limit + 1;
 }
 
@@ -132,9 +132,10 @@ bool ProfileStore::add(const QString& name, const std::array<QString, kSavedCont
 }
 
 bool ProfileStore::DelPreset(const QString& name) {
-    const int limit = walkLimit();
+    const QHash<QString, QString> entries = store_.values(index());
+    const int limit = walkLimit(entries);
     for (int n = 1; n <= limit; ++n) {
-        if (store_.GetSetting(index(), indexKey(n), QString()) == name) {
+        if (entries.value(indexKey(n)) == name) {
             store_.DeleteSetting(index(), indexKey(n));
             store_.DeleteSection(profileSection(name));
             return true;

@@ -141,6 +141,12 @@ protected:
             qt.beginGroup(g);
             EXPECT_EQ(view->childKeys(g), qt.childKeys())
                 << "group " << shown(g.toUtf8()) << " in " << shown(bytes);
+            QHash<QString, QString> children;
+            for (const QString& k : qt.childKeys()) {
+                children.insert(k, qt.value(k).toString());
+            }
+            EXPECT_EQ(view->childValues(g), children)
+                << "group " << shown(g.toUtf8()) << " in " << shown(bytes);
             qt.endGroup();
         }
     }

@@ -195,12 +195,14 @@ TEST_F(SettingsStoreFileTest, TheFileIsReadAndWrittenAsQtsIniFormatDoes) {
         QSettings qt(storeFile(), QSettings::IniFormat);
         qt.setValue("Other/list", QStringList{"a", "b, c"});
         qt.setValue("Other/bytes", QByteArray("\x01\xff", 2));
+        qt.setValue("Other/text", "t");
     }
     const QByteArray foreign = readFile(storeFile());
     {
         SettingsStore store(kName);
         EXPECT_TRUE(store.readable());
         EXPECT_EQ(store.GetSetting("Other", "list", "not text"), "not text");
+        EXPECT_EQ(store.values("Other"), (QHash<QString, QString>{{"text", "t"}}));
         EXPECT_EQ(store.GetSetting("Kelvora2\\Presets", "_1_", {}), name);
         ASSERT_TRUE(store.begin());
         store.SaveSetting("Kelvora2\\Presets", "_2_", "x");
@@ -221,6 +223,8 @@ TEST_F(SettingsStoreFileTest, AReadingStoreSeesAnotherStoresChange) {
     EXPECT_TRUE(reader.readable());
     EXPECT_EQ(reader.GetSetting("Kelvora2\\Presets", "_1_", {}), "first");
     EXPECT_EQ(reader.keys("Kelvora2\\Presets"), (QStringList{"LastIndex", "_1_"}));
+    EXPECT_EQ(reader.values("Kelvora2\\Presets"),
+              (QHash<QString, QString>{{"LastIndex", "1"}, {"_1_", "first"}}));
     {
         SettingsStore writer(kName);
         ASSERT_TRUE(writer.begin());
@@ -229,6 +233,8 @@ TEST_F(SettingsStoreFileTest, AReadingStoreSeesAnotherStoresChange) {
         ASSERT_TRUE(writer.commit());
     }
     EXPECT_EQ(reader.keys("Kelvora2\\Presets"), (QStringList{"LastIndex", "_1_", "_2_"}));
+    EXPECT_EQ(reader.values("Kelvora2\\Presets"),
+              (QHash<QString, QString>{{"LastIndex", "1"}, {"_1_", "first"}, {"_2_", "second"}}));
     EXPECT_EQ(reader.GetSetting("Kelvora2\\Presets", "_2_", {}), "second");
     EXPECT_EQ(reader.fileName(), storeFile());
 }
