@@ -78,33 +78,49 @@ QString profileSection(const QString& name) {
     return index() + QLatin1Char('\\') + part;
 }
 
-int ProfileStore::walkLimit(const QHash<QString, QString>& entries) const {
+namespace {
+
+// How far the listing and removal walk: the stored counter (never above kMaxIndex), or,
+// when it is missing or not a number, the highest index entry present. `text(key)` is the
+// text of a key of the index section, empty when it has none.
+template <typename Text> int walkLimit(const platform::SettingsStore& store, Text text) {
     int counter = 0;
-    if (parseWhole(entries.value(counterKey()), counter) && counter >= 0) {
+    if (parseWhole(text(counterKey()), counter) && counter >= 0) {
         if (counter >= kMaxIndex) {
             return kMaxIndex;
         }
         // Entries above the counter (a store written by someone else) are walked too, so
         // that adding never overwrites one.
-        while (counter < kMaxIndex && !entries.value(indexKey(counter + 1)).isEmpty()) {
+        while (counter < kMaxIndex && !text(indexKey(counter + 1)).isEmpty()) {
             ++counter;
         }
         return counter;
     }
     // No counter, or one that is not a number: the entries present tell how far to walk.
     int limit = 0;
-    for (const QString& k : store_.keys(index())) {
+    for (const QString& k : store.keys(index())) {
         limit = std::max(limit, indexNumber(k));
     }
     return limit;
 }
 
+// The text of a key of the index section, one look-up each: during a change the store
+// answers single keys more cheaply than whole sections.
+auto lookUp(const platform::SettingsStore& store) {
+    return [&store](const QString& key) { return store.GetSetting(index(), key, QString()); };
+}
+
+} // namespace
+
 QStringList ProfileStore::list() const {
-    QStringList names;
+    // The whole index is read in one go: at start-up the store answers that far more
+    // cheaply than one index number at a time.
     const QHash<QString, QString> entries = store_.values(index());
-    const int limit = walkLimit(entries);
+    const auto text = [&entries](const QString& key) { return entries.value(key); };
+    QStringList names;
+    const int limit = walkLimit(store_, text);
     for (int n = 1; n <= limit; ++n) {
-        const QString name = entries.value(indexKey(n));
+        const QString name = text(indexKey(n));
         if (!name.isEmpty()) {
             names.append(name);
         }
@@ -113,7 +129,7 @@ QStringList ProfileStore::list() const {
 }
 
 int ProfileStore::nextIndex() const {
-    const int limit = walkLimit(store_.values(index()));
+    const int limit = walkLimit(store_, lookUp(store_));
     return limit >= kMaxIndex ? 0 : limit + 1;
 }
 
@@ -132,10 +148,10 @@ bool ProfileStore::add(const QString& name, const std::array<QString, kSavedCont
 }
 
 bool ProfileStore::DelPreset(const QString& name) {
-    const QHash<QString, QString> entries = store_.values(index());
-    const int limit = walkLimit(entries);
+    const auto text = lookUp(store_);
+    const int limit = walkLimit(store_, text);
     for (int n = 1; n <= limit; ++n) {
-        if (entries.value(indexKey(n)) == name) {
+        if (text(indexKey(n)) == name) {
             store_.DeleteSetting(index(), indexKey(n));
             store_.DeleteSection(profileSection(name));
             return true;

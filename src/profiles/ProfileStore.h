@@ -2,7 +2,6 @@
 
 #include "profiles/StoredInputs.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -63,11 +62,6 @@ public:
     QString read(const QString& name, int savedControl, const QString& current) const;
 
 private:
-    // How far the listing and removal walk, given the index section's text values: the
-    // stored counter (never above kMaxIndex), or, when it is missing or not a number, the
-    // highest index entry present.
-    int walkLimit(const QHash<QString, QString>& entries) const;
-
     platform::SettingsStore& store_;
 };
 
