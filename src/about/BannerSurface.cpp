@@ -30,11 +30,13 @@ QRect copyRect(const QImage& from, QImage& to, QRect r) {
         return {};
     }
     const auto bytes = static_cast<size_t>(r.width()) * 4;
+    uchar* const targetBits = to.bits(); // detached once, not at every row
+    const qsizetype targetStride = to.bytesPerLine();
     int first = -1;
     int last = -1;
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const uchar* source = from.constScanLine(y) + r.left() * 4;
-        uchar* target = to.scanLine(y) + r.left() * 4;
+        uchar* target = targetBits + y * targetStride + r.left() * 4;
         if (std::memcmp(target, source, bytes) != 0) {
             std::memcpy(target, source, bytes);
             first = first < 0 ? y : first;

@@ -137,16 +137,23 @@ QRect inWindow(const QWidget* widget, const QWidget* window) {
     return {widget->mapTo(window, QPoint()), widget->size()};
 }
 
-// The part of the widget no other widget covers, in the window's coordinates: inside every
-// parent, outside its own children and outside every widget stacked above it or above one
-// of its parents, whether that one is opaque or not. False when a widget on the way draws
-// outside or only inside parts of its rectangle (a mask, a graphics effect).
+// What of `region` (the window's coordinates, inside the widget) no other widget covers:
+// what lies inside every parent, outside the widget's children and outside every widget
+// stacked above it or above one of its parents, whether that one is opaque or not. False
+// when a widget on the way draws outside or only inside parts of its rectangle (a mask, a
+// graphics effect).
 bool uncovered(QWidget* widget, QWidget* window, QRegion& region) {
-    region = inWindow(widget, window);
+    const QRect bounds = region.boundingRect();
+    const auto cut = [&](const QWidget* other) {
+        const QRect r = inWindow(other, window);
+        if (r.intersects(bounds)) {
+            region -= r;
+        }
+    };
     for (QObject* object : widget->children()) {
         auto* child = qobject_cast<QWidget*>(object);
         if (child != nullptr && !child->isWindow() && child->isVisible()) {
-            region -= inWindow(child, window);
+            cut(child);
         }
     }
     for (QWidget* w = widget; w != window; w = w->parentWidget()) {
@@ -164,7 +171,7 @@ bool uncovered(QWidget* widget, QWidget* window, QRegion& region) {
             if (above->graphicsEffect() != nullptr) {
                 return false;
             }
-            region -= inWindow(above, window);
+            cut(above);
         }
     }
     return window->graphicsEffect() == nullptr && window->mask().isEmpty();
@@ -203,13 +210,9 @@ QRegion putDirectly(QWidget* widget, const QImage& picture, const QRegion& area)
         !picture.rect().contains(scaled(area.boundingRect(), whole))) {
         return {};
     }
-    QRegion region;
-    if (!uncovered(widget, window, region)) {
-        return {};
-    }
     const QPoint offset = widget->mapTo(window, QPoint());
-    region &= area.translated(offset);
-    if (region.isEmpty()) {
+    QRegion region = area.translated(offset);
+    if (!uncovered(widget, window, region) || region.isEmpty()) {
         return {};
     }
     // The copy is what the widget's paint event would draw only where the picture is opaque.
