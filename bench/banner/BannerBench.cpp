@@ -2,10 +2,12 @@
 // alone with its banner running, against the same window with the banner stopped, in one
 // run (alternating slices, so drift hits both alike), and the area each tick repaints. A
 // third side runs the banner's timer with ticks that do nothing, to show how much of the
-// cost is waking up ten times a second at all. Beside the processor time, each side counts
-// how often the process's threads were woken (voluntary context switches of all threads).
-// Ticks whose bands go to the screen without a repaint (platform::ScreenPatch) are counted
-// apart: they make no paint event.
+// cost is waking up ten times a second at all, and a fourth sends one band of unchanged
+// pixels to the display server at each tick, drawing nothing (the floor of anything shown
+// anew ten times a second). Beside the processor time, each side counts how often the
+// process's threads were woken (voluntary context switches of all threads). Ticks whose
+// bands go to the screen without a repaint (platform::ScreenPatch) are counted apart: they
+// make no paint event.
 //
 //   banner_bench [seconds per side, default 60]
 //
@@ -17,6 +19,7 @@
 #include "shell/Form1.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -118,7 +121,9 @@ int main(int argc, char** argv) {
 
     PaintMeter meter;
     banner->installEventFilter(&meter);
-    Side running, stopped, emptyTicks;
+    Side running, stopped, emptyTicks, flushOnly;
+    const QRect band =
+        QRect(banner->mapTo(&form, QPoint()), QSize(8, banner->height())) & form.rect();
     long long ticksRunning = 0;
     quint64 putDirectly = 0; // ticks whose bands went to the screen without a repaint
     constexpr int kSliceSeconds = 10;
@@ -140,6 +145,15 @@ int main(int argc, char** argv) {
         timer->start();
         idle(sliceMs, emptyTicks);
         timer->stop();
+        // The timer sending one band of unchanged pixels to the display server, nothing
+        // drawn: the floor of anything shown anew ten times a second.
+        auto flusher = QObject::connect(timer, &QTimer::timeout, [&] {
+            form.backingStore()->flush(band, form.windowHandle());
+        });
+        timer->start();
+        idle(sliceMs, flushOnly);
+        timer->stop();
+        QObject::disconnect(flusher);
         QObject::connect(timer, &QTimer::timeout, banner,
                          &kelvora::about::BannerSurface::Timer1_Timer);
         QApplication::processEvents(); // the last tick's repaint
@@ -160,6 +174,8 @@ int main(int argc, char** argv) {
                 stopped.wall, stopped.percent(), stopped.wakesPerSecond());
     std::printf("  %-26s %9.3f %9.1f %12.3f %12.1f\n", "timer only, empty ticks", emptyTicks.cpu,
                 emptyTicks.wall, emptyTicks.percent(), emptyTicks.wakesPerSecond());
+    std::printf("  %-26s %9.3f %9.1f %12.3f %12.1f\n", "timer only, a band flushed", flushOnly.cpu,
+                flushOnly.wall, flushOnly.percent(), flushOnly.wakesPerSecond());
     std::printf("  %-26s %9s %9s %12.3f\n", "banner's own cost", "", "",
                 running.percent() - stopped.percent());
     std::printf("Banner ticks %lld, paints %lld, pixels painted per tick %.1f "
