@@ -683,61 +683,6 @@ bool write(const QSettings::SettingsMap& map, QByteArray& out) {
 
 namespace {
 
-// Whether `from`..`to` is a key as the writer escapes it: letters, digits, "_", "-", "."
-// as they are, "/" as "\\" (only where `parts` allows it, never at the ends or doubled),
-// other characters up to U+00FF as %XX and the rest as %UXXXX, in capital hex digits.
-bool writtenAsWriterDoes(const char* from, const char* to, bool parts) {
-    if (from == to || *from == '\\' || to[-1] == '\\') {
-        return false;
-    }
-    // The value of `n` capital hex digits, or -1.
-    auto capitalHex = [](const char* p, int n) {
-        int v = 0;
-        for (int i = 0; i < n; ++i) {
-            const int h = kCapitalHexValues[static_cast<unsigned char>(p[i])];
-            if (h < 0) {
-                return -1;
-            }
-            v = v * 16 + h;
-        }
-        return v;
-    };
-    while (from < to) {
-        const char c = *from;
-        if (isKeyLetter(c)) {
-            ++from;
-        } else if (c == '\\') {
-            if (!parts || from[1] == '\\') {
-                return false;
-            }
-            ++from;
-        } else if (c == '%') {
-            if (to - from >= 6 && from[1] == 'U') {
-                const auto digit = [from](int i) {
-                    return int(kCapitalHexValues[static_cast<unsigned char>(from[i])]);
-                };
-                const int a = digit(2);
-                const int b = digit(3);
-                const int c2 = digit(4);
-                const int d = digit(5);
-                if ((a | b | c2 | d) < 0 || (a | b) == 0) { // not hex, or up to U+00FF
-                    return false;
-                }
-                from += 6;
-            } else {
-                const int v = to - from < 3 ? -1 : capitalHex(from + 1, 2);
-                if (v < 0 || v == '/' || isKeyLetter(char(v))) {
-                    return false;
-                }
-                from += 3;
-            }
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The hash of a written key: eight bytes at a time.
 quint32 hashOf(QByteArrayView key) {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
@@ -759,8 +704,11 @@ quint32 hashOf(QByteArrayView key) {
     return quint32(h ^ (h >> 32));
 }
 
-// Where the key that starts at `from` ends (its "="), when it is written as the writer
-// writes keys (see writtenAsWriterDoes); null otherwise.
+// Where the key written from `from` on ends: at the first byte that cannot belong to a key
+// as the writer escapes it (letters, digits, "_", "-", "." as they are, "/" as "\\" where
+// `parts` allows it, other characters up to U+00FF as %XX and the rest as %UXXXX, in capital
+// hex digits). Null when what comes before is not such a key: empty, a "\\" at either end or
+// doubled, or an escape the writer would not write.
 const char* writtenKeyEnd(const char* from, const char* end, bool parts) {
     bool partStarts = true;
     const char* p = from;
@@ -768,11 +716,6 @@ const char* writtenKeyEnd(const char* from, const char* end, bool parts) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if ((kClasses[c] & kKeyLetter) != 0) {
             partStarts = false;
-        } else if (c == '=') {
-            if (partStarts) {
-                return nullptr; // empty, or ends in "\\"
-            }
-            return p;
         } else if (c == '\\') {
             if (partStarts || !parts) {
                 return nullptr;
@@ -788,7 +731,7 @@ const char* writtenKeyEnd(const char* from, const char* end, bool parts) {
             int length = 3;
             if (p[1] == 'U' && end - p >= 6) {
                 if ((digit(2) | digit(3) | digit(4) | digit(5)) < 0 || (digit(2) | digit(3)) == 0) {
-                    return nullptr;
+                    return nullptr; // not hex, or up to U+00FF
                 }
                 length = 6;
             } else {
@@ -801,11 +744,11 @@ const char* writtenKeyEnd(const char* from, const char* end, bool parts) {
             partStarts = false;
             continue;
         } else {
-            return nullptr;
+            break;
         }
         ++p;
     }
-    return nullptr;
+    return partStarts ? nullptr : p;
 }
 
 // A key as QSettings takes it: no leading, trailing or doubled "/".
@@ -873,7 +816,7 @@ std::shared_ptr<const PlainView> PlainView::of(const QByteArray& text) {
                 return nullptr;
             }
             const char* equals = writtenKeyEnd(line, end, !current->name.isEmpty());
-            if (equals == nullptr) {
+            if (equals == nullptr || equals == end || *equals != '=') {
                 return nullptr;
             }
             const char* const value = equals + 1;
@@ -914,7 +857,7 @@ std::shared_ptr<const PlainView> PlainView::of(const QByteArray& text) {
             } else if (name == "%General") {
                 unescaped = QStringLiteral("General");
             } else if (name.compare("general", Qt::CaseInsensitive) == 0 ||
-                       !writtenAsWriterDoes(name.begin(), name.end(), false)) {
+                       writtenKeyEnd(name.begin(), name.end(), false) != name.end()) {
                 return nullptr;
             } else {
                 unescaped = prefixedKey(QString(), name.begin(), name.end());
