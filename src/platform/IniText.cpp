@@ -151,21 +151,9 @@ qsizetype unescapeKey(const char* from, const char* to, char16_t* out) {
             u = char16_t(hexValue(from[2]) << 12 | hexValue(from[3]) << 8 | hexValue(from[4]) << 4 |
                          hexValue(from[5]));
             from += 6;
-        } else if (c == '%') {
-            const bool wide = to - from > 1 && from[1] == 'U';
-            const int digits = wide ? 4 : 2;
-            const char* first = from + (wide ? 2 : 1);
-            if (to - first < digits) {
-                return -1;
-            }
-            for (int i = 0; i < digits; ++i) {
-                const int h = hexValue(first[i]);
-                if (h < 0) {
-                    return -1;
-                }
-                u = char16_t(u * 16 + h);
-            }
-            from = first + digits;
+        } else if (c == '%' && to - from >= 3 && (hexValue(from[1]) | hexValue(from[2])) >= 0) {
+            u = char16_t(hexValue(from[1]) << 4 | hexValue(from[2]));
+            from += 3;
         } else {
             return -1;
         }
