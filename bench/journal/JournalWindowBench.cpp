@@ -3,19 +3,14 @@
 //   - opening "Журнал результатов" with one person's table and chart, to its first paint;
 //   - "Записать результат": the durable write alone, and the whole click (write, then the
 //     table, list and chart read back);
-//   - repainting the chart (1,000 points, and 10,000 points of one person);
-//   - start-up of the program to its first frame, as built (the journal a module loaded on
-//     first use) against the same program with the journal linked in, in alternating fresh
-//     processes; `--today PROBE` adds another program's start-up probe to the same run (for
-//     example startup_program_probe of a build without the journal).
+//   - repainting the chart (1,000 points, and 10,000 points of one person).
 //
-// Figures are medians with their minimum and maximum.
+// Figures are medians with their minimum and maximum. Start-up with the journal linked in is
+// startup_bench's to measure.
 //
-//   journal_window_bench [runs] [--today PROBE]   (default 15 runs; run it in an X server, e.g.
-//                                           under xvfb-run)
+//   journal_window_bench [runs]   (default 15 runs; run it in an X server, e.g. under xvfb-run)
 
 #include "../Spread.h"
-#include "../startup/FirstPaint.h"
 
 #include "journal/JournalEntry.h"
 #include "journal/JournalStore.h"
@@ -23,11 +18,9 @@
 #include "journal/TrendChart.h"
 #include "platform/MessageBox.h"
 #include "platform/Vstiles.h"
-#include "shell/Module1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -129,62 +122,10 @@ private:
     QWidget* w_;
 };
 
-// One fresh start of a probe, to its first frame: wall time to the frame, and the processor
-// time the process used in all (steadier on a busy machine).
-struct Start {
-    double ms = 0;
-    double cpuMs = 0;
-};
-
-double childrenCpuMs() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    const auto ms = [](const timeval& t) {
-        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
-    };
-    return ms(u.ru_utime) + ms(u.ru_stime);
-}
-
-Start startOnce(const QString& program, const QStringList& arguments) {
-    QProcess child;
-    const double cpuBefore = childrenCpuMs();
-    QElapsedTimer clock;
-    clock.start();
-    child.start(program, arguments);
-    if (!child.waitForReadyRead(60000) || !child.readAllStandardOutput().startsWith("painted")) {
-        std::fprintf(stderr, "%s did not paint: %s\n", qPrintable(program),
-                     child.readAllStandardError().constData());
-        std::exit(1);
-    }
-    Start s;
-    s.ms = double(clock.nsecsElapsed()) / 1e6;
-    child.waitForFinished();
-    s.cpuMs = childrenCpuMs() - cpuBefore;
-    return s;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--start-linked") == 0) {
-        // The program with the journal linked in: the same start, with Qt's SQL and print
-        // support and the journal's code loaded at once, as a normal link would.
-        (void)&JournalStore::defaultPath;
-        kelvora::shell::MainOptions options;
-        options.mainWindowShown = [](QWidget& window) { new FirstPaint(&window); };
-        int one = 1;
-        return kelvora::shell::Main(one, argv, options);
-    }
-    int runs = 15;
-    QString today;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--today") == 0 && i + 1 < argc) {
-            today = QString::fromLocal8Bit(argv[++i]);
-        } else {
-            runs = std::max(3, std::atoi(argv[i]));
-        }
-    }
-    const QString self = QString::fromLocal8Bit(argv[0]);
+    const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
     QApplication app(argc, argv);
     kelvora::platform::InitVisualStyles(app);
     kelvora::platform::MessageScript quiet;
@@ -258,39 +199,5 @@ int main(int argc, char** argv) {
     print("chart repaint, 10,000 points, 900 px wide", spread(repaintMany), "   (limit 16)");
     print("  processor time", spread(repaintManyCpu));
 
-    std::vector<double> lazy, linked, todays, lazyCpu, linkedCpu, todaysCpu;
-    const auto run = [](const QString& program, const QStringList& arguments,
-                        std::vector<double>& ms, std::vector<double>& cpuMs) {
-        const Start s = startOnce(program, arguments);
-        ms.push_back(s.ms);
-        cpuMs.push_back(s.cpuMs);
-    };
-    for (int r = 0; r < runs; ++r) {
-        // Each order in turn: a start that closely follows another runs differently.
-        std::vector<int> order{0, 1};
-        if (!today.isEmpty()) {
-            order.push_back(2);
-        }
-        std::rotate(order.begin(), order.begin() + r % int(order.size()), order.end());
-        for (int which : order) {
-            if (which == 0) {
-                run(QStringLiteral(KELVORA_PROGRAM_PROBE), {}, lazy, lazyCpu);
-            } else if (which == 1) {
-                run(self, {QStringLiteral("--start-linked")}, linked, linkedCpu);
-            } else {
-                run(today, {}, todays, todaysCpu);
-            }
-        }
-    }
-    std::printf("\nstart-up to the first frame, %d fresh processes each:\n", runs);
-    print("the program (journal loaded on first use)", spread(lazy));
-    print("  processor time", spread(lazyCpu));
-    print("the same with the journal linked in", spread(linked));
-    print("  processor time", spread(linkedCpu));
-    if (!today.isEmpty()) {
-        print(qPrintable(QStringLiteral("given probe (%1)").arg(QFileInfo(today).fileName())),
-              spread(todays));
-        print("  processor time", spread(todaysCpu));
-    }
     return 0;
 }

@@ -6,7 +6,11 @@
 // another runs differently), with a pause before every start; the figures are the
 // pair-by-pair ratios program / baseline, as their median, minimum and maximum.
 //
-//   startup_bench [pairs]      (default 15; run it in an X server, e.g. under xvfb-run)
+// `--today PROBE` adds another build's startup_program_probe to each round (the three starts
+// in turn, in rotating order), to compare a change against the build before it in one run.
+//
+//   startup_bench [pairs] [--today PROBE]   (default 15; run it in an X server, e.g. under
+//                                           xvfb-run)
 
 #include "../Spread.h"
 
@@ -142,26 +146,40 @@ Sample start(const std::vector<std::string>& args, const std::string& dir) {
     return {};
 }
 
-bool measure(const char* scale, int pairs, const std::string& census, const std::string& dir) {
+bool measure(const char* scale, int pairs, const std::string& census, const std::string& dir,
+             const std::string& today) {
     setenv("QT_SCALE_FACTOR", scale, 1);
     const std::vector<std::string> program = {KELVORA_PROGRAM_PROBE};
     const std::vector<std::string> baseline = {KELVORA_BASELINE_PROBE, census};
+    const std::vector<std::string> todays = {today};
     // One start of each first fills the caches.
-    if (!start(program, dir).ok || !start(baseline, dir).ok) {
+    if (!start(program, dir).ok || !start(baseline, dir).ok ||
+        (!today.empty() && !start(todays, dir).ok)) {
         return false;
     }
     std::vector<double> pMs, bMs, pCpu, bCpu, pKiB, bKiB, timeRatio, cpuRatio, memoryRatio;
+    std::vector<double> tMs, tCpu, tKiB, todayTimeRatio, todayCpuRatio, todayMemoryRatio;
     for (int i = 0; i < pairs; ++i) {
-        Sample p, b;
-        if (i % 2 == 0) {
-            p = start(program, dir);
-            b = start(baseline, dir);
-        } else {
-            b = start(baseline, dir);
-            p = start(program, dir);
+        Sample p, b, t;
+        std::vector<int> order{0, 1};
+        if (!today.empty()) {
+            order.push_back(2);
         }
-        if (!p.ok || !b.ok) {
+        std::rotate(order.begin(), order.begin() + i % int(order.size()), order.end());
+        for (int which : order) {
+            Sample& s = which == 0 ? p : which == 1 ? b : t;
+            s = start(which == 0 ? program : which == 1 ? baseline : todays, dir);
+        }
+        if (!p.ok || !b.ok || (!today.empty() && !t.ok)) {
             return false;
+        }
+        if (!today.empty()) {
+            tMs.push_back(t.ms);
+            tCpu.push_back(t.cpuMs);
+            tKiB.push_back(t.peakKiB);
+            todayTimeRatio.push_back(p.ms / t.ms);
+            todayCpuRatio.push_back(p.cpuMs / t.cpuMs);
+            todayMemoryRatio.push_back(p.peakKiB / t.peakKiB);
         }
         pMs.push_back(p.ms);
         bMs.push_back(b.ms);
@@ -188,6 +206,20 @@ bool measure(const char* scale, int pairs, const std::string& census, const std:
     std::printf("  ratio, memory    median %.3f x  min %.3f x  max %.3f x\n", m.median, m.min,
                 m.max);
     std::printf("  goal: at most 1.10 x in time and in memory\n");
+    if (!today.empty()) {
+        const Spread tt = spread(todayTimeRatio), tc = spread(todayCpuRatio),
+                     tm = spread(todayMemoryRatio);
+        std::printf("  given probe (%s), the same rounds:\n", today.c_str());
+        std::printf("    first frame %7.1f ms   processor %7.1f ms   peak memory %7.0f KiB  "
+                    "(medians)\n",
+                    spread(tMs).median, spread(tCpu).median, spread(tKiB).median);
+        std::printf("    program / given probe, time      median %.3f x  min %.3f x  max %.3f x\n",
+                    tt.median, tt.min, tt.max);
+        std::printf("    program / given probe, processor median %.3f x  min %.3f x  max %.3f x\n",
+                    tc.median, tc.min, tc.max);
+        std::printf("    program / given probe, memory    median %.3f x  min %.3f x  max %.3f x\n",
+                    tm.median, tm.min, tm.max);
+    }
     std::fflush(stdout);
     return true;
 }
@@ -195,7 +227,15 @@ bool measure(const char* scale, int pairs, const std::string& census, const std:
 } // namespace
 
 int main(int argc, char** argv) {
-    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    int pairs = 15;
+    std::string today;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--today") == 0 && i + 1 < argc) {
+            today = argv[++i];
+        } else {
+            pairs = std::max(1, std::atoi(argv[i]));
+        }
+    }
     char dirTemplate[] = "/tmp/kelvora-bench-XXXXXX";
     const char* dir = mkdtemp(dirTemplate);
     if (!dir) {
@@ -210,7 +250,7 @@ int main(int argc, char** argv) {
         std::fputs("the program probe did not write its census\n", stderr);
     }
     for (const char* scale : {"1", "2"}) {
-        ok = ok && measure(scale, pairs, census, dir);
+        ok = ok && measure(scale, pairs, census, dir, today);
     }
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);

@@ -1,6 +1,9 @@
 #include "assessment/InputCatalog.h"
 
+#include "AgeString.h"
+
 #include <charconv>
+#include <cstdint>
 #include <system_error>
 
 namespace kelvora::assessment {
@@ -46,6 +49,10 @@ const QStringList& healthLevels() {
         QStringLiteral("очень плохое"),
     };
     return levels;
+}
+
+QString ageText(int years) {
+    return QString::fromStdString(kelvora::AgeString(static_cast<std::int16_t>(years)));
 }
 
 QString massText(int kg) {

@@ -30,7 +30,9 @@ inline constexpr std::array<SliderInput, 6> kSliderInputs{{
     {1, 300, 5},   // Slider7, one-leg balance, s
 }};
 
-// Value label texts. The unit words do not agree with the number (1 сек, 2 кг).
+// Value label texts. The unit words do not agree with the number (1 сек, 2 кг); the years do
+// (1 год, 2 года, 5 лет), as the value label and the result show them.
+QString ageText(int years);
 QString massText(int kg);
 QString secondsText(int seconds);
 QString pressureText(int systolicMmHg, int diastolicMmHg);

@@ -1,6 +1,5 @@
 #include "assessment/InputPanel.h"
 
-#include "AgeString.h"
 #include "Assessment.h"
 #include "assessment/InputCatalog.h"
 #include "assessment/ResultForm.h"
@@ -12,13 +11,8 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 
-#include <cstdint>
 
 namespace kelvora::assessment {
-
-QString ageText(int years) {
-    return QString::fromStdString(kelvora::AgeString(static_cast<std::int16_t>(years)));
-}
 
 InputPanel::InputPanel(QWidget* window, const InputWidgets& widgets)
     : QObject(window), window_(window), widgets_(widgets) {

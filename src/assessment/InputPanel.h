@@ -104,7 +104,4 @@ private:
     JournalOpener journalOpener_;
 };
 
-// A whole number of years with its agreeing word, as the value label and the result show it.
-QString ageText(int years);
-
 } // namespace kelvora::assessment

@@ -1,7 +1,6 @@
 #include "journal/Report.h"
 
 #include "assessment/InputCatalog.h"
-#include "assessment/InputPanel.h"
 #include "platform/Identity.h"
 #include "platform/Vstiles.h"
 

@@ -65,8 +65,4 @@ private:
     platform::SettingsStore& store_;
 };
 
-// Parses a stored whole number: decimal digits with an optional minus sign; false for
-// anything else or a value outside 32 bits.
-bool parseWhole(const QString& text, int& value);
-
 } // namespace kelvora::profiles

@@ -16,7 +16,7 @@
 #include "platform/Layout.h"
 #include "platform/Vstiles.h"
 #include "profiles/ProfileToolbar.h"
-#include "shell/JournalLauncher.h"
+#include "journal/OpenJournal.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -120,7 +120,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
         request.withResult = true;
         request.inputs = values;
         request.result = result;
-        JournalLauncher::open(request);
+        journal::openJournal(request);
     });
     Form_Load(w);
 }

@@ -12,7 +12,6 @@
 #include <QMap>
 #include <QPainter>
 #include <QProcess>
-#include <QSet>
 #include <QSvgRenderer>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -217,34 +216,18 @@ TEST_F(InstalledFiles, AppStreamDataNamesTheMenuEntryTheReleaseAndShippedScreens
 
 namespace {
 
-// The journal's module lies where the installed program looks for it, and it needs nothing of
-// the program's floors that the installed program does not export.
-TEST_F(InstalledFiles, JournalModuleLiesWhereTheProgramLooks) {
-    const QString module = QDir::cleanPath(
-        installed(QStringLiteral("bin/") + QStringLiteral(KELVORA_MODULE_DIR_FROM_BINARY) +
-                  QStringLiteral("/kelvora-journal.so")));
-    ASSERT_TRUE(QFileInfo::exists(module)) << module.toStdString();
-    const auto symbols = [](const QStringList& arguments) {
-        QProcess nm;
-        nm.start(QStringLiteral("nm"), arguments);
-        nm.waitForFinished();
-        QSet<QString> names;
-        for (const QString& line : QString::fromLatin1(nm.readAllStandardOutput()).split('\n')) {
-            const QString name = line.section(QLatin1Char(' '), -1);
-            if (name.contains(QStringLiteral("7kelvora"))) {
-                names.insert(name);
-            }
-        }
-        return names;
-    };
-    const QSet<QString> needed =
-        symbols({QStringLiteral("-D"), QStringLiteral("--undefined-only"), module});
-    const QSet<QString> exported = symbols({QStringLiteral("-D"), QStringLiteral("--defined-only"),
-                                            installed(QStringLiteral("bin/kelvora"))});
-    EXPECT_FALSE(needed.isEmpty());
-    for (const QString& name : needed) {
-        EXPECT_TRUE(exported.contains(name)) << name.toStdString();
-    }
+// The journal is linked into the program: nothing is installed beside it for it, and the
+// program exports none of its own symbols.
+TEST_F(InstalledFiles, ProgramIsOneFileThatExportsNothingOfItsOwn) {
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("lib/kelvora"))));
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"),
+                                    installed(QStringLiteral("bin/kelvora"))});
+    ASSERT_TRUE(nm.waitForFinished());
+    ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
+    const QString exported = QString::fromLatin1(nm.readAllStandardOutput());
+    EXPECT_FALSE(exported.isEmpty());
+    EXPECT_FALSE(exported.contains(QStringLiteral("7kelvora"))) << exported.toStdString();
 }
 
 } // namespace

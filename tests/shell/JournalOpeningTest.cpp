@@ -1,12 +1,12 @@
 #include "ShellFixture.h"
 
 #include "assessment/ResultForm.h"
+#include "journal/JournalStore.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
-#include "shell/JournalLauncher.h"
+#include "support/TestKit.h"
 
-#include <QFile>
-#include <QProcess>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,11 +15,6 @@
 namespace {
 
 using kelvora::assessment::ResultForm;
-
-QString mappedFiles() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) ? QString::fromLatin1(maps.readAll()) : QString();
-}
 
 // "Журнал…" stands in the free band left of "Закрыть", on its line and of its height;
 // "Закрыть" keeps its place, size and text.
@@ -44,75 +39,40 @@ TEST_F(ShellTest, JournalButtonSitsLeftOfClose) {
     EXPECT_FALSE(journal->autoDefault());
 }
 
-// The program does not load the journal (nor Qt's SQL and print support) before it is opened;
-// "Журнал…" loads it and opens "Журнал результатов" over the result window for the person
-// in the profile name box, as typed.
-TEST_F(ShellTest, JournalLoadsOnFirstUse) {
-    const QString ldd = [] {
-        QProcess p;
-        p.start(QStringLiteral("ldd"), {QStringLiteral(KELVORA_PROGRAM)});
-        p.waitForFinished();
-        return QString::fromLatin1(p.readAllStandardOutput());
-    }();
-    EXPECT_TRUE(ldd.contains(QStringLiteral("libQt6Widgets"))) << ldd.toStdString();
-    EXPECT_FALSE(ldd.contains(QStringLiteral("libQt6Sql"))) << ldd.toStdString();
-    EXPECT_FALSE(ldd.contains(QStringLiteral("libQt6PrintSupport"))) << ldd.toStdString();
-
-    if (kelvora::shell::JournalLauncher::loaded()) {
-        GTEST_SKIP() << "the journal was opened earlier in this process";
-    }
-    const QString before = mappedFiles();
-    ASSERT_TRUE(before.contains(QStringLiteral("libQt6Widgets")));
-    EXPECT_FALSE(before.contains(QStringLiteral("libQt6Sql")));
-    EXPECT_FALSE(before.contains(QStringLiteral("libQt6PrintSupport")));
-    EXPECT_FALSE(before.contains(QStringLiteral("kelvora-journal")));
-
-    kelvora::shell::JournalLauncher::useModule(QStringLiteral(KELVORA_JOURNAL_MODULE));
+// "Журнал…" opens "Журнал результатов" over the result window for the person in the profile
+// name box, as typed, with the result ready to record; a second press opens a new window.
+TEST_F(ShellTest, JournalButtonOpensTheJournalForTheNamedPerson) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    kelvora::journal::JournalStore::useFolder(home.path());
     find<QComboBox>("Combo2")->setEditText(QStringLiteral(" Пётр "));
     std::unique_ptr<ResultForm> result = form->inputs().prepareResult();
     result->show();
 
-    bool opened = false;
-    QTimer::singleShot(0, result.get(), [&] {
-        QWidget* journal = QApplication::activeModalWidget();
-        ASSERT_NE(journal, nullptr);
-        opened = true;
-        EXPECT_EQ(journal->objectName(), QStringLiteral("JournalWindow"));
-        EXPECT_EQ(journal->windowTitle(), QStringLiteral("Журнал результатов"));
-        EXPECT_EQ(journal->parentWidget(), result.get());
-        EXPECT_EQ(journal->findChild<QComboBox*>(QStringLiteral("Combo1"))->currentText(),
-                  QStringLiteral(" Пётр "));
-        auto* record = journal->findChild<QPushButton*>(QStringLiteral("Command1"));
-        EXPECT_TRUE(record->isVisible());
-        EXPECT_TRUE(record->isEnabled());
-        EXPECT_TRUE(mappedFiles().contains(QStringLiteral("libQt6Sql")));
-        QTest::keyClick(journal, Qt::Key_Escape);
-    });
-    QTest::mouseClick(result->findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton);
-    EXPECT_TRUE(opened);
-    EXPECT_TRUE(kelvora::shell::JournalLauncher::loaded());
-    const QString after = mappedFiles();
-    EXPECT_TRUE(after.contains(QStringLiteral("kelvora-journal")));
-    EXPECT_TRUE(after.contains(QStringLiteral("libQt6PrintSupport")));
-}
-
-// Without its module the journal does not open; the user is told so and nothing else changes.
-TEST_F(ShellTest, MissingJournalModuleIsReported) {
-    if (kelvora::shell::JournalLauncher::loaded()) {
-        GTEST_SKIP() << "the journal was opened earlier in this process";
+    QList<QPointer<QWidget>> windows;
+    for (int press = 0; press < 2; ++press) {
+        const std::shared_ptr<bool> opened =
+            kelvora::test::onNextModal(result.get(), [&](QWidget* journal) {
+                windows.append(journal);
+                EXPECT_EQ(journal->objectName(), QStringLiteral("JournalWindow"));
+                EXPECT_EQ(journal->windowTitle(), QStringLiteral("Журнал результатов"));
+                EXPECT_EQ(journal->parentWidget(), result.get());
+                EXPECT_EQ(kelvora::test::child<QComboBox>(journal, "Combo1")->currentText(),
+                          QStringLiteral(" Пётр "));
+                auto* record = kelvora::test::child<QPushButton>(journal, "Command1");
+                EXPECT_TRUE(record->isVisible());
+                EXPECT_TRUE(record->isEnabled());
+                QTest::keyClick(journal, Qt::Key_Escape);
+            });
+        QTest::mouseClick(kelvora::test::child<QPushButton>(result.get(), "Command2"),
+                          Qt::LeftButton);
+        EXPECT_TRUE(*opened);
     }
-    QTemporaryDir dir;
-    kelvora::shell::JournalLauncher::useModule(dir.filePath(QStringLiteral("kelvora-journal.so")));
-    kelvora::platform::MessageScript messages;
-    kelvora::journal::OpenRequest request;
-    request.parent = form.get();
-    EXPECT_EQ(kelvora::shell::JournalLauncher::create(request), nullptr);
-    ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_EQ(messages.shown()[0].kind, kelvora::platform::MessageKind::Refusal);
-    EXPECT_TRUE(messages.shown()[0].text.startsWith(
-        QStringLiteral("Не удалось открыть журнал результатов")));
-    EXPECT_FALSE(kelvora::shell::JournalLauncher::loaded());
-    kelvora::shell::JournalLauncher::useModule(QString());
+    ASSERT_EQ(windows.size(), 2);
+    // Each window went with its closing: nothing of the journal is kept between openings.
+    EXPECT_TRUE(windows[0].isNull());
+    EXPECT_TRUE(windows[1].isNull());
+    kelvora::journal::JournalStore::useFolder(QString());
 }
 
 } // namespace

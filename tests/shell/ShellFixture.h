@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assessment/InputCatalog.h"
 #include "assessment/InputPanel.h"
 #include "controls/Slider.h"
 #include "platform/Vstiles.h"

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class QDialog;
 class QWidget;
 
@@ -20,15 +22,10 @@ struct OpenRequest {
     QString storePath; // the journal's file; empty for the user's own
 };
 
-// The journal lives in a module of its own that the program loads when the journal is first
-// opened, so that neither it nor Qt's SQL and print support cost anything at start-up. The
-// module's one entry point creates the window (not yet shown); the caller shows it and
-// deletes it.
-using OpenJournalFunction = QDialog* (*)(const OpenRequest& request);
-inline constexpr char kOpenJournalSymbol[] = "kelvora_journal_open";
+// The journal window for the request, created afresh and not yet shown.
+std::unique_ptr<QDialog> createJournalWindow(const OpenRequest& request);
 
-// The module's file name, beside the program in the build folder and in the installed
-// library folder.
-inline constexpr char kJournalModuleName[] = "kelvora-journal.so";
+// Creates the journal window and shows it modally until it is closed.
+void openJournal(const OpenRequest& request);
 
 } // namespace kelvora::journal

@@ -1,0 +1,27 @@
+#include "journal/OpenJournal.h"
+
+#include "journal/JournalEntry.h"
+#include "journal/JournalStore.h"
+#include "journal/JournalWindow.h"
+
+#include <QDateTime>
+
+namespace kelvora::journal {
+
+std::unique_ptr<QDialog> createJournalWindow(const OpenRequest& request) {
+    std::optional<Entry> pending;
+    if (request.withResult) {
+        pending = makeEntry(request.person, request.inputs, request.result,
+                            QDateTime::currentDateTimeUtc());
+    }
+    const QString person = request.person.isEmpty() ? unnamedPerson() : request.person;
+    return std::make_unique<JournalWindow>(
+        request.parent, person, std::move(pending),
+        request.storePath.isEmpty() ? JournalStore::defaultPath() : request.storePath);
+}
+
+void openJournal(const OpenRequest& request) {
+    createJournalWindow(request)->exec();
+}
+
+} // namespace kelvora::journal
