@@ -338,10 +338,6 @@ QString JournalWindow::person() const {
     return people_->currentText();
 }
 
-void JournalWindow::showPerson(const QString& person) {
-    reload(person);
-}
-
 void JournalWindow::showStoreState() {
     const JournalStore::State state = store_->state();
     QString text;

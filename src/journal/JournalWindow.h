@@ -38,7 +38,6 @@ public:
     ~JournalWindow() override;
 
     QString person() const;
-    void showPerson(const QString& person);
 
     // The entries in the table's order, as shown.
     QList<Entry> shownEntries() const;

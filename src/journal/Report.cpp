@@ -111,9 +111,6 @@ public:
         skip(6);
     }
 
-    bool painting() const { return paint_; }
-    qreal scale() const { return scale_; }
-
 private:
     QPainter& p_;
     QRectF page_;
