@@ -15,9 +15,9 @@ std::unique_ptr<QDialog> createJournalWindow(const OpenRequest& request) {
                             QDateTime::currentDateTimeUtc());
     }
     const QString person = request.person.isEmpty() ? unnamedPerson() : request.person;
-    return std::make_unique<JournalWindow>(
-        request.parent, person, std::move(pending),
-        request.storePath.isEmpty() ? JournalStore::defaultPath() : request.storePath);
+    return std::make_unique<JournalWindow>(request.parent, person, std::move(pending),
+                                           request.storePath.isEmpty() ? JournalStore::defaultPath()
+                                                                       : request.storePath);
 }
 
 void openJournal(const OpenRequest& request) {

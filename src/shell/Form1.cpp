@@ -9,6 +9,7 @@
 #include "controls/Panel3d.h"
 #include "controls/Slider.h"
 #include "controls/WrapCheckBox.h"
+#include "journal/OpenJournal.h"
 #include "platform/Artwork.h"
 #include "platform/Cursors.h"
 #include "platform/FlatButton.h"
@@ -16,7 +17,6 @@
 #include "platform/Layout.h"
 #include "platform/Vstiles.h"
 #include "profiles/ProfileToolbar.h"
-#include "journal/OpenJournal.h"
 
 #include <QComboBox>
 #include <QGroupBox>

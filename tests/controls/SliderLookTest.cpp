@@ -212,7 +212,7 @@ TEST(SliderCursor, HandOnTheBackgroundArrowOnThumbAndGroove) {
     EXPECT_EQ(host.slider->cursor().shape(), Qt::BitmapCursor);
     EXPECT_EQ(host.slider->cursor().hotSpot(), QPoint(6, 0));
     EXPECT_EQ(host.slider->childAt(104, 9)->cursor().shape(), Qt::ArrowCursor);
-    EXPECT_EQ(host.slider->findChild<Panel3d*>()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(kelvora::test::only<Panel3d>(host.slider)->cursor().shape(), Qt::ArrowCursor);
 
     host.slider->setCursorCode(0);
     EXPECT_EQ(host.slider->Cursor(), 0);

@@ -305,8 +305,7 @@ TEST(SliderDegenerate, DragOnAZeroLengthScaleStaysOnTheLeftStop) {
 
 TEST(SliderResize, MovesTheGroovesEndButNotTheThumb) {
     SliderHost host(2475, 5, 300, 200);
-    auto* track = host.slider->findChild<Panel3d*>();
-    ASSERT_NE(track, nullptr);
+    auto* track = kelvora::test::only<Panel3d>(host.slider);
     const float before = host.slider->thumbPosition();
     const QPoint thumbBefore = host.slider->childAt(host.thumbCentre())->pos();
 

@@ -4,6 +4,7 @@
 #include "journal/JournalWindow.h"
 #include "journal/SystemDialogs.h"
 #include "platform/MessageBox.h"
+#include "support/TestKit.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -71,9 +72,7 @@ protected:
     }
 
     template <typename T> static T* child(QWidget* w, const char* name) {
-        T* c = w->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(c, nullptr) << name;
-        return c;
+        return kelvora::test::child<T>(w, name);
     }
 
     static QTableView* table(QWidget* w) { return child<QTableView>(w, "Grid1"); }
@@ -105,7 +104,8 @@ TEST_F(JournalWindowTest, RecordsTheResultOnce) {
 
     click(w.get(), "Command1");
     EXPECT_EQ(rows(w.get()), 2);
-    EXPECT_EQ(w->findChild<kelvora::journal::TrendChart*>()->plot().points().size(), 2);
+    EXPECT_EQ(kelvora::test::only<kelvora::journal::TrendChart>(w.get())->plot().points().size(),
+              2);
     EXPECT_FALSE(record->isEnabled());
     // Newest first: the recorded one is on top, with its values.
     EXPECT_EQ(w->shownEntries().front().biologicalAge, pending.biologicalAge);
@@ -231,7 +231,8 @@ TEST_F(JournalWindowTest, PersonListSwitches) {
     }
     EXPECT_EQ(w->person(), odd);
     EXPECT_EQ(rows(w.get()), 3);
-    EXPECT_EQ(w->findChild<kelvora::journal::TrendChart*>()->plot().points().size(), 3);
+    EXPECT_EQ(kelvora::test::only<kelvora::journal::TrendChart>(w.get())->plot().points().size(),
+              3);
     EXPECT_EQ(cell(w.get(), 0, JournalWindow::CalendarAge), QStringLiteral("62"));
 }
 

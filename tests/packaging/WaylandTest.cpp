@@ -6,6 +6,7 @@
 #include "platform/Identity.h"
 #include "platform/SingleInstance.h"
 #include "shell/Module1.h"
+#include "support/TestKit.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -75,16 +76,12 @@ private:
 // Presses "Рассчитать" and records whether the result window comes up on the compositor,
 // then closes it with Escape.
 void openResultWindow(QWidget* form) {
-    QTimer::singleShot(0, form, [] {
-        QWidget* result = QApplication::activeModalWidget();
-        if (!result) {
-            return;
-        }
+    kelvora::test::onNextModal(form, [](QWidget* result) {
         seen.resultExposed = result->objectName() == QStringLiteral("ResultForm") &&
                              QTest::qWaitForWindowExposed(result, 5000);
         QTest::keyClick(result, Qt::Key_Escape);
     });
-    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+    QTest::mouseClick(kelvora::test::child<QPushButton>(form, "Command1"), Qt::LeftButton);
 }
 
 void driveProgram() {

@@ -55,7 +55,7 @@ void pressEscape(ResultForm* result) {
 }
 
 void pressClose(ResultForm* result) {
-    QTest::mouseClick(result->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+    QTest::mouseClick(kelvora::test::child<QPushButton>(result, "Command1"), Qt::LeftButton);
 }
 
 QStringList lines(const QString& text) {
@@ -148,8 +148,7 @@ TEST_F(ShellTest, ConclusionCanBeReadSelectedAndCopiedButNotChanged) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(result.get()));
     const QPoint centre = result->frameGeometry().center();
     EXPECT_LE((centre - result->screen()->availableGeometry().center()).manhattanLength(), 2);
-    auto* text = result->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
-    ASSERT_NE(text, nullptr);
+    auto* text = kelvora::test::child<QPlainTextEdit>(result.get(), "Text1");
     const QString conclusion = text->toPlainText();
     ASSERT_FALSE(conclusion.isEmpty());
 

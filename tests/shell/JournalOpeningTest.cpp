@@ -21,10 +21,8 @@ using kelvora::assessment::ResultForm;
 TEST_F(ShellTest, JournalButtonSitsLeftOfClose) {
     std::unique_ptr<ResultForm> result = form->inputs().prepareResult();
     result->show();
-    auto* close = result->findChild<QPushButton*>(QStringLiteral("Command1"));
-    auto* journal = result->findChild<QPushButton*>(QStringLiteral("Command2"));
-    ASSERT_NE(close, nullptr);
-    ASSERT_NE(journal, nullptr);
+    auto* close = kelvora::test::child<QPushButton>(result.get(), "Command1");
+    auto* journal = kelvora::test::child<QPushButton>(result.get(), "Command2");
     EXPECT_EQ(close->text(), QStringLiteral("Закрыть"));
     EXPECT_EQ(close->geometry(), kelvora::platform::twipsRect(4260, 5040, 1605, 375));
     EXPECT_EQ(journal->text(), QStringLiteral("Журнал…"));
@@ -32,7 +30,7 @@ TEST_F(ShellTest, JournalButtonSitsLeftOfClose) {
     EXPECT_EQ(journal->y(), close->y());
     EXPECT_EQ(journal->height(), close->height());
     EXPECT_LT(journal->geometry().right(), close->x());
-    const QWidget* tabs = result->findChild<QWidget*>(QStringLiteral("TabStrip1"));
+    const QWidget* tabs = kelvora::test::child(result.get(), "TabStrip1");
     EXPECT_GT(journal->y(), tabs->geometry().bottom());
     EXPECT_GE(journal->x(), tabs->x());
     // Esc still closes the window, as "Закрыть" does.

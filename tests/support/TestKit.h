@@ -37,6 +37,15 @@ template <typename W = QWidget> W* child(const QObject* parent, const char* name
     return w;
 }
 
+// The one child of `parent` of that type, named or not; throws MissingChild when there is none.
+template <typename W> W* only(const QObject* parent) {
+    W* w = parent->findChild<W*>();
+    if (!w) {
+        throw MissingChild(QString::fromLatin1(W::staticMetaObject.className()));
+    }
+    return w;
+}
+
 // Runs `act` on the next modal window as soon as it is up, inside the window's own event
 // loop; posted with `context`, so the wait goes when the context goes. If `act` leaves the
 // window open it is closed, so a test never hangs; if `act` fails on a missing child (or
