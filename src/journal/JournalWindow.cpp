@@ -1,6 +1,7 @@
 #include "journal/JournalWindow.h"
 
 #include "journal/CsvExport.h"
+#include "journal/Figures.h"
 #include "journal/JournalStore.h"
 #include "journal/Report.h"
 #include "journal/SystemDialogs.h"
@@ -37,9 +38,12 @@ using platform::MessageAnswer;
 using platform::MessageBox;
 using platform::MessageKind;
 
-QString years(double value, bool sign = false) {
-    const QString text = QLocale(QLocale::Russian, QLocale::Russia).toString(value, 'f', 1);
-    return sign && value > 0 ? QStringLiteral("+") + text : text;
+// An age as the table shows it ("37,94"), and as its tooltip and a screen reader give it, with
+// the years the result window showed ("37 лет (37,94)").
+QString shownAge(Fixed4 age, int role) {
+    return role == Qt::DisplayRole
+               ? ageHundredths(age)
+               : wholeYears(age) + QStringLiteral(" (") + ageHundredths(age) + QLatin1Char(')');
 }
 
 QString shownTime(const Entry& e) {
@@ -134,11 +138,11 @@ public:
         case JournalWindow::CalendarAge:
             return QString::number(e.calendarAge);
         case JournalWindow::DueAge:
-            return years(e.dueAge.toDouble());
+            return shownAge(e.dueAge, role);
         case JournalWindow::BiologicalAge:
-            return years(e.biologicalAge.toDouble());
+            return shownAge(e.biologicalAge, role);
         case JournalWindow::Difference:
-            return years(e.difference.toDouble(), true);
+            return differenceHundredths(e.difference);
         default:
             return verdicts_[i];
         }

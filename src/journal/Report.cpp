@@ -1,6 +1,7 @@
 #include "journal/Report.h"
 
 #include "assessment/InputCatalog.h"
+#include "journal/Figures.h"
 #include "platform/Identity.h"
 #include "platform/Vstiles.h"
 
@@ -24,9 +25,10 @@ using assessment::Input;
 const QColor kGrey(96, 96, 96);
 const QColor kHeading(0, 0, 192); // the group captions' dark blue
 
-QString years(double value, bool sign = false) {
-    const QString text = QLocale(QLocale::Russian, QLocale::Russia).toString(value, 'f', 1);
-    return sign && value > 0 ? QStringLiteral("+") + text : text;
+// "37 лет (37,94)": the years the result window showed, and the hundredths.
+QString ageWithHundredths(double value) {
+    const Fixed4 age = storedAge(value);
+    return wholeYears(age) + QStringLiteral(" (") + ageHundredths(age) + QLatin1Char(')');
 }
 
 // The page's fonts: the program's own face at sizes given in pixels at 96 DPI.
@@ -155,9 +157,9 @@ qreal layOut(QPainter& p, const QRectF& page, qreal unit, qreal scale, bool pain
     l.text(QStringLiteral("Результат"), 13, true, kHeading);
     l.skip(3);
     l.rows({{QStringLiteral("Календарный возраст, лет"), QString::number(c.calendarAge)},
-            {QStringLiteral("Должный биологический возраст, лет"), years(c.dueAge)},
-            {QStringLiteral("Биологический возраст, лет"), years(c.biologicalAge)},
-            {QStringLiteral("Разница, лет"), years(c.difference, true)}},
+            {QStringLiteral("Должный биологический возраст"), ageWithHundredths(c.dueAge)},
+            {QStringLiteral("Биологический возраст"), ageWithHundredths(c.biologicalAge)},
+            {QStringLiteral("Разница, лет"), differenceHundredths(storedAge(c.difference))}},
            12);
     l.skip(5);
     QString conclusion = c.conclusion;

@@ -1,5 +1,7 @@
 #include "journal/TrendChart.h"
 
+#include "assessment/InputCatalog.h"
+#include "journal/Figures.h"
 #include "platform/Vstiles.h"
 
 #include <QEvent>
@@ -37,8 +39,10 @@ QLocale russian() {
     return QLocale(QLocale::Russian, QLocale::Russia);
 }
 
-QString years(double value) {
-    return russian().toString(value, 'f', 1);
+// "37 лет (37,94)": the years the result window showed, and the hundredths.
+QString ageWithHundredths(double value) {
+    const Fixed4 age = storedAge(value);
+    return wholeYears(age) + QStringLiteral(" (") + ageHundredths(age) + QLatin1Char(')');
 }
 
 QFont chartFont(qreal unit, bool bold = false) {
@@ -152,9 +156,10 @@ QList<QDateTime> dateTicks(const TimeRange& range, const QDateTime& zoneOf, int 
 
 QString trendPointText(const TrendPoint& point) {
     return point.when.toString(QStringLiteral("dd.MM.yyyy HH:mm")) +
-           QStringLiteral("\nБиологический возраст: ") + years(point.biological) +
-           QStringLiteral("\nДолжный биологический возраст: ") + years(point.due) +
-           QStringLiteral("\nКалендарный возраст: ") + years(point.calendar);
+           QStringLiteral("\nБиологический возраст: ") + ageWithHundredths(point.biological) +
+           QStringLiteral("\nДолжный биологический возраст: ") + ageWithHundredths(point.due) +
+           QStringLiteral("\nКалендарный возраст: ") +
+           assessment::ageText(static_cast<int>(std::lround(point.calendar)));
 }
 
 void TrendPlot::setPoints(QList<TrendPoint> points) {

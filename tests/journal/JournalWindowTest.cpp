@@ -1,5 +1,6 @@
 #include "JournalTestSupport.h"
 
+#include "assessment/InputCatalog.h"
 #include "journal/JournalStore.h"
 #include "journal/JournalWindow.h"
 #include "journal/SystemDialogs.h"
@@ -353,4 +354,51 @@ TEST_F(JournalWindowTest, ExportReportAndPrint) {
     EXPECT_EQ(messages.shown()[0].kind, MessageKind::Information);
     EXPECT_TRUE(messages.shown()[0].text.startsWith(QStringLiteral("Записи сохранены в файл")));
     EXPECT_TRUE(messages.shown()[1].text.startsWith(QStringLiteral("Отчет сохранен в файл")));
+}
+
+// A result just under a band edge: the row beside its verdict shows the result window's years
+// and a difference that stays in the verdict's band (it once read "+3,0" beside a verdict of
+// matching ages).
+TEST_F(JournalWindowTest, RowFiguresAgreeWithTheVerdictBesideThem) {
+    // A man of 26 whose difference lies just under 3 years.
+    kelvora::assessment::InputValues v;
+    v.sex = kelvora::Sex::Male;
+    v[Input::Age] = 26;
+    v[Input::BodyMass] = 70;
+    v[Input::Diastolic] = 8;
+    v[Input::Balance] = 10;
+    std::optional<kelvora::AssessmentResult> found;
+    for (int systolic = 9; systolic <= 36 && !found; ++systolic) {
+        for (int held = 5; held <= 300 && !found; ++held) {
+            v[Input::Systolic] = systolic;
+            v[Input::BreathHold] = held;
+            const kelvora::AssessmentResult r =
+                kelvora::Calculate(kelvora::assessment::assessmentInputs(v));
+            if (r.Difference > kelvora::Fixed4::fromRaw(29500) && r.Difference < 3) {
+                found = r;
+            }
+        }
+    }
+    ASSERT_TRUE(found.has_value());
+    const kelvora::AssessmentResult& r = *found;
+    ASSERT_EQ(r.Grade, 3);
+    auto w = open(QStringLiteral("Петр"),
+                  kelvora::journal::makeEntry(QStringLiteral("Петр"), v, r, utc(2026, 12, 16)));
+    click(w.get(), "Command1");
+    ASSERT_EQ(rows(w.get()), 1);
+    const QString due = cell(w.get(), 0, JournalWindow::DueAge);
+    const QString biological = cell(w.get(), 0, JournalWindow::BiologicalAge);
+    const QString difference = cell(w.get(), 0, JournalWindow::Difference);
+    EXPECT_TRUE(due.startsWith(QString::number(r.DueYears) + QLatin1Char(',')))
+        << due.toStdString();
+    EXPECT_TRUE(biological.startsWith(QString::number(r.BiologicalYears) + QLatin1Char(',')))
+        << biological.toStdString();
+    EXPECT_TRUE(difference.startsWith(QStringLiteral("+2,9"))) << difference.toStdString();
+    EXPECT_EQ(cell(w.get(), 0, JournalWindow::Verdict),
+              kelvora::journal::verdictTitle(QString::fromStdString(r.Conclusion)));
+    // A screen reader and the tooltip get the result window's own words for the ages.
+    const QModelIndex dueIndex = table(w.get())->model()->index(0, JournalWindow::DueAge);
+    EXPECT_EQ(dueIndex.data(Qt::ToolTipRole).toString(), kelvora::assessment::ageText(r.DueYears) +
+                                                             QStringLiteral(" (") + due +
+                                                             QLatin1Char(')'));
 }

@@ -99,9 +99,9 @@ TEST(Report, OnePageA4WithEverythingInIt) {
             QStringLiteral("40 сек (не учитывается)"),
             QStringLiteral("12 сек"),
             QStringLiteral("плохое"),
-            QStringLiteral("43,1"),
-            QStringLiteral("49,5"),
-            QStringLiteral("+6,4"),
+            QStringLiteral("43 года (43,07)"),
+            QStringLiteral("49 лет (49,50)"),
+            QStringLiteral("+6,42"),
             QStringLiteral("Вывод: Ускоренное старение."),
             QStringLiteral("гораздо старше, чем есть на самом деле."),
         };

@@ -135,9 +135,9 @@ TEST(TrendChart, HoverShowsThePointsValues) {
                     qRound(chart.plot().yOf(points[2].biological, area)) + 2);
     EXPECT_EQ(chart.pointAt(at), 2);
     const QString expected = points[2].when.toString(QStringLiteral("dd.MM.yyyy HH:mm")) +
-                             QStringLiteral("\nБиологический возраст: 51,2"
-                                            "\nДолжный биологический возраст: 34,1"
-                                            "\nКалендарный возраст: 25,0");
+                             QStringLiteral("\nБиологический возраст: 51 год (51,23)"
+                                            "\nДолжный биологический возраст: 34 года (34,06)"
+                                            "\nКалендарный возраст: 25 лет");
     EXPECT_EQ(chart.toolTipAt(at), expected);
     EXPECT_EQ(chart.pointAt(at + QPoint(30, 0)), -1);
     EXPECT_EQ(chart.pointAt(QPoint(at.x(), int(area.top()) + 1)), -1);

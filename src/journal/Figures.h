@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Fixed4.h"
+
+#include <QString>
+
+namespace kelvora::journal {
+
+// How the journal shows the stored ages beside the verdict. The whole years are the result
+// window's own text; where hundredths are shown, they are cut so that no figure reads as a
+// band or a year that the result did not reach: an age toward minus infinity (its whole part
+// is the result window's years), a difference toward zero, or away from zero where that
+// would leave the band of its grade.
+
+// "34 года": the years the result window shows for this age.
+QString wholeYears(Fixed4 age);
+
+// "34,95": the age in hundredths, with a decimal comma.
+QString ageHundredths(Fixed4 age);
+
+// "+2,98", "−30,01", "0,00": the difference in hundredths, signed, in its grade's band.
+QString differenceHundredths(Fixed4 difference);
+
+// The same from a stored age held as a double (a chart point): its exact ten-thousandths.
+Fixed4 storedAge(double age);
+
+} // namespace kelvora::journal
