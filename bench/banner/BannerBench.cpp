@@ -122,8 +122,8 @@ bool waitFor(const std::function<bool()>& done, int ms) {
 }
 
 void row(const char* name, const Side& side) {
-    std::printf("  %-34s %9.3f %9.1f %12.3f %12.1f\n", name, side.cpu, side.wall, side.percent(),
-                side.wakesPerSecond());
+    std::printf("  %-34s %9.3f %9.1f %12.3f %12.2f %9lld\n", name, side.cpu, side.wall,
+                side.percent(), side.wakesPerSecond(), side.wakes);
 }
 
 } // namespace
@@ -194,9 +194,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the stopped banner painted\n");
         }
         // The stopwatch running in its window over the main window, the banner stopped.
+        Side unmeasured;
         stopwatch.show();
         waitFor([&] { return stopwatch.windowHandle()->isExposed(); }, 5000);
-        Side unmeasured;
         idle(300, unmeasured);
         stopwatch.Toolbar1_ButtonClick(kelvora::aids::Secundomer::StartButton);
         idle(sliceMs, stopwatchRunning);
@@ -208,6 +208,7 @@ int main(int argc, char** argv) {
         slept = waitFor([&] { return banner->asleep(); }, 5000) && slept;
         minimizedBySystem =
             waitFor([&] { return !form.windowHandle()->isExposed(); }, 2000) && minimizedBySystem;
+        idle(500, unmeasured); // the window system's last events about the change
         idle(sliceMs, minimized);
         form.showNormal();
         waitFor([&] { return timer->isActive(); }, 5000);
@@ -233,6 +234,8 @@ int main(int argc, char** argv) {
                 ticksRunning, meter.paints,
                 ticksRunning > 0 ? static_cast<double>(meter.pixels) / ticksRunning : 0.0,
                 meter.widest, meter.tallest, banner->width(), banner->height());
+    std::printf("Each side's wake-ups include the bench's own timer that ends each slice: %d\n",
+                slices);
     std::printf("Minimized: the banner %s; the window %s\n", slept ? "slept" : "did not sleep",
                 minimizedBySystem ? "was taken off the screen by the window system"
                                   : "stayed exposed (no window manager took it away)");

@@ -274,9 +274,11 @@ TEST(BannerSleepTest, HiddenOrMinimizedWindowStopsTheTimer) {
     auto* surface = new BannerSurface(solid(258, 52, kDesign), &window);
     surface->resize(585, 50);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Deadlines only a stuck run reaches.
+    constexpr int kDeadlineMs = 30000;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kDeadlineMs));
     const auto running = [surface] { return surface->Timer1()->isActive(); };
-    ASSERT_TRUE(QTest::qWaitFor(running));
+    ASSERT_TRUE(QTest::qWaitFor(running, kDeadlineMs));
 
     const struct {
         const char* what;
@@ -291,7 +293,7 @@ TEST(BannerSleepTest, HiddenOrMinimizedWindowStopsTheTimer) {
         EXPECT_FALSE(running()) << c.what;
         EXPECT_TRUE(surface->asleep()) << c.what;
         c.back();
-        EXPECT_TRUE(QTest::qWaitFor(running)) << c.what;
+        EXPECT_TRUE(QTest::qWaitFor(running, kDeadlineMs)) << c.what;
         EXPECT_FALSE(surface->asleep()) << c.what;
     }
 }

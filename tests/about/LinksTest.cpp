@@ -111,10 +111,13 @@ TEST_F(MainLinkTest, AnyButtonOpensTheAboutWindowWhichLeavesTheLinkPressed) {
             EXPECT_EQ(textColour(link), Links::pressedColour());
             // Both banners run once their windows are on the screen, each on its own timer
             // and offset.
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(about));
-            EXPECT_TRUE(QTest::qWaitFor([&] {
-                return mainBanner->Timer1()->isActive() && about->banner()->Timer1()->isActive();
-            }));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(about, 30000));
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return mainBanner->Timer1()->isActive() &&
+                           about->banner()->Timer1()->isActive();
+                },
+                30000));
             EXPECT_NE(mainBanner->Timer1(), about->banner()->Timer1());
             const float mainOffset = mainBanner->sweepOffset();
             const float aboutOffset = about->banner()->sweepOffset();
