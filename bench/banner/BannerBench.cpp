@@ -1,35 +1,38 @@
 // What the animated banner costs an idle program: processor time of the main window left
 // alone with its banner running, against the same window with the banner stopped, in one
-// run (alternating slices, so drift hits both alike), and the area each tick repaints. A
-// third side runs the banner's timer with ticks that do nothing, to show how much of the
-// cost is waking up ten times a second at all, and a fourth sends one band of unchanged
-// pixels to the display server at each tick, drawing nothing (the floor of anything shown
-// anew ten times a second). Beside the processor time, each side counts how often the
-// process's threads were woken (voluntary context switches of all threads). Ticks whose
-// bands go to the screen without a repaint (platform::ScreenPatch) are counted apart: they
-// make no paint event.
+// run (alternating slices, so drift hits both alike), and the area each tick repaints.
+// Beside them the two floors of any animation shown ten times a second: the banner's timer
+// with ticks that do nothing (the cost of waking up ten times a second at all), and the
+// timer repainting one unchanged band of the banner with update() at each tick. Then the
+// running stopwatch over the main window with its banner stopped, and the main window
+// minimized with its banner left running, which should wake nothing. Beside the processor
+// time, each side counts how often the process's threads were woken (voluntary context
+// switches of all threads).
 //
 //   banner_bench [seconds per side, default 60]
 //
 // Run it on a real display server (tools/dev bench uses Xvfb), so painting goes all the way
 // to the screen. The server's own work is not counted: only this process's.
 #include "about/BannerSurface.h"
-#include "platform/ScreenPatch.h"
+#include "aids/Secundomer.h"
+#include "platform/Twips.h"
 #include "platform/Vstiles.h"
 #include "shell/Form1.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QPaintEvent>
 #include <QTimer>
+#include <QWindow>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -39,9 +42,10 @@ double processCpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Counts the banner's paints and the pixels they cover.
+// Counts the banner's paints and the pixels they cover, while on.
 class PaintMeter : public QObject {
 public:
+    bool on = false;
     long long paints = 0;
     long long pixels = 0;
     int widest = 0;
@@ -49,7 +53,7 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
+        if (on && event->type() == QEvent::Paint) {
             ++paints;
             for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
                 pixels += static_cast<long long>(r.width()) * r.height();
@@ -102,6 +106,26 @@ void idle(int ms, Side& side) {
     side.wall += static_cast<double>(wall.nsecsElapsed()) * 1e-9;
 }
 
+// Lets the event loop run until `done` holds or `ms` have passed; not measured.
+bool waitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) {
+            return false;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+void row(const char* name, const Side& side) {
+    std::printf("  %-34s %9.3f %9.1f %12.3f %12.2f %9lld\n", name, side.cpu, side.wall,
+                side.percent(), side.wakesPerSecond(), side.wakes);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -115,75 +139,105 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no banner\n");
         return 1;
     }
+    kelvora::aids::Secundomer stopwatch(kelvora::aids::StopwatchTag::Plain);
     // Settle: the first paint, fonts and the banner's pictures.
     Side warmUp;
     idle(2000, warmUp);
 
     PaintMeter meter;
     banner->installEventFilter(&meter);
-    Side running, stopped, emptyTicks, flushOnly;
-    const QRect band =
-        QRect(banner->mapTo(&form, QPoint()), QSize(8, banner->height())) & form.rect();
+    Side running, stopped, emptyTicks, oneBand, stopwatchRunning, minimized;
+    // One band as the banner's ticks paint it, at the banner's left edge.
+    const QRect band(0, 0,
+                     static_cast<int>(std::lround(
+                         kelvora::platform::twipsToPx(kelvora::about::BannerSurface::kSweepStep))),
+                     banner->height());
     long long ticksRunning = 0;
-    quint64 putDirectly = 0; // ticks whose bands went to the screen without a repaint
+    bool minimizedBySystem = true; // the window system took the window off the screen
+    bool slept = true;
     constexpr int kSliceSeconds = 10;
     const int slices = std::max(1, seconds / kSliceSeconds);
     const int sliceMs = seconds * 1000 / slices;
     QTimer* timer = banner->Timer1();
-    const auto countTick = [&] { ++ticksRunning; };
+    const auto tick = &kelvora::about::BannerSurface::Timer1_Timer;
     for (int i = 0; i < slices; ++i) {
-        auto counter = QObject::connect(timer, &QTimer::timeout, countTick);
-        const quint64 direct0 = kelvora::platform::ScreenPatch::directCount();
+        // The banner running.
+        auto counter = QObject::connect(timer, &QTimer::timeout, [&] { ++ticksRunning; });
+        meter.on = true;
         timer->start();
         idle(sliceMs, running);
-        putDirectly += kelvora::platform::ScreenPatch::directCount() - direct0;
         timer->stop();
+        QApplication::processEvents(); // the last tick's repaint
+        meter.on = false;
         QObject::disconnect(counter);
         // The timer alone, its ticks doing nothing: the floor any 100 ms animation pays.
-        QObject::disconnect(timer, &QTimer::timeout, banner,
-                            &kelvora::about::BannerSurface::Timer1_Timer);
+        QObject::disconnect(timer, &QTimer::timeout, banner, tick);
         timer->start();
         idle(sliceMs, emptyTicks);
         timer->stop();
-        // The timer sending one band of unchanged pixels to the display server, nothing
-        // drawn: the floor of anything shown anew ten times a second.
-        auto flusher = QObject::connect(timer, &QTimer::timeout, [&] {
-            form.backingStore()->flush(band, form.windowHandle());
-        });
+        // The timer repainting one unchanged band with update(), nothing drawn anew: the
+        // floor of anything shown anew ten times a second.
+        auto repaint = QObject::connect(timer, &QTimer::timeout, [&] { banner->update(band); });
         timer->start();
-        idle(sliceMs, flushOnly);
+        idle(sliceMs, oneBand);
         timer->stop();
-        QObject::disconnect(flusher);
-        QObject::connect(timer, &QTimer::timeout, banner,
-                         &kelvora::about::BannerSurface::Timer1_Timer);
-        QApplication::processEvents(); // the last tick's repaint
-        const long long paintsBefore = meter.paints;
+        QObject::disconnect(repaint);
+        QObject::connect(timer, &QTimer::timeout, banner, tick);
+        QApplication::processEvents();
+        // Nothing running.
+        PaintMeter still;
+        still.on = true;
+        banner->installEventFilter(&still);
         idle(sliceMs, stopped);
-        if (meter.paints != paintsBefore) {
+        banner->removeEventFilter(&still);
+        if (still.paints != 0) {
             std::fprintf(stderr, "the stopped banner painted\n");
         }
+        // The stopwatch running in its window over the main window, the banner stopped.
+        Side unmeasured;
+        stopwatch.show();
+        waitFor([&] { return stopwatch.windowHandle()->isExposed(); }, 5000);
+        idle(300, unmeasured);
+        stopwatch.Toolbar1_ButtonClick(kelvora::aids::Secundomer::StartButton);
+        idle(sliceMs, stopwatchRunning);
+        stopwatch.Toolbar1_ButtonClick(kelvora::aids::Secundomer::StopButton);
+        stopwatch.hide();
+        // The main window minimized with its banner running: the banner sleeps.
+        timer->start();
+        form.showMinimized();
+        slept = waitFor([&] { return banner->asleep(); }, 5000) && slept;
+        minimizedBySystem =
+            waitFor([&] { return !form.windowHandle()->isExposed(); }, 2000) && minimizedBySystem;
+        idle(500, unmeasured); // the window system's last events about the change
+        idle(sliceMs, minimized);
+        form.showNormal();
+        waitFor([&] { return timer->isActive(); }, 5000);
+        idle(300, unmeasured);
+        timer->stop();
+        QApplication::processEvents();
     }
     timer->start();
 
     std::printf("Idle main window, %d s each side, %s\n", slices * sliceMs / 1000,
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("  %-26s %9s %9s %12s %12s\n", "", "cpu s", "wall s", "% of a core", "wake-ups/s");
-    std::printf("  %-26s %9.3f %9.1f %12.3f %12.1f\n", "banner running", running.cpu, running.wall,
-                running.percent(), running.wakesPerSecond());
-    std::printf("  %-26s %9.3f %9.1f %12.3f %12.1f\n", "banner stopped (baseline)", stopped.cpu,
-                stopped.wall, stopped.percent(), stopped.wakesPerSecond());
-    std::printf("  %-26s %9.3f %9.1f %12.3f %12.1f\n", "timer only, empty ticks", emptyTicks.cpu,
-                emptyTicks.wall, emptyTicks.percent(), emptyTicks.wakesPerSecond());
-    std::printf("  %-26s %9.3f %9.1f %12.3f %12.1f\n", "timer only, a band flushed", flushOnly.cpu,
-                flushOnly.wall, flushOnly.percent(), flushOnly.wakesPerSecond());
-    std::printf("  %-26s %9s %9s %12.3f\n", "banner's own cost", "", "",
+    std::printf("  %-34s %9s %9s %12s %12s\n", "", "cpu s", "wall s", "% of a core", "wake-ups/s");
+    row("floor: timer, empty ticks", emptyTicks);
+    row("floor: timer, one band update()", oneBand);
+    row("banner running", running);
+    row("banner stopped (baseline)", stopped);
+    row("stopwatch running, banner stopped", stopwatchRunning);
+    row("minimized, banner left running", minimized);
+    std::printf("  %-34s %9s %9s %12.3f\n", "banner's own cost", "", "",
                 running.percent() - stopped.percent());
     std::printf("Banner ticks %lld, paints %lld, pixels painted per tick %.1f "
                 "(largest rectangle %d x %d; the banner is %d x %d)\n",
                 ticksRunning, meter.paints,
                 ticksRunning > 0 ? static_cast<double>(meter.pixels) / ticksRunning : 0.0,
                 meter.widest, meter.tallest, banner->width(), banner->height());
-    std::printf("Ticks put on the screen without a repaint: %llu\n",
-                static_cast<unsigned long long>(putDirectly));
+    std::printf("Each side's wake-ups include the bench's own timer that ends each slice: %d\n",
+                slices);
+    std::printf("Minimized: the banner %s; the window %s\n", slept ? "slept" : "did not sleep",
+                minimizedBySystem ? "was taken off the screen by the window system"
+                                  : "stayed exposed (no window manager took it away)");
     return 0;
 }

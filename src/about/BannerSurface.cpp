@@ -1,11 +1,11 @@
 #include "about/BannerSurface.h"
 
-#include "platform/ScreenPatch.h"
 #include "platform/Twips.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -64,9 +64,6 @@ void BannerSurface::setSources(const BannerPicture* lit, const BannerPicture* pl
 }
 
 void BannerSurface::Timer1_Timer() {
-    // Both bands go on the screen together, at the end.
-    QRegion changes;
-    tickChanges_ = &changes;
     // 1. Light the band.
     if (lit_ != nullptr) {
         PaintPicture(*lit_, QRectF(offset_, 0, kSweepStep, lit_->twipsSize().height()));
@@ -84,10 +81,6 @@ void BannerSurface::Timer1_Timer() {
     } else if (offset_ > static_cast<float>(lit_->twipsSize().width())) {
         offset_ = 0.0f;
     }
-    tickChanges_ = nullptr;
-    if (!changes.isEmpty()) {
-        platform::ScreenPatch::show(this, buffer_, changes);
-    }
 }
 
 bool BannerSurface::PaintPicture(const BannerPicture& source, const QRectF& twips) {
@@ -104,16 +97,11 @@ bool BannerSurface::PaintPicture(const BannerPicture& source, const QRectF& twip
     if (copied.isEmpty()) {
         return false; // nothing changed, nothing to repaint
     }
-    // On the screen in logical pixels: the smallest whole-pixel rectangle around the copy.
-    const QRect changed(QPoint(static_cast<int>(std::floor(copied.left() / dpr)),
-                               static_cast<int>(std::floor(copied.top() / dpr))),
-                        QPoint(static_cast<int>(std::ceil((copied.right() + 1) / dpr)) - 1,
-                               static_cast<int>(std::ceil((copied.bottom() + 1) / dpr)) - 1));
-    if (tickChanges_ != nullptr) {
-        *tickChanges_ += changed;
-    } else {
-        platform::ScreenPatch::show(this, buffer_, changed);
-    }
+    // The repaint in logical pixels: the smallest whole-pixel rectangle around the copy.
+    update(QRect(QPoint(static_cast<int>(std::floor(copied.left() / dpr)),
+                        static_cast<int>(std::floor(copied.top() / dpr))),
+                 QPoint(static_cast<int>(std::ceil((copied.right() + 1) / dpr)) - 1,
+                        static_cast<int>(std::ceil((copied.bottom() + 1) / dpr)) - 1)));
     return true;
 }
 
@@ -149,7 +137,6 @@ void BannerSurface::ensureBuffer() {
 void BannerSurface::paintEvent(QPaintEvent* event) {
     ensureBuffer();
     QPainter p(this);
-    platform::ScreenPatch::notePaint(this, p);
     const qreal dpr = buffer_.devicePixelRatio();
     for (const QRect& r : event->region()) {
         p.drawImage(QRectF(r), buffer_,
@@ -159,6 +146,55 @@ void BannerSurface::paintEvent(QPaintEvent* event) {
 
 void BannerSurface::mouseMoveEvent(QMouseEvent*) {
     emit MouseMove();
+}
+
+bool BannerSurface::canBeSeen() const {
+    const QWindow* handle = window()->windowHandle();
+    return shown_ && handle != nullptr && handle->isExposed();
+}
+
+void BannerSurface::seenChanged(bool seen) {
+    if (!seen && timer_->isActive()) {
+        timer_->stop();
+        asleep_ = true;
+    } else if (seen && asleep_) {
+        asleep_ = false;
+        timer_->start();
+    }
+}
+
+// A minimized window hides its widgets (spontaneous hide events) and shows them again when
+// restored; exposure is followed on the window itself.
+void BannerSurface::showEvent(QShowEvent*) {
+    shown_ = true;
+    watchWindow();
+    seenChanged(canBeSeen());
+}
+
+void BannerSurface::hideEvent(QHideEvent*) {
+    shown_ = false;
+    seenChanged(false);
+}
+
+bool BannerSurface::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watched_ && event->type() == QEvent::Expose) {
+        seenChanged(canBeSeen());
+    }
+    return false;
+}
+
+void BannerSurface::watchWindow() {
+    QWindow* handle = window()->windowHandle();
+    if (handle == watched_) {
+        return;
+    }
+    if (watched_ != nullptr) {
+        watched_->removeEventFilter(this);
+    }
+    watched_ = handle;
+    if (handle != nullptr) {
+        handle->installEventFilter(this);
+    }
 }
 
 } // namespace kelvora::about

@@ -3,10 +3,11 @@
 #include "about/BannerPicture.h"
 
 #include <QImage>
-#include <QRegion>
+#include <QPointer>
 #include <QWidget>
 
 class QTimer;
+class QWindow;
 
 namespace kelvora::about {
 
@@ -15,7 +16,12 @@ namespace kelvora::about {
 //
 // The surface keeps what is painted on it in a back buffer of its own, so a repaint of the
 // window only copies the buffer. Each tick changes at most two narrow bands of the buffer
-// and puts just those on the screen (platform::ScreenPatch).
+// and asks to repaint just those.
+//
+// The sweep sleeps while nobody can see it: while the surface is hidden, its window
+// minimized or not exposed on the screen, the timer is stopped, so the surface wakes the
+// processor not at all; once it can be seen again the timer runs on and the sweep goes on
+// from the band where it stopped.
 class BannerSurface : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +41,18 @@ public:
     void setSources(const BannerPicture* lit, const BannerPicture* plain);
 
     QTimer* Timer1() const { return timer_; }
+
+    // Whether the surface can be seen now: shown (its window shown and not minimized) and
+    // its window exposed on the screen.
+    bool canBeSeen() const;
+
+    // Handler of a change in whether the surface can be seen, called by the surface itself
+    // on each one: unseen, a running timer stops; seen again, the timer it stopped runs on.
+    // A timer stopped from outside stays stopped.
+    void seenChanged(bool seen);
+
+    // True while the timer is stopped because nobody can see the surface.
+    bool asleep() const { return asleep_; }
 
     // The left edge of the next band to light, in twips.
     float sweepOffset() const { return offset_; }
@@ -59,9 +77,13 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ensureBuffer();
+    void watchWindow();
 
     BannerPicture design_;
     const BannerPicture* lit_ = nullptr;
@@ -69,7 +91,9 @@ private:
     QTimer* timer_ = nullptr;
     float offset_ = 0.0f;
     QImage buffer_;
-    QRegion* tickChanges_ = nullptr; // during a tick: what it changed, shown at its end
+    bool shown_ = false;        // between a show event and a hide event of the surface
+    bool asleep_ = false;       // the timer stopped because nobody can see the surface
+    QPointer<QWindow> watched_; // the window whose exposure is followed
 };
 
 } // namespace kelvora::about

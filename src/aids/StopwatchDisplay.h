@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/ScreenPatch.h"
 #include "platform/SystemColors.h"
 #include "platform/Twips.h"
 #include "platform/Vstiles.h"
@@ -47,11 +46,11 @@ public:
         }
     }
 
-    // Brings the buffer up to the text and puts the part that changed on the screen now.
+    // Brings the buffer up to the text and asks to repaint the part that changed.
     void present() {
         bringUpToDate();
         if (!pending_.isEmpty()) {
-            platform::ScreenPatch::show(this, buffer_, pending_);
+            update(pending_);
             pending_ = QRect();
         }
         shownAt_.start();
@@ -67,7 +66,6 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         bringUpToDate();
         QPainter p(this);
-        platform::ScreenPatch::notePaint(this, p);
         const QRect r = event->rect();
         const qreal dpr = buffer_.devicePixelRatio();
         p.drawImage(r, buffer_,
@@ -199,7 +197,7 @@ private:
 
     QString wanted_; // as last given
     QString text_;   // as drawn in the buffer
-    QRect pending_;  // drawn in the buffer, not yet on the screen
+    QRect pending_;  // drawn in the buffer, not yet asked to be repainted
     QElapsedTimer shownAt_;
     QHash<QChar, QImage> glyphs_;
     QHash<QChar, qreal> advances_;

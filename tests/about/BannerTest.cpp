@@ -3,10 +3,12 @@
 
 #include <QApplication>
 #include <QPaintEvent>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -229,6 +231,71 @@ TEST(BannerTest, TickThatChangesNothingRepaintsNothing) {
     QApplication::processEvents();
     EXPECT_TRUE(log.regions.empty());
     EXPECT_FLOAT_EQ(surface.sweepOffset(), 180.0f);
+}
+
+// Nobody can see the surface: the timer stops and the sweep stays at its band; seen again,
+// the timer runs on and the next tick lights the band after the one lit last. A timer
+// stopped from outside is not started by the surface.
+TEST(BannerSleepTest, UnseenTheTimerStopsSeenAgainTheSweepGoesOn) {
+    Banner b;
+    BannerSurface& surface = *b.surface;
+    surface.Timer1()->start();
+    for (int i = 0; i < 3; ++i) {
+        surface.Timer1_Timer();
+    }
+    surface.seenChanged(false);
+    EXPECT_FALSE(surface.Timer1()->isActive());
+    EXPECT_TRUE(surface.asleep());
+    surface.seenChanged(false);
+    EXPECT_TRUE(surface.asleep());
+    EXPECT_FLOAT_EQ(surface.sweepOffset(), 180.0f);
+
+    surface.seenChanged(true);
+    EXPECT_TRUE(surface.Timer1()->isActive());
+    EXPECT_EQ(surface.Timer1()->interval(), 100);
+    EXPECT_FALSE(surface.asleep());
+    surface.Timer1_Timer();
+    EXPECT_EQ(b.band(2), kPlain);
+    EXPECT_EQ(b.band(3), kLit);
+    EXPECT_FLOAT_EQ(surface.sweepOffset(), 240.0f);
+
+    surface.Timer1()->stop();
+    surface.seenChanged(false);
+    surface.seenChanged(true);
+    EXPECT_FALSE(surface.Timer1()->isActive());
+    EXPECT_FALSE(surface.asleep());
+}
+
+// The surface follows its window: hidden or minimized, the timer stops at once; shown or
+// restored, it runs again.
+TEST(BannerSleepTest, HiddenOrMinimizedWindowStopsTheTimer) {
+    QWidget window;
+    window.resize(600, 60);
+    auto* surface = new BannerSurface(solid(258, 52, kDesign), &window);
+    surface->resize(585, 50);
+    window.show();
+    // Deadlines only a stuck run reaches.
+    constexpr int kDeadlineMs = 30000;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kDeadlineMs));
+    const auto running = [surface] { return surface->Timer1()->isActive(); };
+    ASSERT_TRUE(QTest::qWaitFor(running, kDeadlineMs));
+
+    const struct {
+        const char* what;
+        std::function<void()> away, back;
+    } cases[] = {
+        {"window hidden", [&] { window.hide(); }, [&] { window.show(); }},
+        {"window minimized", [&] { window.showMinimized(); }, [&] { window.showNormal(); }},
+        {"surface hidden", [&] { surface->hide(); }, [&] { surface->show(); }},
+    };
+    for (const auto& c : cases) {
+        c.away();
+        EXPECT_FALSE(running()) << c.what;
+        EXPECT_TRUE(surface->asleep()) << c.what;
+        c.back();
+        EXPECT_TRUE(QTest::qWaitFor(running, kDeadlineMs)) << c.what;
+        EXPECT_FALSE(surface->asleep()) << c.what;
+    }
 }
 
 } // namespace

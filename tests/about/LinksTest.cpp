@@ -109,13 +109,20 @@ TEST_F(MainLinkTest, AnyButtonOpensTheAboutWindowWhichLeavesTheLinkPressed) {
             EXPECT_EQ(about->parentWidget(), form.get());
             EXPECT_EQ(about->windowTitle(), QStringLiteral("О программе \"Quelt Kelvora\""));
             EXPECT_EQ(textColour(link), Links::pressedColour());
-            // Both banners run, each on its own timer and offset.
-            EXPECT_TRUE(mainBanner->Timer1()->isActive());
-            EXPECT_TRUE(about->banner()->Timer1()->isActive());
+            // Both banners run once their windows are on the screen, each on its own timer
+            // and offset.
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(about, 30000));
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return mainBanner->Timer1()->isActive() &&
+                           about->banner()->Timer1()->isActive();
+                },
+                30000));
             EXPECT_NE(mainBanner->Timer1(), about->banner()->Timer1());
             const float mainOffset = mainBanner->sweepOffset();
+            const float aboutOffset = about->banner()->sweepOffset();
             about->banner()->Timer1_Timer();
-            EXPECT_FLOAT_EQ(about->banner()->sweepOffset(), 60.0f);
+            EXPECT_NE(about->banner()->sweepOffset(), aboutOffset);
             EXPECT_FLOAT_EQ(mainBanner->sweepOffset(), mainOffset);
             // The button comes up while the About window has the mouse.
             QTest::mouseRelease(about, button, {}, QPoint(5, 5));
