@@ -3,8 +3,6 @@
 #include "platform/SettingsStore.h"
 
 #include <algorithm>
-#include <charconv>
-#include <system_error>
 
 namespace kelvora::profiles {
 
@@ -29,21 +27,6 @@ int indexNumber(const QString& key) {
 }
 
 } // namespace
-
-bool parseWhole(const QString& text, int& value) {
-    const QByteArray latin = text.toLatin1();
-    if (latin.isEmpty() || latin.size() != text.size()) {
-        return false;
-    }
-    const char* last = latin.constData() + latin.size();
-    int v = 0;
-    const std::from_chars_result r = std::from_chars(latin.constData(), last, v);
-    if (r.ec != std::errc() || r.ptr != last) {
-        return false;
-    }
-    value = v;
-    return true;
-}
 
 QString indexKey(int n) {
     return QLatin1Char('_') + QString::number(n) + QLatin1Char('_');

@@ -22,6 +22,10 @@ QString valueKey(int savedControl);
 // level's index, "True"/"False" for each of the two sex options, and the sliders' values.
 std::array<QString, kSavedControls> storedTexts(const assessment::InputValues& values);
 
+// Parses a stored whole number: decimal digits with an optional minus sign; false for
+// anything else or a value outside 32 bits.
+bool parseWhole(const QString& text, int& value);
+
 // `values` with each input replaced by its stored text, in stored order. `textOf` gives the
 // text of the saved control at a position; a text that is missing (empty) or that the input
 // cannot hold leaves that input as it is. "False" for a sex option changes nothing, since
