@@ -1,15 +1,17 @@
-// The profile commands over a store that holds 1,000 profiles, left by 2,000 saves of which
-// every other one was deleted (so listing and removal walk 2,000 index numbers, half of them
-// holes), against an empty store:
+// The profile store with 1,000 profiles, left by 2,000 saves of which every other one was
+// deleted (so listing and removal walk 2,000 index numbers, half of them holes), against an
+// empty store, in one run:
 //
-//   - start-up to the main window's first frame, with the empty and with the full store, in
-//     alternating fresh processes; the figures are the medians and their ratio;
+//   - start-up to the main window's first frame, and to its list of profiles filled (which
+//     comes right after that frame), in alternating fresh processes; medians with minimum
+//     and maximum, and the ratios of the full store's figures to the empty store's;
 //   - save (a new name), load (choosing a name in the list) and delete (the last listed
-//     name), each through the toolbar's commands on the full store, as medians.
+//     name), each through the toolbar's commands in this process, on either store; medians
+//     with minimum and maximum, wall and processor time.
 //
 //   profile_bench [runs]     (default 11; run it in an X server, e.g. under xvfb-run)
 
-#include "../startup/FirstPaint.h"
+#include "../Spread.h"
 
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -23,13 +25,15 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -39,17 +43,11 @@ using kelvora::profiles::ProfileStore;
 
 constexpr int kSaved = 2000;
 
-// Processor time of this thread in milliseconds: steadier than the wall clock on a busy
-// machine.
+// Processor time of this thread in milliseconds.
 double cpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // 2,000 profiles saved, every other one deleted again.
@@ -74,8 +72,14 @@ void fillStore(const QString& folder) {
     }
 }
 
-// One fresh start of the main window with the store in `folder`, up to its first frame.
-double startOnce(const QString& self, const QString& folder) {
+struct Start {
+    double frame = 0;  // to the first frame on the screen
+    double listed = 0; // to the list of profiles filled
+};
+
+// One fresh start of the main window with the store in `folder`, up to its first frame
+// and its list of profiles.
+Start startOnce(const QString& self, const QString& folder) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder);
@@ -83,26 +87,132 @@ double startOnce(const QString& self, const QString& folder) {
     QElapsedTimer clock;
     clock.start();
     child.start(self, {QStringLiteral("--start")});
-    while (!child.readAllStandardOutput().contains("painted")) {
-        if (!child.waitForReadyRead(60000)) {
-            std::fprintf(stderr, "the start-up probe did not paint\n");
-            std::exit(1);
+    Start s;
+    QByteArray output;
+    const auto waitFor = [&](const char* line) {
+        while (!output.contains(line)) {
+            if (!child.waitForReadyRead(60000)) {
+                std::fprintf(stderr, "the start-up probe did not report '%s'\n", line);
+                std::exit(1);
+            }
+            output += child.readAllStandardOutput();
         }
-    }
-    const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    };
+    s.frame = waitFor("frame\n");
+    s.listed = waitFor("listed\n");
     child.waitForFinished();
-    return ms;
+    return s;
 }
 
+// Reports the window's first frame on the screen, then its filled list of profiles, and
+// leaves. The frame counts as on the screen as the start-up benchmark has it: its paint is
+// handled and its back buffer handed to the window system, and a grab of one pixel from the
+// screen afterwards waits until the server has drawn everything sent before it. The watch
+// sees that paint before the window's own parts do (the application's event filters come
+// first, the newest first), so its report is queued ahead of the list's fill, which the
+// window queues from the same paint.
+class FrameThenList : public QObject {
+public:
+    explicit FrameThenList(kelvora::shell::Form1* window) : window_(window) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Paint) {
+            qApp->removeEventFilter(this);
+            QMetaObject::invokeMethod(this, &FrameThenList::report, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void report() {
+        QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
+        (void)screen->grabWindow(window_->winId(), 0, 0, 1, 1);
+        std::fputs("frame\n", stdout);
+        std::fflush(stdout);
+        while (!window_->profiles().presetsLoaded()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        std::fputs("listed\n", stdout);
+        std::fflush(stdout);
+        _exit(0);
+    }
+
+    kelvora::shell::Form1* window_;
+};
+
+// The probe: the program's main window over the store of $XDG_CONFIG_HOME.
 int startProbe(int argc, char** argv) {
     QApplication app(argc, argv);
     kelvora::platform::InitVisualStyles(app);
     kelvora::platform::InstallRussianTranslation(app);
     MessageScript quiet;
     auto* form = new kelvora::shell::Form1;
-    new FirstPaint(form);
+    new FrameThenList(form);
     form->show();
     return QApplication::exec();
+}
+
+struct Timings {
+    std::vector<double> wall, cpu;
+};
+
+struct Commands {
+    Timings save, load, remove;
+};
+
+// The three commands on the store in `folder`, `runs` times each, through the toolbar of a
+// main window over it. Every run saves a new name, loads a listed name and deletes the last
+// listed one (on the empty store: the one just saved).
+Commands measureCommands(const QString& folder, int runs) {
+    SettingsStore::useFolder(folder);
+    MessageScript answers; // every question answered Yes, nothing shown
+    kelvora::shell::Form1 form;
+    form.show();
+    while (!form.profiles().presetsLoaded()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    kelvora::profiles::ProfileToolbar& toolbar = form.profiles();
+    QComboBox* names = toolbar.nameBox();
+    Commands c;
+    QElapsedTimer clock;
+    const auto measure = [&clock](Timings& t, auto run) {
+        const double cpu0 = cpuMs();
+        clock.start();
+        run();
+        t.wall.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        t.cpu.push_back(cpuMs() - cpu0);
+    };
+    for (int i = 0; i < runs; ++i) {
+        names->setEditText(QStringLiteral("Новый %1").arg(i));
+        toolbar.Combo2_Change();
+        measure(c.save, [&toolbar] { toolbar.Save1(); });
+
+        const int pick = (i * 37) % names->count();
+        names->setCurrentIndex(-1);
+        // Choosing it in the list loads it.
+        measure(c.load, [names, pick] { names->setCurrentIndex(pick); });
+
+        names->setCurrentIndex(names->count() - 1);
+        measure(c.remove, [&toolbar] { toolbar.Del1(); });
+    }
+    if (answers.shown().size() != 2 * runs) { // saved, and the question before deleting
+        std::fprintf(stderr, "the commands showed %lld messages instead of %d\n",
+                     static_cast<long long>(answers.shown().size()), 2 * runs);
+        std::exit(1);
+    }
+    return c;
+}
+
+void printRow(const char* what, const std::vector<double>& empty, const std::vector<double>& full) {
+    const Spread e = spread(empty);
+    const Spread f = spread(full);
+    std::printf("  %-34s empty %7.1f (%.1f–%.1f)   1,000 profiles %7.1f (%.1f–%.1f)   ratio %.2f\n",
+                what, e.median, e.min, e.max, f.median, f.min, f.max,
+                e.median > 0 ? f.median / e.median : 0.0);
 }
 
 } // namespace
@@ -120,57 +230,42 @@ int main(int argc, char** argv) {
     QTemporaryDir full;
     fillStore(full.path());
 
-    std::vector<double> emptyStarts;
-    std::vector<double> fullStarts;
-    std::vector<double> ratios;
+    std::vector<double> emptyFrame, fullFrame, emptyListed, fullListed, frameRatios;
+    std::vector<double> emptyAfterFrame, fullAfterFrame;
     for (int i = 0; i < runs; ++i) {
         const bool emptyFirst = i % 2 == 0;
-        const double a = startOnce(self, emptyFirst ? empty.path() : full.path());
-        const double b = startOnce(self, emptyFirst ? full.path() : empty.path());
-        const double e = emptyFirst ? a : b;
-        const double f = emptyFirst ? b : a;
-        emptyStarts.push_back(e);
-        fullStarts.push_back(f);
-        ratios.push_back(f / e);
+        const Start a = startOnce(self, emptyFirst ? empty.path() : full.path());
+        const Start b = startOnce(self, emptyFirst ? full.path() : empty.path());
+        const Start& e = emptyFirst ? a : b;
+        const Start& f = emptyFirst ? b : a;
+        emptyFrame.push_back(e.frame);
+        fullFrame.push_back(f.frame);
+        emptyListed.push_back(e.listed);
+        fullListed.push_back(f.listed);
+        emptyAfterFrame.push_back(e.listed - e.frame);
+        fullAfterFrame.push_back(f.listed - f.frame);
+        frameRatios.push_back(f.frame / e.frame);
     }
-    std::printf("start-up to first frame, median of %d: empty store %.1f ms, 1,000 profiles "
-                "(2,000 index numbers) %.1f ms, ratio %.2f (min %.2f, max %.2f)\n",
-                runs, median(emptyStarts), median(fullStarts), median(ratios),
-                *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()));
+    const Spread ratio = spread(frameRatios);
+    std::printf("start-up in fresh processes, ms, median (min–max) of %d, empty store against "
+                "1,000 profiles (2,000 index numbers):\n",
+                runs);
+    printRow("first frame", emptyFrame, fullFrame);
+    printRow("list ready", emptyListed, fullListed);
+    printRow("list ready after the first frame", emptyAfterFrame, fullAfterFrame);
+    std::printf("  first frame, ratio of each pair: median %.2f (%.2f–%.2f)\n", ratio.median,
+                ratio.min, ratio.max);
 
-    // The commands, in this process, on the full store.
-    SettingsStore::useFolder(full.path());
-    MessageScript answers; // every question answered Yes, nothing shown
-    kelvora::shell::Form1 form;
-    form.show();
-    auto* toolbar = form.findChild<kelvora::profiles::ProfileToolbar*>(QStringLiteral("Toolbar1"));
-    QComboBox* names = toolbar->nameBox();
-    std::vector<double> saves, loads, deletes, saveCpu, loadCpu, deleteCpu;
-    QElapsedTimer clock;
-    auto measure = [&clock](std::vector<double>& wall, std::vector<double>& cpu, auto run) {
-        const double cpu0 = cpuMs();
-        clock.start();
-        run();
-        wall.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-        cpu.push_back(cpuMs() - cpu0);
-    };
-    for (int i = 0; i < runs; ++i) {
-        names->setEditText(QStringLiteral("Новый %1").arg(i));
-        toolbar->Combo2_Change();
-        measure(saves, saveCpu, [&form] { form.profiles().Save1(); });
-
-        const int pick = (i * 37) % names->count();
-        names->setCurrentIndex(-1);
-        // Choosing it in the list loads it.
-        measure(loads, loadCpu, [names, pick] { names->setCurrentIndex(pick); });
-
-        names->setCurrentIndex(names->count() - 1);
-        measure(deletes, deleteCpu, [&form] { form.profiles().Del1(); });
-    }
-    std::printf("with 1,000 profiles, median of %d, wall (processor) time: save %.1f (%.1f) ms, "
-                "load %.1f (%.1f) ms, delete %.1f (%.1f) ms; %lld messages answered\n",
-                runs, median(saves), median(saveCpu), median(loads), median(loadCpu),
-                median(deletes), median(deleteCpu), static_cast<long long>(answers.shown().size()));
+    const Commands onEmpty = measureCommands(empty.path(), runs);
+    const Commands onFull = measureCommands(full.path(), runs);
+    std::printf("profile commands through the toolbar, ms, median (min–max) of %d, empty store "
+                "against 1,000 profiles:\n",
+                runs);
+    printRow("save, wall", onEmpty.save.wall, onFull.save.wall);
+    printRow("save, processor", onEmpty.save.cpu, onFull.save.cpu);
+    printRow("load, wall", onEmpty.load.wall, onFull.load.wall);
+    printRow("load, processor", onEmpty.load.cpu, onFull.load.cpu);
+    printRow("delete, wall", onEmpty.remove.wall, onFull.remove.wall);
+    printRow("delete, processor", onEmpty.remove.cpu, onFull.remove.cpu);
     return 0;
 }

@@ -23,7 +23,7 @@ namespace kelvora::journal {
 namespace {
 
 // The organisation folder the program's data lives under, as the profiles' store is named.
-constexpr char kOrganisation[] = "Quelt_Programming";
+constexpr const char* kOrganisation = platform::kOrganisationName;
 constexpr char kFileName[] = "journal.sqlite";
 
 // Marks the file as this program's journal (PRAGMA application_id, "KvJr").

@@ -7,6 +7,10 @@ namespace kelvora::platform {
 // The program's title: it names the running instance and captions every message box.
 inline constexpr char kApplicationTitle[] = "Quelt Kelvora";
 
+// The name the program's data is kept under: the settings store's application name, which
+// holds the profiles, and the organisation folder of its data files (the journal).
+inline constexpr char kOrganisationName[] = "Quelt_Programming";
+
 // The program's desktop id, a build setting: its menu entry is "<id>.desktop", its icon and
 // its Wayland application id are "<id>", so docks and task bars match its windows to them.
 inline constexpr char kDesktopId[] = KELVORA_APP_ID;

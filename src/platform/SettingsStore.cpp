@@ -1,7 +1,5 @@
 #include "platform/SettingsStore.h"
 
-#include "platform/IniText.h"
-
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -9,17 +7,23 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QPointer>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace kelvora::platform {
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // The store holds health data: its file, the copies of a damaged one and the file that
 // replaces a damaged one are for the user's eyes only.
@@ -31,6 +35,15 @@ constexpr int kKeptDamagedCopies = 3;
 // A store lock whose writer cannot be told from its content counts as left over once it is
 // this old. Qt checks with the system that no live writer holds it before removing it.
 constexpr int kStaleLockMs = 2000;
+
+// How long a change waits for the store by default: enough for another copy's change and
+// for taking over a lock left by a writer that was killed.
+constexpr std::chrono::milliseconds kDefaultLockWait = 4s;
+
+std::chrono::milliseconds& chosenLockWait() {
+    static std::chrono::milliseconds wait = kDefaultLockWait;
+    return wait;
+}
 
 // Creates `file` empty and for the owner only; false when it exists or cannot be made.
 bool createPrivate(const QString& file) {
@@ -48,14 +61,94 @@ QString keyPath(const QString& section, const QString& key) {
     return path(section) + QLatin1Char('/') + key;
 }
 
+// What a file is, as far as its directory entry tells: every save puts a new file (a new
+// inode) in the store's place, so two saves of the same size within one second, which a
+// file system that keeps whole seconds shows with the same time, are still told apart.
+struct FileState {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNs = 0; // as the system keeps it
+    QDateTime modified;    // as Qt compares it: to the millisecond
+
+    bool operator==(const FileState&) const = default;
+};
+
+FileState stateOf(const QString& file) {
+    FileState s;
+#ifdef Q_OS_UNIX
+    struct stat info {};
+    if (::stat(QFile::encodeName(file).constData(), &info) != 0) {
+        return s;
+    }
+    s.exists = true;
+    s.device = static_cast<quint64>(info.st_dev);
+    s.inode = static_cast<quint64>(info.st_ino);
+    s.size = static_cast<qint64>(info.st_size);
+    s.modifiedNs = static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    s.modified = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(info.st_mtim.tv_sec) * 1000 +
+                                                info.st_mtim.tv_nsec / 1'000'000);
+#else
+    const QFileInfo info(file);
+    if (!info.exists()) {
+        return s;
+    }
+    s.exists = true;
+    s.size = info.size();
+    s.modified = info.lastModified();
+    s.modifiedNs = s.modified.toMSecsSinceEpoch() * 1'000'000;
+#endif
+    return s;
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
 // Whether a store file holds only what an INI store writes: UTF-8 text whose lines are
 // blank, comments, section headers or key = value pairs. Qt reads almost anything without
-// complaint, so a file of other bytes is told apart here. The answer is kept for the
-// file's size and time, as the store is opened once per command.
+// complaint, so a file of other bytes is told apart here.
+bool looksLikeIni(const QByteArray& bytes) {
+    if (bytes.contains('\0')) {
+        return false;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    (void)utf8.decode(bytes);
+    if (utf8.hasError()) {
+        return false;
+    }
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        const char* eol = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+        if (!eol) {
+            eol = end;
+        }
+        const char* first = p;
+        const char* last = eol;
+        while (first < last && isSpace(*first)) {
+            ++first;
+        }
+        while (last > first && isSpace(last[-1])) {
+            --last;
+        }
+        const bool fine = first == last || *first == ';' || *first == '#' ||
+                          (*first == '[' && last[-1] == ']') ||
+                          std::memchr(first, '=', std::size_t(last - first)) != nullptr;
+        if (!fine) {
+            return false;
+        }
+        p = eol + 1;
+    }
+    return true;
+}
+
+// The file's check, kept for the file as it was when it was looked at, as the store is
+// opened once per command.
 struct FileCheck {
     QString file;
-    qint64 size = -1;
-    QDateTime modified;
+    FileState state;
     bool damaged = false;
     bool unreadable = false;
 };
@@ -67,15 +160,13 @@ FileCheck& lastCheck() {
 
 FileCheck checkFile(const QString& file) {
     FileCheck& last = lastCheck();
-    const QFileInfo info(file);
     FileCheck c;
     c.file = file;
-    if (!info.exists()) {
+    c.state = stateOf(file);
+    if (!c.state.exists) {
         return c;
     }
-    c.size = info.size();
-    c.modified = info.lastModified();
-    if (last.file == c.file && last.size == c.size && last.modified == c.modified) {
+    if (last.file == c.file && last.state == c.state) {
         return last;
     }
     QFile f(file);
@@ -83,125 +174,20 @@ FileCheck checkFile(const QString& file) {
         c.unreadable = true;
         return c;
     }
-    c.damaged = !ini::looksLikeIni(f.readAll());
+    c.damaged = !looksLikeIni(f.readAll());
     last = c;
     return c;
 }
 
 // The store has just written the file itself: no need to look at it again.
-void rememberClean(const QString& file) {
-    const QFileInfo info(file);
+void rememberClean(const QString& file, const FileState& state) {
     FileCheck& last = lastCheck();
     last = FileCheck{};
-    if (info.exists()) {
+    if (state.exists) {
         last.file = file;
-        last.size = info.size();
-        last.modified = info.lastModified();
+        last.state = state;
     }
 }
-
-// On Linux and the other Unix desktops the store is an INI file. Qt's own INI reading spends
-// most of a large store's start-up unescaping it; the store reads and writes the same text
-// itself, quickly for the plain text values it stores, and leaves anything else to Qt. The
-// read also answers the file's check, so the file is looked at once.
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-bool readStoreFile(QIODevice& device, QSettings::SettingsMap& map) {
-    auto* file = qobject_cast<QFile*>(&device);
-    // Looked at before reading: a change after it makes the check's note stale, not wrong.
-    const QFileInfo info(file != nullptr ? file->fileName() : QString());
-    const QByteArray bytes = device.readAll();
-    const bool complete = file != nullptr && file->error() == QFileDevice::NoError &&
-                          info.exists() && info.size() == bytes.size();
-    FileCheck c;
-    if (complete) {
-        c.file = file->fileName();
-        c.size = info.size();
-        c.modified = info.lastModified();
-    }
-    bool read = ini::readPlain(bytes, map);
-    if (!read) {
-        bool formatError = false;
-        read = ini::readThroughQt(bytes, map, formatError);
-        c.damaged = formatError || !ini::looksLikeIni(bytes);
-        // Not parsed at all: changes are refused rather than written over what is there.
-        c.unreadable = !read;
-    }
-    if (complete) {
-        lastCheck() = c;
-    }
-    return read;
-}
-
-bool writeStoreFile(QIODevice& device, const QSettings::SettingsMap& map) {
-    QByteArray text;
-    return ini::write(map, text) && device.write(text) == text.size();
-}
-
-QSettings::Format storeFormat() {
-    static const QSettings::Format format = QSettings::registerFormat(
-        QStringLiteral("conf"), readStoreFile, writeStoreFile, Qt::CaseSensitive);
-    return format;
-}
-#else
-// The registry on Windows, a property list on Apple systems.
-QSettings::Format storeFormat() {
-    return QSettings::NativeFormat;
-}
-#endif
-
-// The folder useFolder() chose, empty for the user's configuration folder.
-QString& chosenFolder() {
-    static QString folder;
-    return folder;
-}
-
-// The stores alive in this process: a change begun or written by one is seen by the others.
-std::vector<SettingsStore*>& liveStores() {
-    static std::vector<SettingsStore*> stores;
-    return stores;
-}
-
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-// The store's file as Qt names it, without opening it.
-QString storeFile(const QString& applicationName) {
-    QString folder = chosenFolder();
-    if (folder.isEmpty()) {
-        folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    }
-    return QFileInfo(folder + QLatin1Char('/') + applicationName + QStringLiteral(".conf"))
-        .absoluteFilePath();
-}
-
-// A look into the store's file when it is in the form the store writes, kept for the
-// file's size and time: the start-up reads the profile names out of a large store without
-// parsing every profile's values, and later commands reuse it while the file is unchanged.
-std::shared_ptr<const ini::PlainView> plainView(const QString& file) {
-    struct Kept {
-        QString file;
-        qint64 size = -1;
-        QDateTime modified;
-        std::shared_ptr<const ini::PlainView> view;
-    };
-    static Kept kept;
-    const QFileInfo info(file);
-    if (!info.isFile()) {
-        return nullptr;
-    }
-    if (kept.file == file && kept.size == info.size() && kept.modified == info.lastModified()) {
-        return kept.view;
-    }
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return nullptr;
-    }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError || bytes.size() != info.size()) {
-        return nullptr;
-    }
-    kept = Kept{file, info.size(), info.lastModified(), ini::PlainView::of(bytes)};
-    return kept.view;
-}
-#endif
 
 // Qt parses a store's file again for every new QSettings object on it unless another object
 // on the same file is alive: it keeps a parsed file only while one uses it, or in a small
@@ -209,19 +195,15 @@ std::shared_ptr<const ini::PlainView> plainView(const QString& file) {
 // therefore stays open for as long as the application runs; later objects share its parse
 // while the file's size and time are unchanged, and read the file again once they change
 // (whoever changed it). It never writes: it holds no changes of its own.
-QPointer<QSettings>& keptObject() {
-    static QPointer<QSettings> kept;
-    return kept;
-}
-
 void keepParsed(const QString& applicationName, const QString& file) {
-    QPointer<QSettings>& kept = keptObject();
+    static QPointer<QSettings> kept;
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || (kept && kept->fileName() == file)) {
         return;
     }
     delete kept;
-    kept = new QSettings(storeFormat(), QSettings::UserScope, applicationName, QString(), app);
+    kept = new QSettings(QSettings::NativeFormat, QSettings::UserScope, applicationName, QString(),
+                         app);
 }
 
 // Qt reports a file it cannot parse only to the object that parsed it; a later object that
@@ -233,76 +215,163 @@ void rememberFormatError(const QString& file) {
     }
 }
 
+// The store's file as Qt's shared parse of it last read or wrote it (file empty: not known).
+struct Seen {
+    QString file;
+    FileState state;
+};
+
+Seen& seen() {
+    static Seen s;
+    return s;
+}
+
+// How many changes of this process are between begin() and their end. While one is, Qt's
+// shared parse holds its changes, and only its commit may write them.
+int& openChanges() {
+    static int open = 0;
+    return open;
+}
+
+// The files Qt has parsed in this process: a parse of one of them may be kept after its
+// objects are gone.
+QSet<QString>& everOpened() {
+    static QSet<QString> files;
+    return files;
+}
+
+// The folder useFolder() chose, empty for the user's configuration folder.
+QString& chosenFolder() {
+    static QString folder;
+    return folder;
+}
+
+// The file Qt keeps the store of `applicationName` in, or nothing where the store is not a
+// file of that name (the registry on Windows, property lists on Apple systems).
+QString expectedFile(const QString& applicationName) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    QString folder = chosenFolder();
+    if (folder.isEmpty()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    }
+    return QFileInfo(folder + QLatin1Char('/') + applicationName + QStringLiteral(".conf"))
+        .absoluteFilePath();
+#else
+    Q_UNUSED(applicationName);
+    return {};
+#endif
+}
+
+// Sets the file's modification time a second before `modified`.
+bool moveTimeBack(const QString& file, const QDateTime& modified) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) &&
+           f.setFileTime(modified.addSecs(-1), QFileDevice::FileModificationTime);
+}
+
 } // namespace
 
 SettingsStore::SettingsStore(const QString& applicationName) : applicationName_(applicationName) {
-    liveStores().push_back(this);
     open();
 }
 
 SettingsStore::~SettingsStore() {
-    auto& stores = liveStores();
-    stores.erase(std::remove(stores.begin(), stores.end(), this), stores.end());
+    if (changing_) {
+        --openChanges();
+    }
 }
 
 void SettingsStore::useFolder(const QString& folder) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
-    QSettings::setPath(storeFormat(), QSettings::UserScope, folder);
     chosenFolder() = folder;
 }
 
+std::chrono::milliseconds SettingsStore::lockWait() {
+    return chosenLockWait();
+}
+
+void SettingsStore::useLockWait(std::chrono::milliseconds wait) {
+    chosenLockWait() = wait < 0ms ? kDefaultLockWait : wait;
+}
+
 void SettingsStore::open() {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    // Once Qt's object has parsed the file it answers best: it holds the changes made since.
-    settings_.reset();
-    const QString file = storeFile(applicationName_);
-    const QPointer<QSettings>& kept = keptObject();
-    view_ = kept && kept->fileName() == file ? nullptr : plainView(file);
-    if (view_) {
-        damaged_ = false;
-        unreadable_ = false;
-        return;
-    }
-#endif
-    openSettings();
-}
-
-void SettingsStore::ensureSettings() {
-    if (!settings_) {
-        openSettings();
-    }
-}
-
-void SettingsStore::openSettings() {
-    view_.reset();
     settings_.reset(); // one object per file at a time
-    settings_ = std::make_unique<QSettings>(storeFormat(), QSettings::UserScope, applicationName_);
+    const QString expected = expectedFile(applicationName_);
+    const bool firstLook = !expected.isEmpty() && seen().file != expected;
+    const FileState beforeOpen = firstLook ? stateOf(expected) : FileState{};
+    settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                            applicationName_);
     settings_->setFallbacksEnabled(false);
-    const FileCheck c = checkFile(settings_->fileName());
+    const QString file = settings_->fileName();
+    if (firstLook && file == expected && !everOpened().contains(file)) {
+        // Qt's first parse of the file was read just now: when the file stayed the same
+        // meanwhile, that is the file the parse holds.
+        seen() = stateOf(file) == beforeOpen ? Seen{file, beforeOpen} : Seen{};
+    }
+    everOpened().insert(file);
+    caughtUp_ = catchUp();
+    const FileCheck c = checkFile(file);
     const bool formatError = settings_->status() == QSettings::FormatError;
     if (formatError) {
-        rememberFormatError(settings_->fileName());
+        rememberFormatError(file);
     }
     damaged_ = c.damaged || formatError;
     unreadable_ = c.unreadable;
-    keepParsed(applicationName_, settings_->fileName());
+    keepParsed(applicationName_, file);
+}
+
+// Qt reads the store's file again when its size or time differ from those Qt noted when it
+// last read or wrote it. Another writer's save often keeps the size (a profile saved again),
+// and on a file system that keeps whole seconds two saves within one second keep the time
+// too: Qt would go on with its old parse, and the next change here would write over the
+// other writer's change. So the store notes the file as Qt last saw it, device and inode
+// included, and when the file is another one of the same size and time, it moves the file's
+// time back by a second, so that Qt reads it again.
+bool SettingsStore::catchUp() {
+    if (openChanges() > 0) {
+        return true; // a change of this process holds the parse; it caught up as it began
+    }
+    const QString file = settings_->fileName();
+    FileState now = stateOf(file);
+    Seen& s = seen();
+    if (s.file == file && s.state == now) {
+        return true;
+    }
+    const bool qtWouldMissIt =
+        s.file != file || (now.size == s.state.size && now.modified == s.state.modified);
+    if (now.exists && qtWouldMissIt) {
+        if (!moveTimeBack(file, now.modified)) {
+            s = Seen{};
+            return false;
+        }
+        now = stateOf(file);
+    }
+    settings_->sync(); // holds no changes: only reads
+    // Noted only when the file stayed the same meanwhile; otherwise the next look reads it
+    // again.
+    s = stateOf(file) == now ? Seen{file, now} : Seen{};
+    return true;
 }
 
 QString SettingsStore::fileName() const {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    if (!settings_) {
-        return storeFile(applicationName_);
-    }
-#endif
     return settings_->fileName();
+}
+
+QString SettingsStore::lockFileName() const {
+    // Qt's own lock of the file is "<file>.lock", which it takes while it writes the file;
+    // the store's lock spans a whole change, Qt's write included, so it has a name of its own.
+#ifdef Q_OS_WIN
+    // The store is the registry: its lock lies in the user's configuration folder.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QLatin1Char('/') + applicationName_ + QStringLiteral(".change.lock");
+#else
+    return settings_->fileName() + QStringLiteral(".change.lock");
+#endif
 }
 
 QString SettingsStore::GetSetting(const QString& section, const QString& key,
                                   const QString& defaultValue) const {
-    if (view_) {
-        return view_->value(keyPath(section, key)).value_or(defaultValue);
-    }
     const QVariant v = settings_->value(keyPath(section, key));
     if (!v.isValid() || v.typeId() != QMetaType::QString) {
         return defaultValue;
@@ -311,9 +380,6 @@ QString SettingsStore::GetSetting(const QString& section, const QString& key,
 }
 
 QStringList SettingsStore::keys(const QString& section) const {
-    if (view_) {
-        return view_->childKeys(path(section));
-    }
     settings_->beginGroup(path(section));
     QStringList k = settings_->childKeys();
     settings_->endGroup();
@@ -321,9 +387,6 @@ QStringList SettingsStore::keys(const QString& section) const {
 }
 
 QHash<QString, QString> SettingsStore::values(const QString& section) const {
-    if (view_) {
-        return view_->childValues(path(section));
-    }
     QHash<QString, QString> values;
     settings_->beginGroup(path(section));
     for (const QString& k : settings_->childKeys()) {
@@ -337,7 +400,6 @@ QHash<QString, QString> SettingsStore::values(const QString& section) const {
 }
 
 void SettingsStore::record(const QString& key) {
-    ensureSettings();
     const QVariant old = settings_->value(key);
     journal_.emplace_back(key, old.isValid() ? std::optional<QVariant>(old) : std::nullopt);
 }
@@ -349,7 +411,6 @@ void SettingsStore::SaveSetting(const QString& section, const QString& key, cons
 }
 
 void SettingsStore::DeleteSetting(const QString& section, const QString& key) {
-    ensureSettings();
     const QString k = keyPath(section, key);
     if (!settings_->contains(k)) {
         return;
@@ -359,7 +420,6 @@ void SettingsStore::DeleteSetting(const QString& section, const QString& key) {
 }
 
 void SettingsStore::DeleteSection(const QString& section) {
-    ensureSettings();
     const QString group = path(section);
     settings_->beginGroup(group);
     const QStringList inside = settings_->allKeys();
@@ -372,20 +432,25 @@ void SettingsStore::DeleteSection(const QString& section) {
 
 namespace {
 
-// A writer killed between creating the store's lock file and writing its owner into it
-// leaves a lock that Qt would wait on for half a minute before it counts as stale. The
-// probe takes such a lock over after a short while, but never one a live writer holds
-// (Qt's check is gated by the system's file lock), and leaves the file once it is done.
-void clearLeftoverLock(const QString& file) {
+// Waits for Qt's own lock of the file, which Qt takes while it writes the file, to be free,
+// and leaves it free: the store's own lock keeps every copy of the program away meanwhile,
+// so Qt then takes it at once. A writer killed between creating that lock file and writing
+// its owner into it leaves a lock that Qt would wait on for half a minute before it counts
+// as stale; the probe takes such a lock over after a short while, but never one a live
+// writer holds (Qt's check is gated by the system's file lock). LockFailedError when a live
+// writer held it for all of `wait`.
+QLockFile::LockError waitForQtLock(const QString& file, std::chrono::milliseconds wait) {
     const QString lockPath = file + QStringLiteral(".lock");
     if (!QFileInfo::exists(lockPath)) {
-        return;
+        return QLockFile::NoError;
     }
     QLockFile probe(lockPath);
     probe.setStaleLockTime(kStaleLockMs);
-    if (probe.tryLock(kStaleLockMs)) {
-        probe.unlock();
+    if (!probe.tryLock(wait)) {
+        return probe.error();
     }
+    probe.unlock();
+    return QLockFile::NoError;
 }
 
 // Copies a damaged store file byte for byte to a new file beside it, for the owner only.
@@ -447,22 +512,36 @@ void pruneDamagedCopies(const QString& file, const QString& newest) {
 bool SettingsStore::begin() {
     journal_.clear();
     problem_ = Problem::None;
-    // Stores that only looked into the file read through Qt's object from now on, which
-    // shares this change with them as it is made.
-    for (SettingsStore* other : liveStores()) {
-        if (other != this && other->view_) {
-            other->openSettings();
-        }
+    endChange(); // one begun before and never committed
+    // One change at a time across every copy of the program; a lock left by a writer that
+    // was killed is taken over (see qtLockFree), one a live writer holds is waited for.
+    QDir().mkpath(QFileInfo(lockFileName()).absolutePath()); // a first save makes the folder
+    auto lock = std::make_unique<QLockFile>(lockFileName());
+    lock->setStaleLockTime(kStaleLockMs);
+    const QLockFile::LockError locked = lock->tryLock(lockWait())
+                                            ? waitForQtLock(settings_->fileName(), lockWait())
+                                            : lock->error();
+    if (locked != QLockFile::NoError) {
+        // Held by a live writer all along, or not to be made at all (a read-only folder, a
+        // full disk).
+        problem_ = locked == QLockFile::LockFailedError ? Problem::Busy : Problem::Unwritable;
+        return false;
     }
-    openSettings(); // a fresh object: its status tells about this change only
-    clearLeftoverLock(settings_->fileName());
-    if (unreadable_) {
+    lock_ = std::move(lock);
+    open(); // a fresh object, up to date with the file: its status tells about this change only
+    // A file that Qt could not be made to read again (its time could not be set) is not
+    // written over: the other writer's change would be lost.
+    if (!caughtUp_ || unreadable_) {
         problem_ = Problem::Unwritable;
+        endChange();
         return false;
     }
     if (damaged_ && !keepDamagedFile()) {
+        endChange();
         return false;
     }
+    changing_ = true;
+    ++openChanges();
     return true;
 }
 
@@ -485,7 +564,7 @@ bool SettingsStore::keepDamagedFile() {
         problem_ = Problem::NotRewritten;
         return false;
     }
-    openSettings();
+    open();
     if (damaged_ || unreadable_) {
         problem_ = Problem::NotRewritten;
         return false;
@@ -527,23 +606,35 @@ bool SettingsStore::rewrite(const QString& target) {
 }
 
 bool SettingsStore::commit() {
-    ensureSettings();
     // A new store is created for the owner only; QSettings keeps that mode when it writes.
     const QString file = settings_->fileName();
     const bool created = !journal_.empty() && !QFileInfo::exists(file) &&
                          QDir().mkpath(QFileInfo(file).absolutePath()) && createPrivate(file);
     settings_->sync();
-    if (settings_->status() == QSettings::NoError) {
+    const bool written = settings_->status() == QSettings::NoError;
+    if (written) {
         journal_.clear();
-        rememberClean(settings_->fileName());
-        return true;
+        // Still under the store's lock: the file is the one Qt has just written.
+        const FileState state = stateOf(file);
+        rememberClean(file, state);
+        seen() = Seen{file, state};
+    } else {
+        if (created && QFileInfo(file).size() == 0) {
+            QFile::remove(file);
+        }
+        problem_ = Problem::Unwritable;
+        rollback();
     }
-    if (created && QFileInfo(file).size() == 0) {
-        QFile::remove(file);
+    endChange();
+    return written;
+}
+
+void SettingsStore::endChange() {
+    if (changing_) {
+        changing_ = false;
+        --openChanges();
     }
-    problem_ = Problem::Unwritable;
-    rollback();
-    return false;
+    lock_.reset();
 }
 
 void SettingsStore::rollback() {

@@ -3,8 +3,6 @@
 #include "platform/SettingsStore.h"
 
 #include <algorithm>
-#include <charconv>
-#include <system_error>
 
 namespace kelvora::profiles {
 

@@ -13,7 +13,8 @@ class SettingsStore;
 
 namespace kelvora::profiles {
 
-// The stored layout of the profiles, in the settings store of "Quelt_Programming":
+// The stored layout of the profiles, in the program's settings store
+// (platform::kOrganisationName):
 //
 //   Kelvora2\Presets            LastIndex = highest index number ever given (never lowered)
 //                               _n_       = the name of the profile with index number n
@@ -21,7 +22,6 @@ namespace kelvora::profiles {
 //
 // Index numbers are never reused: a deleted profile leaves a hole, and the order of the
 // numbers is the listed order.
-inline constexpr char kApplicationName[] = "Quelt_Programming";
 inline constexpr char kIndexSection[] = "Kelvora2\\Presets";
 inline constexpr char kCounterKey[] = "LastIndex";
 

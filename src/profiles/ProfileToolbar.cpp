@@ -2,12 +2,14 @@
 
 #include "assessment/InputDoor.h"
 #include "platform/Artwork.h"
+#include "platform/Identity.h"
 #include "platform/Layout.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "profiles/ProfileStore.h"
 #include "profiles/StoredInputs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
@@ -30,7 +32,7 @@ QString quoted(const QString& name) {
 }
 
 QString storeName() {
-    return QString::fromLatin1(kApplicationName);
+    return QString::fromLatin1(platform::kOrganisationName);
 }
 
 // Why a change of the store failed, for the end of a message.
@@ -43,6 +45,8 @@ QString storeProblem(const platform::SettingsStore& store) {
         return QStringLiteral("файл настроек поврежден, и не удалось его перезаписать:\n") +
                store.fileName() + QStringLiteral("\nЕго прежнее содержимое сохранено в файле:\n") +
                store.damagedCopy();
+    case platform::SettingsStore::Problem::Busy:
+        return QStringLiteral("файл настроек занят другой копией программы. Попробуйте еще раз.");
     case platform::SettingsStore::Problem::None:
     case platform::SettingsStore::Problem::Unwritable:
         break;
@@ -64,6 +68,59 @@ protected:
         }
         return QObject::eventFilter(watched, event);
     }
+};
+
+// Fills the toolbar's name box once its window has shown its first frame: by a call queued
+// from that frame's paint, which runs as soon as the frame is on its way to the screen. Any
+// user input that comes first (a click, a key, a wheel turn, a touch anywhere in the
+// program) fills it at once, before that input is handled, so nobody ever meets a list
+// that is not complete yet.
+class ListAfterFirstFrame : public QObject {
+public:
+    explicit ListAfterFirstFrame(ProfileToolbar* toolbar) : QObject(toolbar), toolbar_(toolbar) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        QWidget* window = toolbar_->window();
+        if (watched == window && event->type() == QEvent::Paint && window->isVisible() &&
+            !queued_) {
+            queued_ = true;
+            QMetaObject::invokeMethod(this, &ListAfterFirstFrame::fill, Qt::QueuedConnection);
+        } else if (isInput(event->type())) {
+            fill();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static bool isInput(QEvent::Type type) {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::DragEnter:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    void fill() {
+        qApp->removeEventFilter(this);
+        deleteLater();
+        toolbar_->LoadPresets();
+    }
+
+    ProfileToolbar* toolbar_;
+    bool queued_ = false;
 };
 
 } // namespace
@@ -204,7 +261,17 @@ void ProfileToolbar::Combo2_Click() {
     Combo2_Change();
 }
 
+void ProfileToolbar::loadPresetsAfterFirstFrame() {
+    if (!presetsLoaded_) {
+        new ListAfterFirstFrame(this);
+    }
+}
+
 void ProfileToolbar::LoadPresets() {
+    if (presetsLoaded_) {
+        return;
+    }
+    presetsLoaded_ = true;
     platform::SettingsStore store(storeName());
     const QStringList stored = ProfileStore(store).list();
     {
@@ -256,6 +323,7 @@ void ProfileToolbar::Save1() {
         return;
     }
     if (profiles.nextIndex() == 0) {
+        store.commit(); // nothing changed: lets the store go before the message waits
         MessageBox::show(window(), MessageKind::Refusal,
                          QStringLiteral("Профиль ") + quoted(name) +
                              QStringLiteral(" не сохранен: исчерпаны номера профилей (за "

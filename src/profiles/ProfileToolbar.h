@@ -29,8 +29,14 @@ public:
     // The load's first step: ties the toolbar to the inputs it saves and loads.
     void attach(assessment::InputDoor& door);
 
-    // Fills the name box with the stored names; selects nothing and loads nothing.
+    // Fills the name box with the stored names, once (later calls do nothing); selects
+    // nothing and loads nothing.
     void LoadPresets();
+
+    // The load's last step: LoadPresets right after the window's first frame, or at once
+    // when user input comes first.
+    void loadPresetsAfterFirstFrame();
+    bool presetsLoaded() const { return presetsLoaded_; }
 
     // The save and delete commands.
     void Save1();
@@ -64,6 +70,7 @@ private:
     QComboBox* names_ = nullptr;
     QToolButton* save_ = nullptr;
     QToolButton* delete_ = nullptr;
+    bool presetsLoaded_ = false;
 };
 
 } // namespace kelvora::profiles

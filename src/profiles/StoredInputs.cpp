@@ -68,6 +68,21 @@ QString flag(bool on, const char* yes, const char* no) {
 
 } // namespace
 
+bool parseWhole(const QString& text, int& value) {
+    const QByteArray latin = text.toLatin1();
+    if (latin.isEmpty() || latin.size() != text.size()) {
+        return false;
+    }
+    const char* last = latin.constData() + latin.size();
+    int v = 0;
+    const std::from_chars_result r = std::from_chars(latin.constData(), last, v);
+    if (r.ec != std::errc() || r.ptr != last) {
+        return false;
+    }
+    value = v;
+    return true;
+}
+
 QString valueKey(int savedControl) {
     return QLatin1Char('C') +
            QString::number(kSaved.at(static_cast<std::size_t>(savedControl)).key);

@@ -264,7 +264,7 @@ void Form1::Form_Load(assessment::InputWidgets& w) {
     platform::ApplyFlatStyle(calculateButton_);
     platform::ApplyFlatStyle(stopwatchButton_);
     header_->prepareBanner();
-    profiles_->LoadPresets();
+    profiles_->loadPresetsAfterFirstFrame();
 }
 
 // Each column is a gap-free stack of 270-twip rows; statement 14 keeps its designed top at

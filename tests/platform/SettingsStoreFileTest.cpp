@@ -1,5 +1,6 @@
-// The settings store's file on disk: who may read it, the copies kept of a damaged one, and
-// its lock. Real files in a temporary folder, through the real QSettings.
+// The settings store's file on disk: who may read it, the copies kept of a damaged one, its
+// locks, and changes made by other writers. Real files in a temporary folder, through the
+// real QSettings.
 
 #include "platform/SettingsStore.h"
 
@@ -13,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <ostream>
 
 #include <fcntl.h>
@@ -33,6 +38,9 @@ namespace {
 using kelvora::platform::SettingsStore;
 
 const QString kName = QStringLiteral("Quelt_Programming");
+// A change's wait for a held store, cut short: the held locks are made old enough to count
+// as leftovers by their age at the first look, so what keeps them is their live holders.
+constexpr std::chrono::milliseconds kShortWait(300);
 // Readable up to its last line, which no INI store writes.
 const QByteArray kDamaged("[Kelvora2]\nPresets\\LastIndex=1\nPresets\\_1_=survivor\n\x01\xff junk");
 
@@ -50,7 +58,10 @@ protected:
         // The usual umask, whatever the test runner's is.
         savedMask = ::umask(022);
     }
-    void TearDown() override { ::umask(savedMask); }
+    void TearDown() override {
+        ::umask(savedMask);
+        SettingsStore::useLockWait(std::chrono::milliseconds(-1));
+    }
 
     QString storeFile() const { return folder.filePath(kName + QStringLiteral(".conf")); }
 
@@ -161,36 +172,9 @@ TEST_F(SettingsStoreFileTest, AStoreThatIsALinkIsRewrittenThroughItsTarget) {
     EXPECT_EQ(written.value("Kelvora2/Presets/_2_").toString(), "after");
 }
 
-// The store's file is the INI text of Qt's own INI format: Qt reads what the store wrote and
-// writes it back byte for byte, and what Qt wrote, values that are not text included, the
-// store keeps through its own changes.
-TEST_F(SettingsStoreFileTest, TheFileIsReadAndWrittenAsQtsIniFormatDoes) {
-    const QString name = QStringLiteral("Профиль; \"№1\" / 100%");
-    {
-        SettingsStore store(kName);
-        ASSERT_TRUE(store.begin());
-        store.SaveSetting("Kelvora2\\Presets", "LastIndex", "1");
-        store.SaveSetting("Kelvora2\\Presets", "_1_", name);
-        store.SaveSetting("Kelvora2\\Presets\\" + name, "C16", " 1,5 ");
-        ASSERT_TRUE(store.commit());
-    }
-    const QByteArray written = readFile(storeFile());
-    {
-        QSettings qt(storeFile(), QSettings::IniFormat);
-        EXPECT_EQ(qt.allKeys(), (QStringList{"Kelvora2/Presets/LastIndex", "Kelvora2/Presets/_1_",
-                                             "Kelvora2/Presets/" + name + "/C16"}));
-        EXPECT_EQ(qt.value("Kelvora2/Presets/_1_").toString(), name);
-        EXPECT_EQ(qt.value("Kelvora2/Presets/" + name + "/C16").toString(), " 1,5 ");
-        // A change and its undoing make Qt write the file again.
-        qt.setValue("Kelvora2/Presets/_2_", "x");
-        qt.sync();
-        qt.remove("Kelvora2/Presets/_2_");
-        qt.sync();
-        ASSERT_EQ(qt.status(), QSettings::NoError);
-    }
-    EXPECT_EQ(readFile(storeFile()), written);
-
-    // Values of other kinds, as another program might leave them.
+// Values of other kinds, as another program might leave them through Qt: they read as the
+// default, are left out of a section's values, and outlive the store's own changes.
+TEST_F(SettingsStoreFileTest, ValuesThatAreNotTextReadAsTheDefaultAndAreKept) {
     {
         QSettings qt(storeFile(), QSettings::IniFormat);
         qt.setValue("Other/list", QStringList{"a", "b, c"});
@@ -203,12 +187,11 @@ TEST_F(SettingsStoreFileTest, TheFileIsReadAndWrittenAsQtsIniFormatDoes) {
         EXPECT_TRUE(store.readable());
         EXPECT_EQ(store.GetSetting("Other", "list", "not text"), "not text");
         EXPECT_EQ(store.values("Other"), (QHash<QString, QString>{{"text", "t"}}));
-        EXPECT_EQ(store.GetSetting("Kelvora2\\Presets", "_1_", {}), name);
         ASSERT_TRUE(store.begin());
         store.SaveSetting("Kelvora2\\Presets", "_2_", "x");
         ASSERT_TRUE(store.commit());
         ASSERT_TRUE(store.begin());
-        store.DeleteSetting("Kelvora2\\Presets", "_2_");
+        store.DeleteSection("Kelvora2");
         ASSERT_TRUE(store.commit());
     }
     EXPECT_EQ(readFile(storeFile()), foreign);
@@ -239,34 +222,112 @@ TEST_F(SettingsStoreFileTest, AReadingStoreSeesAnotherStoresChange) {
     EXPECT_EQ(reader.fileName(), storeFile());
 }
 
-// A writer that has just created the store's lock file and not yet written its owner into
-// it holds the file locked at the system level: the lock stays its own, however it looks.
-TEST_F(SettingsStoreFileTest, ALiveWritersEmptyLockIsNotTakenAway) {
+// Another copy of the program saves in the meantime. Its save puts a new file in place,
+// and when that keeps the size and, on a file system that keeps whole seconds, the time,
+// only the file's identity tells. The store reads it again before it shows or changes
+// anything, so the other copy's change is neither hidden nor written over.
+TEST_F(SettingsStoreFileTest, AnotherWritersSaveOfTheSameSizeAndTimeIsReadBeforeTheNextChange) {
+    ASSERT_TRUE(saveOne(QStringLiteral("mine1")));
+    const QString index = QStringLiteral("Kelvora2\\Presets");
+
+    // The other copy's save: the same text but for one value of the same length, written to
+    // a new file and put in the store's place, with the old file's time.
+    const auto otherCopySaves = [this](const QByteArray& from, const QByteArray& to) {
+        const QFileInfo old(storeFile());
+        QByteArray bytes = readFile(storeFile());
+        ASSERT_TRUE(bytes.contains(from));
+        bytes.replace(from, to);
+        const QString next = storeFile() + QStringLiteral(".next");
+        writeFile(next, bytes);
+        QFile f(next);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old.lastModified(), QFileDevice::FileModificationTime));
+        f.close();
+        ASSERT_EQ(std::rename(QFile::encodeName(next).constData(),
+                              QFile::encodeName(storeFile()).constData()),
+                  0);
+        const QFileInfo now(storeFile());
+        ASSERT_EQ(now.size(), old.size());
+        ASSERT_EQ(now.lastModified(), old.lastModified());
+    };
+
+    // Seen by a store opened afterwards…
+    ASSERT_NO_FATAL_FAILURE(otherCopySaves("_2_=mine1", "_2_=thei1"));
+    {
+        const SettingsStore reader(kName);
+        EXPECT_EQ(reader.GetSetting(index, "_2_", {}), "thei1");
+    }
+
+    // …and by a change begun on a store opened before it.
+    SettingsStore writer(kName);
+    ASSERT_NO_FATAL_FAILURE(otherCopySaves("_2_=thei1", "_2_=thei2"));
+    ASSERT_TRUE(writer.begin());
+    EXPECT_EQ(writer.GetSetting(index, "_2_", {}), "thei2");
+    writer.SaveSetting(index, "_3_", "mine2");
+    ASSERT_TRUE(writer.commit());
+    const QSettings written(storeFile(), QSettings::IniFormat);
+    EXPECT_EQ(written.value("Kelvora2/Presets/_2_").toString(), "thei2");
+    EXPECT_EQ(written.value("Kelvora2/Presets/_3_").toString(), "mine2");
+}
+
+// The store held by another copy of the program: a change waits for it a few seconds at
+// most, then gives up as busy, with nothing written and the holder's lock left alone; once
+// the holder lets go, the next change goes through and leaves no lock behind. The holders:
+// another copy in the middle of a change (the store's own lock), and a writer of Qt's own
+// lock that has just created it and not yet written its owner into it (empty, and old
+// enough to count as a leftover by its age alone; the system's file lock says it is live).
+TEST_F(SettingsStoreFileTest, AHeldStoreMakesAChangeGiveUpAsBusyAfterAFewSeconds) {
     ASSERT_TRUE(saveOne(QStringLiteral("first")));
-    const QString lockPath = storeFile() + QStringLiteral(".lock");
-    const int fd =
-        ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-    {
-        // Old enough to count as a leftover by its age alone.
-        QFile lock(lockPath);
-        ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
-                                     QFileDevice::FileModificationTime));
-    }
+    const QString changeLock = SettingsStore(kName).lockFileName();
+    const QString qtLock = storeFile() + QStringLiteral(".lock");
+    const auto makeOld = [](const QString& file) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                  QFileDevice::FileModificationTime));
+    };
+    struct Holder {
+        const char* what;
+        QString lockFile;
+        std::function<std::function<void()>()> hold; // gives the release
+    };
+    const Holder holders[] = {
+        {"another copy's change", changeLock,
+         [&]() -> std::function<void()> {
+             auto lock = std::make_shared<QLockFile>(changeLock);
+             EXPECT_TRUE(lock->tryLock(0));
+             makeOld(changeLock);
+             return [lock] { lock->unlock(); };
+         }},
+        {"a live writer's empty lock of Qt's", qtLock,
+         [&]() -> std::function<void()> {
+             const int fd =
+                 ::open(QFile::encodeName(qtLock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+             EXPECT_GE(fd, 0);
+             EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+             makeOld(qtLock);
+             return [fd] { ::close(fd); };
+         }},
+    };
+    SettingsStore::useLockWait(kShortWait);
+    int n = 0;
+    for (const Holder& holder : holders) {
+        SCOPED_TRACE(holder.what);
+        const QByteArray before = readFile(storeFile());
+        const std::function<void()> release = holder.hold();
+        {
+            SettingsStore store(kName);
+            EXPECT_FALSE(store.begin());
+            EXPECT_EQ(store.problem(), SettingsStore::Problem::Busy);
+        }
+        EXPECT_EQ(readFile(storeFile()), before);
+        EXPECT_TRUE(QFileInfo::exists(holder.lockFile)) << "the live holder's lock was removed";
 
-    {
-        SettingsStore store(kName);
-        EXPECT_TRUE(store.begin());
-        // (No commit: it would wait for the writer.)
+        release();
+        ASSERT_TRUE(saveOne(QStringLiteral("after %1").arg(++n)));
+        EXPECT_FALSE(QFileInfo::exists(qtLock));
+        EXPECT_FALSE(QFileInfo::exists(changeLock));
     }
-    EXPECT_TRUE(QFileInfo::exists(lockPath)) << "the live writer's lock was removed";
-
-    // Once the writer is gone, its lock is a leftover and the next change clears it.
-    ::close(fd);
-    ASSERT_TRUE(saveOne(QStringLiteral("second")));
-    EXPECT_FALSE(QFileInfo::exists(lockPath));
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 #include "platform/Translation.h"
 
 #include <QCheckBox>
+#include <QLockFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWheelEvent>
 
+#include <chrono>
 #include <functional>
 
 using kelvora::platform::MessageAnswer;
@@ -359,6 +361,36 @@ TEST_F(ProfileCommandsTest, AFullDiskIsReportedAndNothingClaimsSuccessOrChanges)
     start();
     EXPECT_EQ(listed(), (QStringList{"kept", "other"}));
     EXPECT_EQ(raw()->value("Kelvora2/Presets/_1_").toString(), "kept");
+}
+
+// Another copy of the program holds the store in the middle of its own change: the save
+// and the delete wait for it a few seconds at most (cut short here), then say in a refusal
+// that the store is busy, and nothing is changed; once it lets go, they go through.
+TEST_F(ProfileCommandsTest, WhileAnotherCopyHoldsTheStoreSaveAndDeleteSayItIsBusyAndChangeNothing) {
+    saveAs("kept");
+    const QByteArray before = fileBytes();
+    kelvora::platform::SettingsStore::useLockWait(std::chrono::milliseconds(300));
+    QLockFile otherCopy(storeFile() + ".change.lock");
+    ASSERT_TRUE(otherCopy.tryLock(0));
+    const QString busy = "файл настроек занят другой копией программы. Попробуйте еще раз.";
+
+    script->clear();
+    saveAs("new");
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].kind, MessageKind::Refusal);
+    EXPECT_EQ(lastMessage(), "Профиль 'new' не сохранен: " + busy);
+    typeName("kept");
+    script->clear();
+    click(deleteButton());
+    EXPECT_EQ(lastMessage(), "Профиль 'kept' не удален: " + busy);
+    EXPECT_EQ(listed(), QStringList{"kept"});
+    EXPECT_EQ(fileBytes(), before);
+
+    otherCopy.unlock();
+    saveAs("new");
+    EXPECT_EQ(lastMessage(), saved("new"));
+    EXPECT_EQ(listed(), (QStringList{"kept", "new"}));
+    kelvora::platform::SettingsStore::useLockWait(std::chrono::milliseconds(-1));
 }
 
 TEST_F(ProfileCommandsTest, AGarbageStoreStartsTheProgramWarnsAndIsKeptBeforeTheNextSave) {

@@ -120,11 +120,14 @@ protected:
         script.reset();
     }
 
-    // Closes the window (if any) and starts a new one, as a restart of the program does.
+    // Closes the window (if any) and starts a new one, as a restart of the program does, up
+    // to its list of profiles, which comes right after the window's first frame.
     void start() {
         form.reset();
         form = std::make_unique<kelvora::shell::Form1>();
         form->show();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return form->profiles().presetsLoaded(); }, 60000))
+            << "the list of profiles was not filled after the window's first frame";
     }
 
     template <typename W = QWidget> W* find(const char* name) const {

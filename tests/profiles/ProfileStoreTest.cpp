@@ -253,8 +253,24 @@ TEST_F(ProfileStoreTest, AStoreOfGarbageBytesIsReadAsFarAsPossibleAndKeptBeforeT
 }
 
 // A store that cannot be written reports the failure, and the change is undone in memory
-// so that no later write carries it to disk.
+// so that no later write carries it to disk. Here the disk is full by the time the change
+// is written (its lock was taken before).
 TEST_F(ProfileStoreTest, AFailedCommitReportsAndUndoesTheChange) {
+    SettingsStore store("Quelt_Programming");
+    ASSERT_TRUE(store.begin());
+    ProfileStore(store).add("lost", valuesFrom(0));
+    {
+        FullDisk full;
+        EXPECT_FALSE(store.commit());
+    }
+    EXPECT_EQ(store.problem(), SettingsStore::Problem::Unwritable);
+    EXPECT_TRUE(ProfileStore(store).list().isEmpty());
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(storeFile()));
+}
+
+// No folder for the store can be made: the change is refused before it begins.
+TEST_F(ProfileStoreTest, AStoreWithoutAFolderRefusesTheChange) {
     // A folder below a plain file cannot be created, whoever runs the test.
     QFile blocker(folder.filePath("file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -262,11 +278,8 @@ TEST_F(ProfileStoreTest, AFailedCommitReportsAndUndoesTheChange) {
     SettingsStore::useFolder(folder.filePath("file/config"));
 
     SettingsStore store("Quelt_Programming");
-    ASSERT_TRUE(store.begin());
-    ProfileStore(store).add("lost", valuesFrom(0));
-    EXPECT_FALSE(store.commit());
+    EXPECT_FALSE(store.begin());
     EXPECT_EQ(store.problem(), SettingsStore::Problem::Unwritable);
-    EXPECT_TRUE(ProfileStore(store).list().isEmpty());
     EXPECT_TRUE(listed().isEmpty());
 }
 
@@ -286,16 +299,21 @@ TEST_F(ProfileStoreTest, AReadOnlyStoreFolderReportsTheFailedWrite) {
     EXPECT_EQ(listed(), QStringList{"kept"});
 }
 
-// A writer killed between creating the lock file and writing its owner leaves an empty one,
-// which Qt would wait on for half a minute; starting a change clears it.
+// A writer killed between creating a lock file and writing its owner leaves an empty one,
+// which Qt would wait on for half a minute; starting a change takes it over after a short
+// while, within the change's wait. Either lock: Qt's own, and the store's for a change.
 TEST_F(ProfileStoreTest, AnOwnerlessLockLeftByAKilledWriterIsClearedBeforeTheNextChange) {
-    const QString lockPath = storeFile() + ".lock";
-    QFile lock(lockPath);
-    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
-    lock.close();
-    SettingsStore store("Quelt_Programming");
-    ASSERT_TRUE(store.begin());
-    EXPECT_FALSE(QFileInfo::exists(lockPath));
-    ProfileStore(store).add("after", valuesFrom(0));
-    EXPECT_TRUE(store.commit());
+    for (const char* suffix : {".lock", ".change.lock"}) {
+        SCOPED_TRACE(suffix);
+        const QString lockPath = storeFile() + suffix;
+        QFile lock(lockPath);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.close();
+        SettingsStore store("Quelt_Programming");
+        ASSERT_TRUE(store.begin());
+        ProfileStore(store).add(suffix, valuesFrom(0));
+        EXPECT_TRUE(store.commit());
+        EXPECT_FALSE(QFileInfo::exists(lockPath));
+    }
+    EXPECT_EQ(listed(), (QStringList{".lock", ".change.lock"}));
 }

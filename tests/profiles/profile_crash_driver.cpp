@@ -82,6 +82,8 @@ int main(int argc, char** argv) {
     auto* saveButton = form.findChild<QToolButton*>(QStringLiteral("Toolbar1Button1"));
     auto* deleteButton = form.findChild<QToolButton*>(QStringLiteral("Toolbar1Button2"));
     kelvora::assessment::InputDoor& door = form.door();
+    // The window is never shown: the list is filled here, as the first frame would have it.
+    toolbar->LoadPresets();
 
     for (;;) {
         script.clear();
