@@ -148,19 +148,4 @@ InputValues withStoredTexts(InputValues values,
     return values;
 }
 
-bool parseWhole(const QString& text, int& value) {
-    const QByteArray latin = text.toLatin1();
-    if (latin.isEmpty() || latin.size() != text.size()) {
-        return false;
-    }
-    const char* last = latin.constData() + latin.size();
-    int v = 0;
-    const std::from_chars_result r = std::from_chars(latin.constData(), last, v);
-    if (r.ec != std::errc() || r.ptr != last) {
-        return false;
-    }
-    value = v;
-    return true;
-}
-
 } // namespace kelvora::profiles
