@@ -4,6 +4,7 @@
 #include "journal/JournalStore.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
+#include "profiles/ProfileToolbar.h"
 #include "support/TestKit.h"
 
 #include <QPointer>
@@ -43,6 +44,8 @@ TEST_F(ShellTest, JournalButtonOpensTheJournalForTheNamedPerson) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     kelvora::journal::JournalStore::useFolder(home.path());
+    // The name list is filled after the first frame; the name is typed after that.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->profiles().presetsLoaded(); }, 60000));
     find<QComboBox>("Combo2")->setEditText(QStringLiteral(" Пётр "));
     std::unique_ptr<ResultForm> result = form->inputs().prepareResult();
     result->show();
