@@ -274,14 +274,15 @@ void ProfileToolbar::LoadPresets() {
     presetsLoaded_ = true;
     platform::SettingsStore store(storeName());
     const QStringList stored = ProfileStore(store).list();
+    // The box keeps its text (empty, unless the program set one before the list came) and
+    // the buttons their states; the first entry added would otherwise become the text.
+    const QString text = names_->lineEdit()->text();
     {
         const QSignalBlocker block(names_);
         names_->addItems(stored);
         names_->setCurrentIndex(-1);
     }
-    setBoxText(QString());
-    save_->setEnabled(false);
-    delete_->setEnabled(false);
+    setBoxText(text);
     if (!store.readable()) {
         MessageBox::show(window(), MessageKind::Refusal,
                          QStringLiteral("Не все сохраненные профили удалось прочитать: файл "

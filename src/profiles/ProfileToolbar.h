@@ -18,9 +18,10 @@ namespace kelvora::profiles {
 // inputs under a name in the settings store and brings them back, reaching the inputs only
 // through the InputDoor.
 //
-// The name box lists the stored names in index order, filled once at start-up and kept in
-// step by the commands. Typing the name of a stored profile (letter case aside) selects
-// and loads it; choosing it from the list does the same.
+// The name box lists the stored names in index order, filled once at start-up (right after
+// the window's first frame, before any input is handled) and kept in step by the commands.
+// Typing the name of a stored profile (letter case aside) selects and loads it; choosing it
+// from the list does the same.
 class ProfileToolbar : public QWidget {
     Q_OBJECT
 public:
