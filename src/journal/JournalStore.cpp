@@ -80,6 +80,45 @@ QString nextConnectionName() {
 
 // Makes a new directory entry (a created or renamed file) durable. Elsewhere than on Unix
 // the file system commits directory entries with the file itself.
+// Makes `folder` and any missing folder above it, each private to the user (rwx------);
+// folders that exist already keep their permissions.
+bool makePrivatePath(const QString& folder) {
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QStringList missing;
+    QString at = clean;
+    while (!QFileInfo(at).exists()) {
+        missing.prepend(at);
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at) {
+            break;
+        }
+        at = up;
+    }
+    for (const QString& path : missing) {
+        if (!QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ExeOwner) &&
+            !QFileInfo(path).isDir()) {
+            return false;
+        }
+    }
+    return QFileInfo(clean).isDir();
+}
+
+// A name as it can be stored: a UTF-16 surrogate without its pair (which no encoding can
+// hold) becomes U+FFFD, the replacement character.
+QString storableName(const QString& name) {
+    QString out = name;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            out[i] = QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return out;
+}
+
 void syncFolder([[maybe_unused]] const QString& folder) {
 #ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
@@ -201,7 +240,7 @@ void JournalStore::open() {
     state_ = State::Unavailable;
     lastError_.clear();
     const QFileInfo info(path_);
-    if (!QDir().mkpath(info.absolutePath())) {
+    if (!makePrivatePath(info.absolutePath())) {
         lastError_ = QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
         return;
     }
@@ -438,6 +477,7 @@ bool JournalStore::add(Entry& entry) {
         return false;
     }
     entry.id = one.front().id;
+    entry.person = one.front().person;
     return true;
 }
 
@@ -446,11 +486,12 @@ bool JournalStore::addAll(QList<Entry>& entries) {
         lastError_ = QStringLiteral("the journal is not open");
         return false;
     }
-    for (const Entry& entry : entries) {
+    for (Entry& entry : entries) {
         if (!entry.takenUtc.isValid()) {
             lastError_ = QStringLiteral("an entry has no time");
             return false;
         }
+        entry.person = storableName(entry.person);
     }
     if (!db_.transaction()) {
         noteFailure(db_.lastError());

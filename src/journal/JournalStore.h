@@ -31,7 +31,8 @@ public:
     static void useFolder(const QString& folder);
     static QString defaultPath();
 
-    // Opens the file at once, creating it (and its folder) when it does not exist.
+    // Opens the file at once, creating it when it does not exist, and any missing folder
+    // above it private to the user (rwx------).
     explicit JournalStore(const QString& path = defaultPath());
     ~JournalStore();
     JournalStore(const JournalStore&) = delete;
@@ -44,10 +45,11 @@ public:
     QStringList people() const;
     // One person's entries, newest first (the same moment: the later recorded first).
     QList<Entry> entries(const QString& person) const;
-    // Stores the entry in one transaction, on disk when it returns true; sets entry.id.
+    // Stores the entry in one transaction, on disk when it returns true; sets entry.id. A
+    // surrogate without its pair in the name is stored (and set in entry.person) as U+FFFD.
     bool add(Entry& entry);
     // Stores all the entries in one transaction (all or none), on disk when it returns
-    // true; sets their ids.
+    // true; sets their ids, and their names as add() does.
     bool addAll(QList<Entry>& entries);
     // Removes one entry; true when it was there and is gone from the disk.
     bool remove(qint64 id);

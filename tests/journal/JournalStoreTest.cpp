@@ -406,6 +406,55 @@ TEST_F(JournalTest, AnEmptyFileBecomesAJournalAndAFolderThatCannotBeMadeIsUnavai
     EXPECT_EQ(e.id, 0);
 }
 
+// The folders the journal makes for itself are the user's alone; a folder that was already
+// there keeps its permissions.
+TEST_F(JournalTest, FoldersTheJournalMakesArePrivate) {
+    const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                            QFileDevice::ExeOther;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("data")));
+    ASSERT_TRUE(QFile::setPermissions(folder.filePath(QStringLiteral("data")), shared));
+    const QString deep = folder.filePath(QStringLiteral("data/Организация/Программа"));
+    {
+        JournalStore store(deep + QStringLiteral("/journal.sqlite"));
+        ASSERT_EQ(store.state(), JournalStore::State::Ok) << store.lastError().toStdString();
+    }
+    const QFileDevice::Permissions privateFolder =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+        QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    for (const QString& made : {deep, QFileInfo(deep).absolutePath()}) {
+        EXPECT_EQ(QFile::permissions(made), privateFolder) << made.toStdString();
+    }
+    EXPECT_EQ(QFile::permissions(folder.filePath(QStringLiteral("data"))) & shared, shared);
+}
+
+// A UTF-16 surrogate without its pair cannot be stored as text: it becomes U+FFFD, in the
+// journal and in the entry the caller holds; whole pairs (an emoji) are kept.
+TEST_F(JournalTest, ALoneSurrogateInANameIsReplacedBeforeStoring) {
+    const QString emoji = QString::fromUtf8("Анна \xF0\x9F\x98\x80");
+    struct Case {
+        QString typed;
+        QString stored;
+    };
+    const QString replacement(QChar(QChar::ReplacementCharacter));
+    const Case cases[] = {
+        {QStringLiteral("Иван") + QChar(0xD800), QStringLiteral("Иван") + replacement},
+        {QChar(0xDC00) + QStringLiteral("Петр"), replacement + QStringLiteral("Петр")},
+        {QStringLiteral("Ян") + QChar(0xDBFF) + QChar(0xDBFF),
+         QStringLiteral("Ян") + replacement + replacement},
+        {emoji, emoji},
+    };
+    JournalStore store;
+    for (const Case& c : cases) {
+        Entry e = sample(c.typed, 3, at(2, 10));
+        ASSERT_TRUE(store.add(e)) << store.lastError().toStdString();
+        EXPECT_EQ(e.person, c.stored);
+        const QList<Entry> read = JournalStore().entries(c.stored);
+        ASSERT_EQ(read.size(), 1);
+        EXPECT_EQ(read.front().person, c.stored);
+    }
+}
+
 TEST_F(JournalTest, TheDefaultFileIsInTheUsersDataFolderUnderTheOrganisation) {
     JournalStore::useFolder(QString());
     const QString path = JournalStore::defaultPath();
