@@ -301,6 +301,20 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     split->setChildrenCollapsible(false);
     split->addWidget(table_);
     split->addWidget(chart_);
+    // A click on a point selects its entry's row.
+    connect(chart_, &TrendChart::pointClicked, this, [this](int index) {
+        const TrendPoint& clicked = chart_->plot().points().at(index);
+        for (int row = 0; row < model_->rowCount(); ++row) {
+            const TrendPoint p = pointOf(entries_[entryIndexOfRow(row)]);
+            if (p.when == clicked.when && p.due == clicked.due &&
+                p.biological == clicked.biological && p.calendar == clicked.calendar) {
+                table_->selectRow(row);
+                table_->setCurrentIndex(model_->index(row, 0));
+                table_->scrollTo(model_->index(row, 0));
+                return;
+            }
+        }
+    });
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
@@ -413,6 +414,11 @@ void TrendPlot::paint(QPainter& p, const QRectF& area, qreal unit, qreal deviceR
         p.setPen(QPen(s.colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(line);
+        if (line.size() == 1 && !s.marked) {
+            // A line of one point is no line at all: an unmarked series shows its one value
+            // as a short level stroke across the point.
+            p.drawLine(line.front() - QPointF(10 * unit, 0), line.front() + QPointF(10 * unit, 0));
+        }
         if (s.marked && markers) {
             p.setBrush(Qt::white);
             p.setPen(QPen(s.colour, 1.5 * unit));
@@ -464,6 +470,14 @@ QSize TrendChart::sizeHint() const {
 
 QSize TrendChart::minimumSizeHint() const {
     return {240, 120};
+}
+
+void TrendChart::mousePressEvent(QMouseEvent* event) {
+    const int index = event->button() == Qt::LeftButton ? pointAt(event->pos()) : -1;
+    if (index >= 0) {
+        emit pointClicked(index);
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void TrendChart::paintEvent(QPaintEvent*) {

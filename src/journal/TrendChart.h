@@ -60,7 +60,7 @@ private:
 QString trendPointText(const TrendPoint& point);
 
 // The chart under the journal's table: TrendPlot in a widget. Hovering near a point shows its
-// date and ages.
+// date and ages; a click on a point reports it.
 class TrendChart : public QWidget {
     Q_OBJECT
 public:
@@ -77,8 +77,13 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+signals:
+    // A point was clicked: its index in plot().points().
+    void pointClicked(int index);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:

@@ -4,6 +4,7 @@
 #include "journal/JournalStore.h"
 #include "journal/JournalWindow.h"
 #include "journal/SystemDialogs.h"
+#include "journal/TrendChart.h"
 #include "platform/MessageBox.h"
 #include "support/TestKit.h"
 
@@ -401,4 +402,29 @@ TEST_F(JournalWindowTest, RowFiguresAgreeWithTheVerdictBesideThem) {
     EXPECT_EQ(dueIndex.data(Qt::ToolTipRole).toString(), kelvora::assessment::ageText(r.DueYears) +
                                                              QStringLiteral(" (") + due +
                                                              QLatin1Char(')'));
+}
+
+// A click on a point of the chart selects its entry's row in the table; a click beside the
+// points changes nothing.
+TEST_F(JournalWindowTest, ClickOnAChartPointSelectsItsRow) {
+    store({entryFor(QStringLiteral("Анна"), utc(2026, 1, 5), 40),
+           entryFor(QStringLiteral("Анна"), utc(2026, 3, 5), 41),
+           entryFor(QStringLiteral("Анна"), utc(2026, 6, 5), 42)});
+    auto w = open(QStringLiteral("Анна"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    auto* chart = kelvora::test::only<kelvora::journal::TrendChart>(w.get());
+    const QRectF area = chart->plot().plotRect(QRectF(chart->rect()), 1);
+    const auto pointOnScreen = [&](int i) {
+        return QPoint(qRound(chart->plot().xOf(i, area)),
+                      qRound(chart->plot().yOf(chart->plot().points()[i].biological, area)));
+    };
+    // Newest first in the table: the oldest point (the chart's first) is the last row.
+    ASSERT_EQ(table(w.get())->currentIndex().row(), 0);
+    QTest::mouseClick(chart, Qt::LeftButton, {}, pointOnScreen(0));
+    EXPECT_EQ(table(w.get())->currentIndex().row(), 2);
+    EXPECT_EQ(cell(w.get(), 2, JournalWindow::CalendarAge), QStringLiteral("40"));
+    QTest::mouseClick(chart, Qt::LeftButton, {}, pointOnScreen(1));
+    EXPECT_EQ(table(w.get())->currentIndex().row(), 1);
+    QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(int(area.left()) + 2, int(area.top()) + 2));
+    EXPECT_EQ(table(w.get())->currentIndex().row(), 1);
 }

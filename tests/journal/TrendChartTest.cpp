@@ -77,6 +77,22 @@ TEST(TrendChart, OneEntryAndNone) {
         }
     }
     EXPECT_GT(near, 8);
+    // The calendar age, a thin line elsewhere, shows its one value too.
+    const QPoint calendar(qRound(plot.xOf(0, area)),
+                          qRound(plot.yOf(plot.points()[0].calendar, area)));
+    // A one-pixel stroke may fall between two rows: the darker of the two is looked at.
+    int grey = 0;
+    for (int dx = -12; dx <= 12; ++dx) {
+        int darkest = 255;
+        for (int dy : {-1, 0, 1}) {
+            const QColor c = one.pixelColor(calendar + QPoint(dx, dy));
+            if (c.red() == c.green() && c.green() == c.blue()) {
+                darkest = std::min(darkest, c.red());
+            }
+        }
+        grey += darkest < 200 ? 1 : 0;
+    }
+    EXPECT_GT(grey, 10);
 
     plot.setPoints({});
     const QImage none = render(plot, QSize(300, 160), 1);
