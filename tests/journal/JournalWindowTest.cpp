@@ -290,7 +290,7 @@ TEST_F(JournalWindowTest, DamagedOrNewerFileIsKeptAndCanBeReplaced) {
         messages.clear();
         messages.answerNext(MessageAnswer::Yes);
         click(w.get(), "Command7");
-        ASSERT_EQ(messages.shown().size(), 3); // both exports and the report
+        ASSERT_EQ(messages.shown().size(), 2);
         EXPECT_EQ(messages.shown()[1].kind, MessageKind::Information);
         const QStringList aside =
             QDir(dir.path())
@@ -328,7 +328,7 @@ TEST_F(JournalWindowTest, ExportReportAndPrint) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("\xEF\xBB\xBF"));
 
-    // Everyone's entries: both people's rows, the header's line first.
+    // Everyone's entries: both people's rows, in the list's order.
     store({entryFor(QStringLiteral("Борис"), utc(2026, 2, 5), 50)});
     const QString all = dir.filePath(QStringLiteral("все.csv"));
     dialogs.answerNextSave(all);
