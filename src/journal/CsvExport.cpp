@@ -10,15 +10,64 @@ namespace {
 
 using assessment::Input;
 
+// What a spreadsheet skips before it looks for a formula: spaces, tabs, no-break spaces,
+// line breaks and byte order marks.
+bool leadingBlank(QChar c) {
+    switch (c.unicode()) {
+    case u' ':
+    case u'\t':
+    case u'\n':
+    case u'\v':
+    case u'\f':
+    case u'\r':
+    case 0x00A0: // no-break space
+    case 0x2007: // figure space
+    case 0x202F: // narrow no-break space
+    case 0x2028: // line separator
+    case 0x2029: // paragraph separator
+    case 0x0085: // next line
+    case 0xFEFF: // byte order mark (zero width no-break space)
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The characters a formula may begin with, in their plain and full-width forms.
+bool formulaStart(QChar c) {
+    switch (c.unicode()) {
+    case u'=':
+    case u'+':
+    case u'-':
+    case u'@':
+    case 0xFF1D: // full-width equals sign
+    case 0xFF0B: // full-width plus sign
+    case 0xFF0D: // full-width hyphen-minus
+    case 0xFF20: // full-width commercial at
+    case 0x2212: // minus sign
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool formulaLike(const QString& s) {
+    if (s.startsWith(u'\t') || s.startsWith(u'\r')) {
+        return true;
+    }
+    for (const QChar c : s) {
+        if (!leadingBlank(c)) {
+            return formulaStart(c);
+        }
+    }
+    return false;
+}
+
 // A text field, quoted (RFC 4180) and made inert for spreadsheets.
 QString text(const QString& s) {
     QString value = s;
-    if (!value.isEmpty()) {
-        const QChar first = value.front();
-        if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
-            first == u'\r') {
-            value.prepend(QLatin1Char('\''));
-        }
+    if (formulaLike(value)) {
+        value.prepend(QLatin1Char('\''));
     }
     value.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + value + QLatin1Char('"');
@@ -39,10 +88,30 @@ QString decimal(Fixed4 f) {
         .arg(magnitude % scale, 4, 10, QLatin1Char('0'));
 }
 
+// An input the calculation did not use, marked as the report marks it: a text "68 (не
+// учитывается)". An empty cell would lose the value the person typed; a bare number would
+// look used. As text the cell keeps both, and the column stays numeric-friendly: every used
+// value is still a bare number, and SUM, AVERAGE and the like skip text cells, so they count
+// only the values the calculation used.
+QString markedUnused(int value) {
+    return text(QString::number(value) + QStringLiteral(" (не учитывается)"));
+}
+
+// The offset as "UTC+03:00". A bare "+03:00" would read as a time of day, or as a formula
+// to be guarded; with "UTC" in front it is plain text.
+QString offsetText(int seconds) {
+    const int magnitude = seconds < 0 ? -seconds : seconds;
+    return text(QStringLiteral("UTC%1%2:%3")
+                    .arg(seconds < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                    .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
+                    .arg(magnitude % 3600 / 60, 2, 10, QLatin1Char('0')));
+}
+
 QStringList header() {
     QStringList h{
         QStringLiteral("Имя"),
-        QStringLiteral("Дата и время (ISO 8601)"),
+        QStringLiteral("Дата и время (местное)"),
+        QStringLiteral("Смещение от UTC"),
         QStringLiteral("Пол"),
         QStringLiteral("Возраст, лет"),
         QStringLiteral("Масса тела, кг"),
@@ -65,16 +134,18 @@ QStringList header() {
 
 QStringList row(const Entry& e) {
     const assessment::InputValues& in = e.inputs;
+    const bool male = in.sex == kelvora::Sex::Male;
     QStringList r{
         text(e.person),
-        text(e.takenLocal().toString(Qt::ISODate)),
-        text(in.sex == kelvora::Sex::Female ? QStringLiteral("женский")
-                                            : QStringLiteral("мужской")),
+        // Bare, so that "detect special numbers" makes it a date and time.
+        e.takenLocal().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
+        offsetText(e.utcOffsetSeconds),
+        text(male ? QStringLiteral("мужской") : QStringLiteral("женский")),
         number(in[Input::Age]),
-        number(in[Input::BodyMass]),
+        male ? markedUnused(in[Input::BodyMass]) : number(in[Input::BodyMass]),
         number(static_cast<qint64>(in[Input::Systolic]) * 10),
         number(static_cast<qint64>(in[Input::Diastolic]) * 10),
-        number(in[Input::BreathHold]),
+        male ? number(in[Input::BreathHold]) : markedUnused(in[Input::BreathHold]),
         number(in[Input::Balance]),
     };
     for (bool yes : in.answers) {
@@ -104,6 +175,14 @@ QByteArray toCsv(const QList<Entry>& entries) {
         out += row(e).join(sep) + eol;
     }
     return QByteArrayLiteral("\xEF\xBB\xBF") + out.toUtf8();
+}
+
+QList<Entry> everyonesEntries(const JournalStore& store) {
+    QList<Entry> all;
+    for (const QString& person : store.people()) {
+        all += store.entries(person);
+    }
+    return all;
 }
 
 bool writeCsv(const QString& path, const QList<Entry>& entries, QString* error) {

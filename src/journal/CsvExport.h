@@ -1,6 +1,7 @@
 #pragma once
 
 #include "journal/JournalEntry.h"
+#include "journal/JournalStore.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,14 +10,23 @@
 namespace kelvora::journal {
 
 // Entries as a table for spreadsheets set up for Russian: UTF-8 with a byte order mark,
-// ';' between fields, CR LF line ends, decimal commas, ISO 8601 dates with the recorded
-// offset, RFC 4180 quoting, and a header row that names each column with its unit. Every
-// input and every output of each entry is a column.
+// ';' between fields, CR LF line ends, decimal commas, RFC 4180 quoting, and a header row
+// that names each column with its unit. Every input and every output of each entry is a
+// column. The moment is the local date and time it was recorded in, "dd.MM.yyyy HH:mm:ss"
+// (a date and time to a Russian spreadsheet), and that moment's offset from UTC in a column
+// of its own ("UTC+03:00").
 //
-// Text fields are always quoted; one that begins with '=', '+', '-', '@', a tab or a CR
-// gets an apostrophe in front, so that no spreadsheet runs it as a formula. Numbers are
-// written bare, so they stay numbers.
+// Text fields are always quoted; one whose first character past any leading blanks (spaces,
+// tabs, no-break spaces, line breaks, byte order marks) is '=', '+', '-', '@', their
+// full-width forms or the minus sign U+2212, or that begins with a tab or a CR, gets an
+// apostrophe in front, so that no spreadsheet runs it as a formula. Numbers are written
+// bare, so they stay numbers; an input the calculation did not use is marked as the report
+// marks it (see markedUnused()).
 QByteArray toCsv(const QList<Entry>& entries);
+
+// Every person's entries for one table: the people in the store's order, each person's
+// entries in the order of the one-person export (newest first).
+QList<Entry> everyonesEntries(const JournalStore& store);
 
 // Writes toCsv(entries) to `path` at once or not at all (the file is replaced only when the
 // whole table is on disk). On failure returns false and sets *error.

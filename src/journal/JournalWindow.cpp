@@ -325,8 +325,11 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     exportCsv_ = button(this, "Command3", QStringLiteral("Экспорт CSV…"));
     reportPdf_ = button(this, "Command4", QStringLiteral("Отчет PDF…"));
     print_ = button(this, "Command5", QStringLiteral("Печать…"));
+    exportAll_ = button(this, "Command8", QStringLiteral("CSV &всех…"));
+    exportAll_->setAccessibleName(QStringLiteral("Экспорт CSV всех людей"));
+    exportAll_->setToolTip(QStringLiteral("Записи всех людей в одной таблице CSV"));
     close_ = button(this, "Command6", QStringLiteral("Закрыть"));
-    for (QPushButton* b : {record_, remove_, exportCsv_, reportPdf_, print_}) {
+    for (QPushButton* b : {record_, remove_, exportCsv_, reportPdf_, print_, exportAll_}) {
         buttons->addWidget(b);
     }
     buttons->addStretch(1);
@@ -339,6 +342,7 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     connect(exportCsv_, &QPushButton::clicked, this, &JournalWindow::Command3_Click);
     connect(reportPdf_, &QPushButton::clicked, this, &JournalWindow::Command4_Click);
     connect(print_, &QPushButton::clicked, this, &JournalWindow::Command5_Click);
+    connect(exportAll_, &QPushButton::clicked, this, &JournalWindow::Command8_Click);
     connect(startNew_, &QPushButton::clicked, this, &JournalWindow::Command7_Click);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     connect(people_, &QComboBox::activated, this,
@@ -442,6 +446,8 @@ void JournalWindow::updateButtons() {
     record_->setEnabled(ok && pending_ && !recorded_);
     remove_->setEnabled(ok && currentEntry() != nullptr);
     exportCsv_->setEnabled(ok && !entries_.isEmpty());
+    // The list holds the shown person and everyone with entries.
+    exportAll_->setEnabled(ok && (!entries_.isEmpty() || people_->count() > 1));
     const bool reportable = !entries_.isEmpty() || (pending_ && !recorded_);
     reportPdf_->setEnabled(reportable);
     print_->setEnabled(reportable);
@@ -507,6 +513,27 @@ void JournalWindow::Command3_Click() {
     }
     QString error;
     if (!writeCsv(path, entries_, &error)) {
+        MessageBox::show(this, MessageKind::Refusal,
+                         QStringLiteral("Не удалось сохранить записи в файл.\n") + error);
+        return;
+    }
+    MessageBox::show(this, MessageKind::Information,
+                     QStringLiteral("Записи сохранены в файл\n") + QDir::toNativeSeparators(path));
+}
+
+void JournalWindow::Command8_Click() {
+    const QList<Entry> all = everyonesEntries(*store_);
+    if (all.isEmpty()) {
+        return;
+    }
+    const QString path = SystemDialogs::saveFileName(
+        this, QStringLiteral("Экспорт записей всех людей"), QStringLiteral("Все люди - журнал.csv"),
+        QStringLiteral("Таблица CSV (*.csv)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    QString error;
+    if (!writeCsv(path, all, &error)) {
         MessageBox::show(this, MessageKind::Refusal,
                          QStringLiteral("Не удалось сохранить записи в файл.\n") + error);
         return;

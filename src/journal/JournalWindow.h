@@ -51,6 +51,7 @@ public:
     void Command4_Click(); // "Отчет PDF…"
     void Command5_Click(); // "Печать…"
     void Command7_Click(); // "Начать новый журнал…" (damaged or newer file)
+    void Command8_Click(); // "CSV всех…": every person's entries in one table
 
     // The report of the current entry (or the newest, or the result not yet recorded), with
     // the person's trend.
@@ -79,6 +80,7 @@ private:
     QPushButton* exportCsv_ = nullptr;
     QPushButton* reportPdf_ = nullptr;
     QPushButton* print_ = nullptr;
+    QPushButton* exportAll_ = nullptr;
     QPushButton* startNew_ = nullptr;
     QPushButton* close_ = nullptr;
 };

@@ -9,6 +9,8 @@
 #include <optional>
 
 using kelvora::journal::Entry;
+using kelvora::journal::everyonesEntries;
+using kelvora::journal::JournalStore;
 using kelvora::journal::toCsv;
 using kelvora::journal::writeCsv;
 
@@ -107,6 +109,22 @@ std::optional<double> russianNumber(const Field& f) {
     return s.replace(u',', u'.').toDouble();
 }
 
+CsvTable tableOf(const QList<Entry>& entries) {
+    return parseCsv(QString::fromUtf8(toCsv(entries).mid(3)));
+}
+
+// A column's index by its header title, -1 when there is none.
+int columnOf(const CsvTable& t, const QString& title) {
+    for (int c = 0; c < t.rows.value(0).size(); ++c) {
+        if (t.rows[0][c].text == title) {
+            return c;
+        }
+    }
+    return -1;
+}
+
+const QString kUnused = QStringLiteral(" (не учитывается)");
+
 } // namespace
 
 class CsvExportTest : public JournalTest {};
@@ -149,12 +167,13 @@ TEST_F(CsvExportTest, EveryInputAndOutputReadsBackThroughARealCsvReader) {
         EXPECT_GE(c, 0) << title;
         return c;
     };
-    EXPECT_EQ(columns, 9 + 27 + 8);
+    EXPECT_EQ(columns, 10 + 27 + 8);
     for (const Row& r : table.rows) {
         EXPECT_EQ(r.size(), columns);
     }
     const int name = column("Имя");
-    const int when = column("Дата и время (ISO 8601)");
+    const int when = column("Дата и время (местное)");
+    const int offset = column("Смещение от UTC");
     const int sex = column("Пол");
     const int age = column("Возраст, лет");
     const int mass = column("Масса тела, кг");
@@ -184,20 +203,32 @@ TEST_F(CsvExportTest, EveryInputAndOutputReadsBackThroughARealCsvReader) {
         EXPECT_EQ(r[name].text, (formulaLike ? QStringLiteral("'") : QString()) + e.person);
         EXPECT_TRUE(r[name].quoted);
 
-        const QDateTime t = QDateTime::fromString(r[when].text, Qt::ISODate);
-        // To the second, in the offset it was recorded in.
-        EXPECT_EQ(t.toSecsSinceEpoch(), e.takenUtc.toSecsSinceEpoch())
-            << r[when].text.toStdString();
-        EXPECT_EQ(t.offsetFromUtc(), e.utcOffsetSeconds);
-        EXPECT_EQ(t.time(), e.takenLocal().time().addMSecs(-e.takenLocal().time().msec()));
+        // To the second, in the offset it was recorded in, bare so that it reads as a date.
+        const QDateTime t =
+            QDateTime::fromString(r[when].text, QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        EXPECT_FALSE(r[when].quoted);
+        ASSERT_TRUE(t.isValid()) << r[when].text.toStdString();
+        QDateTime local = e.takenLocal();
+        EXPECT_EQ(t, QDateTime(local.date(), local.time().addMSecs(-local.time().msec())));
+        EXPECT_TRUE(r[offset].quoted);
+        EXPECT_TRUE(r[offset].text.startsWith(QStringLiteral("UTC")));
 
         EXPECT_EQ(r[sex].text, e.inputs.sex == kelvora::Sex::Female ? QStringLiteral("женский")
                                                                     : QStringLiteral("мужской"));
         EXPECT_EQ(russianNumber(r[age]), e.inputs[Input::Age]);
-        EXPECT_EQ(russianNumber(r[mass]), e.inputs[Input::BodyMass]);
+        const bool male = e.inputs.sex == kelvora::Sex::Male;
+        if (male) {
+            EXPECT_EQ(r[mass].text, QString::number(e.inputs[Input::BodyMass]) + kUnused);
+        } else {
+            EXPECT_EQ(russianNumber(r[mass]), e.inputs[Input::BodyMass]);
+        }
         EXPECT_EQ(russianNumber(r[upper]), e.inputs[Input::Systolic] * 10);
         EXPECT_EQ(russianNumber(r[lower]), e.inputs[Input::Diastolic] * 10);
-        EXPECT_EQ(russianNumber(r[breath]), e.inputs[Input::BreathHold]);
+        if (male) {
+            EXPECT_EQ(russianNumber(r[breath]), e.inputs[Input::BreathHold]);
+        } else {
+            EXPECT_EQ(r[breath].text, QString::number(e.inputs[Input::BreathHold]) + kUnused);
+        }
         EXPECT_EQ(russianNumber(r[balance]), e.inputs[Input::Balance]);
         for (int s = 0; s < 27; ++s) {
             EXPECT_EQ(r[firstStatement + s].text, e.inputs.answers[static_cast<std::size_t>(s)]
@@ -232,4 +263,130 @@ TEST_F(CsvExportTest, WritesTheFileWholeOrReportsWhy) {
     EXPECT_FALSE(error.isEmpty());
     // Only a header for no entries.
     EXPECT_EQ(parseCsv(QString::fromUtf8(toCsv({}).mid(3))).rows.size(), 1);
+}
+
+// The local date and time a Russian spreadsheet takes for a date, and the offset beside it.
+TEST_F(CsvExportTest, WritesTheLocalDateAndTheOffsetInColumnsOfTheirOwn) {
+    struct Case {
+        int offsetSeconds;
+        const char* date;
+        const char* offset;
+    };
+    // Recorded at 01.01.2026 23:59:07.125 UTC.
+    const Case cases[] = {
+        {0, "01.01.2026 23:59:07", "UTC+00:00"},
+        {3 * 3600, "02.01.2026 02:59:07", "UTC+03:00"},
+        {5 * 3600 + 30 * 60, "02.01.2026 05:29:07", "UTC+05:30"},
+        {-(9 * 3600 + 30 * 60), "01.01.2026 14:29:07", "UTC-09:30"},
+        {-(3 * 3600 + 30 * 60), "01.01.2026 20:29:07", "UTC-03:30"},
+        {-12 * 3600, "01.01.2026 11:59:07", "UTC-12:00"},
+        {12 * 3600 + 45 * 60, "02.01.2026 12:44:07", "UTC+12:45"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        Entry e = sample(QStringLiteral("Анна"), 1, at(1, 23, 59));
+        e.utcOffsetSeconds = c.offsetSeconds;
+        const CsvTable t = tableOf({e});
+        ASSERT_TRUE(t.error.isEmpty()) << t.error.toStdString();
+        const int when = columnOf(t, QStringLiteral("Дата и время (местное)"));
+        const int offset = columnOf(t, QStringLiteral("Смещение от UTC"));
+        ASSERT_GE(when, 0);
+        ASSERT_EQ(offset, when + 1);
+        EXPECT_EQ(t.rows[1][when].text, QString::fromUtf8(c.date));
+        EXPECT_FALSE(t.rows[1][when].quoted);
+        EXPECT_EQ(t.rows[1][offset].text, QString::fromUtf8(c.offset));
+        EXPECT_TRUE(t.rows[1][offset].quoted);
+    }
+}
+
+// Every leading blank a spreadsheet skips, before every character a formula may begin with.
+TEST_F(CsvExportTest, GuardsFormulasBehindLeadingBlanksAndFullWidthSigns) {
+    const QStringList blanks{QString(),
+                             QStringLiteral(" "),
+                             QStringLiteral("\t"),
+                             QString(QChar(0x00A0)),
+                             QString(QChar(0x202F)),
+                             QStringLiteral("\r\n"),
+                             QStringLiteral("\n"),
+                             QString(QChar(0xFEFF)),
+                             QStringLiteral("  ") + QChar(0x00A0) + QStringLiteral("\n\t")};
+    const QList<QChar> starts{u'=',          u'+',          u'-',
+                              u'@',          QChar(0xFF1D), QChar(0xFF0B),
+                              QChar(0xFF0D), QChar(0xFF20), QChar(0x2212)};
+    QList<QPair<QString, bool>> cases; // name, guarded
+    for (const QString& blank : blanks) {
+        for (QChar start : starts) {
+            cases.append({blank + start + QStringLiteral("1+2"), true});
+        }
+    }
+    for (const char* harmless :
+         {"Иван", " Иван", "Анна-Мария", "7-1", "a=b", "'=1", "–5", "— 5", "(=1)", "＃1", "   "}) {
+        cases.append({QString::fromUtf8(harmless), false});
+    }
+    cases.append({QChar(0x00A0) + QStringLiteral("Анна"), false});
+    cases.append({QChar(0xFEFF) + QStringLiteral("Анна"), false});
+
+    QList<Entry> entries;
+    for (const auto& [name, guarded] : cases) {
+        entries << sample(QStringLiteral("x"), 1, at(1, 1));
+        entries.back().person = name;
+    }
+    const CsvTable t = tableOf(entries);
+    ASSERT_TRUE(t.error.isEmpty()) << t.error.toStdString();
+    ASSERT_EQ(t.rows.size(), cases.size() + 1);
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const auto& [name, guarded] = cases[i];
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(t.rows[i + 1][0].text, (guarded ? QStringLiteral("'") : QString()) + name);
+        EXPECT_TRUE(t.rows[i + 1][0].quoted);
+    }
+}
+
+// A man's body mass and a woman's breath-hold are marked as the report marks them; the
+// inputs that are used stay bare numbers, and every row has the header's fields.
+TEST_F(CsvExportTest, MarksTheInputsTheCalculationDidNotUse) {
+    using kelvora::assessment::Input;
+    for (const kelvora::Sex sex : {kelvora::Sex::Male, kelvora::Sex::Female}) {
+        const bool male = sex == kelvora::Sex::Male;
+        SCOPED_TRACE(male ? "male" : "female");
+        Entry e = sample(QStringLiteral("Анна"), 7, at(2, 10));
+        e.inputs.sex = sex;
+        e.inputs[Input::BodyMass] = 68;
+        e.inputs[Input::BreathHold] = 41;
+        const CsvTable t = tableOf({e});
+        ASSERT_TRUE(t.error.isEmpty()) << t.error.toStdString();
+        ASSERT_EQ(t.rows.size(), 2);
+        EXPECT_EQ(t.rows[1].size(), t.rows[0].size());
+        const Field mass = t.rows[1][columnOf(t, QStringLiteral("Масса тела, кг"))];
+        const Field breath =
+            t.rows[1][columnOf(t, QStringLiteral("Задержка дыхания после вдоха, с"))];
+        const Field& unused = male ? mass : breath;
+        const Field& used = male ? breath : mass;
+        EXPECT_EQ(unused.text, (male ? QStringLiteral("68") : QStringLiteral("41")) + kUnused);
+        EXPECT_TRUE(unused.quoted);
+        EXPECT_EQ(russianNumber(used), male ? 41 : 68);
+    }
+}
+
+// Everyone's entries: the people in the store's order, each person's newest first.
+TEST_F(CsvExportTest, ExportsEveryPersonInTheStoresOrder) {
+    JournalStore store;
+    ASSERT_EQ(store.state(), JournalStore::State::Ok);
+    QList<Entry> entries{
+        sample(QStringLiteral("Вера"), 1, at(3, 9)),  sample(QStringLiteral("Анна"), 2, at(1, 9)),
+        sample(QStringLiteral("Борис"), 3, at(5, 9)), sample(QStringLiteral("Анна"), 4, at(7, 9)),
+        sample(QStringLiteral("Вера"), 5, at(2, 9)),  sample(QStringLiteral("Анна"), 6, at(4, 9))};
+    ASSERT_TRUE(store.addAll(entries));
+    QStringList order;
+    for (const Entry& e : everyonesEntries(store)) {
+        order << e.person + QStringLiteral(" ") + QString::number(e.takenUtc.date().day());
+    }
+    EXPECT_EQ(order, QStringList({"Анна 7", "Анна 4", "Анна 1", "Борис 5", "Вера 3", "Вера 2"}));
+
+    const CsvTable t = tableOf(everyonesEntries(store));
+    ASSERT_EQ(t.rows.size(), 7);
+    EXPECT_EQ(t.rows[3][0].text, QStringLiteral("Анна"));
+    EXPECT_EQ(t.rows[4][0].text, QStringLiteral("Борис"));
+    EXPECT_TRUE(
+        everyonesEntries(JournalStore(folder.filePath(QStringLiteral("empty.sqlite")))).isEmpty());
 }

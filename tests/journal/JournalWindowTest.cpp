@@ -328,11 +328,28 @@ TEST_F(JournalWindowTest, ExportReportAndPrint) {
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("\xEF\xBB\xBF"));
+
+    // Everyone's entries: both people's rows, in the list's order.
+    store({entryFor(QStringLiteral("Борис"), utc(2026, 2, 5), 50)});
+    const QString all = dir.filePath(QStringLiteral("все.csv"));
+    dialogs.answerNextSave(all);
+    click(w.get(), "Command8");
+    QFile allFile(all);
+    ASSERT_TRUE(allFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = allFile.readAll().split('\n');
+    QStringList people; // the first field of each record (conclusions hold line breaks)
+    for (const QByteArray& line : lines) {
+        if (line.startsWith('"') && line.contains("\";")) {
+            people << QString::fromUtf8(line.left(line.indexOf("\";") + 1));
+        }
+    }
+    EXPECT_EQ(people, QStringList({"\"Анна / 2\"", "\"Анна / 2\"", "\"Борис\""}));
     EXPECT_EQ(dialogs.suggested().value(0), QStringLiteral("Анна _ 2 - журнал.csv"));
+    EXPECT_EQ(dialogs.suggested().value(2), QStringLiteral("Все люди - журнал.csv"));
 
     dialogs.answerNextSave(pdf);
     click(w.get(), "Command4");
-    EXPECT_EQ(dialogs.suggested().value(2), QStringLiteral("Анна _ 2 - отчет.pdf"));
+    EXPECT_EQ(dialogs.suggested().value(3), QStringLiteral("Анна _ 2 - отчет.pdf"));
     const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))))
         << info.toStdString();
@@ -351,10 +368,10 @@ TEST_F(JournalWindowTest, ExportReportAndPrint) {
     EXPECT_TRUE(runTool(QStringLiteral("pdftotext"), {printed, QStringLiteral("-")})
                     .contains(QStringLiteral("Отчет о биологическом возрасте")));
 
-    ASSERT_EQ(messages.shown().size(), 2);
+    ASSERT_EQ(messages.shown().size(), 3); // both exports and the report
     EXPECT_EQ(messages.shown()[0].kind, MessageKind::Information);
     EXPECT_TRUE(messages.shown()[0].text.startsWith(QStringLiteral("Записи сохранены в файл")));
-    EXPECT_TRUE(messages.shown()[1].text.startsWith(QStringLiteral("Отчет сохранен в файл")));
+    EXPECT_TRUE(messages.shown()[2].text.startsWith(QStringLiteral("Отчет сохранен в файл")));
 }
 
 // A result just under a band edge: the row beside its verdict shows the result window's years

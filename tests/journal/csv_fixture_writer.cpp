@@ -1,0 +1,61 @@
+// Writes the CSV of a fixed set of entries to the file named on the command line, for
+// tools/dev csv-check to read with a real spreadsheet: names that need quoting, names a
+// spreadsheet would run as formulas (behind blanks, in full-width forms), both sexes,
+// negative and half-hour offsets.
+#include "EntryLine.h"
+#include "assessment/InputValues.h"
+#include "journal/CsvExport.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <random>
+
+using kelvora::journal::Entry;
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: csv_fixture_writer FILE.csv\n");
+        return 2;
+    }
+    const QStringList names{
+        QStringLiteral("Анна"),
+        QStringLiteral("Иван \"Грозный\"; 1/2, 50%"),
+        QStringLiteral("две\r\nстроки"),
+        QStringLiteral("=HYPERLINK(\"http://x\";\"жми\")"),
+        QStringLiteral("+7 999"),
+        QStringLiteral("-1"),
+        QStringLiteral("@SUM(A1)"),
+        QStringLiteral(" =1+2"),
+        QStringLiteral("\t=1+2"),
+        QChar(0x00A0) + QStringLiteral("=1+2"),
+        QChar(0xFEFF) + QStringLiteral("=1+2"),
+        QStringLiteral("\n=1+2"),
+        QChar(0xFF1D) + QStringLiteral("1+2"),
+        QChar(0xFF0B) + QStringLiteral("1+2"),
+        QChar(0xFF0D) + QStringLiteral("1+2"),
+        QChar(0xFF20) + QStringLiteral("SUM(A1)"),
+        QChar(0x2212) + QStringLiteral("1+2"),
+        QStringLiteral("Анна-Мария"),
+    };
+    const int offsets[] = {3 * 3600, 0, -(9 * 3600 + 30 * 60), 5 * 3600 + 30 * 60, -5 * 3600};
+    QList<Entry> entries;
+    for (int i = 0; i < names.size(); ++i) {
+        std::mt19937 random(static_cast<unsigned>(i) + 11);
+        kelvora::assessment::InputValues in = randomInputs(random);
+        in.sex = i % 2 ? kelvora::Sex::Female : kelvora::Sex::Male;
+        const QDateTime when(QDate(2026, 12, 1 + i), QTime(21, 6, 16), Qt::UTC);
+        Entry e = kelvora::journal::makeEntry(
+            names[i], in, kelvora::Calculate(kelvora::assessment::assessmentInputs(in)), when);
+        e.utcOffsetSeconds = offsets[i % std::size(offsets)];
+        e.version = QStringLiteral("2.2.80");
+        entries << e;
+    }
+    QString error;
+    if (!kelvora::journal::writeCsv(QString::fromLocal8Bit(argv[1]), entries, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
