@@ -23,6 +23,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,14 +65,15 @@ Entry entry(std::mt19937& random, const QString& person, qint64 msecs) {
     in[Input::Balance] = 1 + static_cast<int>(random() % 100);
     return kelvora::journal::makeEntry(
         person, in, kelvora::Calculate(kelvora::assessment::assessmentInputs(in)),
-        QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC));
+        QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone::utc()));
 }
 
 // `people` people with kPerPerson entries each, recorded over the years in mixed order.
 void fill(const QString& path, int people, int firstPerson) {
     JournalStore store(path);
     std::mt19937 random(7);
-    const qint64 start = QDateTime(QDate(2020, 1, 1), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 start =
+        QDateTime(QDate(2020, 1, 1), QTime(8, 0), QTimeZone::utc()).toMSecsSinceEpoch();
     for (int round = 0; round < kPerPerson; round += 100) {
         QList<Entry> batch;
         for (int n = round; n < round + 100; ++n) {

@@ -1,5 +1,6 @@
 #include "about/BannerArt.h"
 
+#include "platform/Twips.h"
 #include "platform/Vstiles.h"
 
 #include <QLinearGradient>
@@ -23,8 +24,8 @@ const Palette kLit{QColor(150, 230, 160), QColor(70, 190, 110), QColor(255, 255,
                    QColor(60, 150, 255),  QColor(40, 130, 250), QColor(150, 150, 150)};
 
 QImage render(qreal dpr, const Palette& c) {
-    QImage image(static_cast<int>(std::ceil(kBannerWidth * dpr)),
-                 static_cast<int>(std::ceil(kBannerHeight * dpr)), QImage::Format_RGB32);
+    QImage image(platform::coveringPixels(kBannerWidth, dpr),
+                 platform::coveringPixels(kBannerHeight, dpr), QImage::Format_RGB32);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::white);
     QPainter p(&image);

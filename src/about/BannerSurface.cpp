@@ -116,8 +116,8 @@ const QImage& BannerSurface::backBuffer() {
 // last is lit again.
 void BannerSurface::ensureBuffer() {
     const qreal dpr = devicePixelRatioF();
-    const QSize size(static_cast<int>(std::ceil(width() * dpr)),
-                     static_cast<int>(std::ceil(height() * dpr)));
+    const QSize size(platform::coveringPixels(width(), dpr),
+                     platform::coveringPixels(height(), dpr));
     if (!buffer_.isNull() && buffer_.size() == size && buffer_.devicePixelRatio() == dpr) {
         return;
     }

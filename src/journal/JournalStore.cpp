@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTimeZone>
 #include <QVariant>
 
 #include <algorithm>
@@ -444,7 +445,9 @@ QList<Entry> JournalStore::entries(const QString& person) const {
         Entry e;
         e.id = q.value(0).toLongLong();
         e.person = q.value(1).toString();
-        e.takenUtc = QDateTime::fromMSecsSinceEpoch(q.value(2).toLongLong(), Qt::UTC);
+        // Plain UTC (Qt 6.4's QTimeZone::utc() is a zone object, which toUTC() turns into it).
+        e.takenUtc =
+            QDateTime::fromMSecsSinceEpoch(q.value(2).toLongLong(), QTimeZone::utc()).toUTC();
         e.utcOffsetSeconds = q.value(3).toInt();
         e.inputs.sex = q.value(4).toInt() == 1 ? kelvora::Sex::Female : kelvora::Sex::Male;
         for (std::size_t i = 0; i < e.inputs.sliders.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimeZone>
 #include <QToolTip>
 
 #include <algorithm>
@@ -129,12 +130,16 @@ QList<QDateTime> dateTicks(const TimeRange& range, const QDateTime& zoneOf, int 
         }
     }
     const int offset = zoneOf.offsetFromUtc();
-    const QDateTime start = QDateTime::fromMSecsSinceEpoch(range.first, Qt::OffsetFromUTC, offset);
+    // The times at that fixed offset: UTC moved there with toOffsetFromUtc(), which Qt 6.4
+    // and Qt 6.8 both take without a time-spec argument.
+    const auto midnight = [offset](QDate d) {
+        return QDateTime(d, QTime(0, 0), QTimeZone::utc()).addSecs(-offset).toOffsetFromUtc(offset);
+    };
+    const QDateTime start =
+        QDateTime::fromMSecsSinceEpoch(range.first, QTimeZone::utc()).toOffsetFromUtc(offset);
     QList<QDateTime> ticks;
     if (step.months > 0) {
-        QDate d(start.date().year(), 1, 1);
-        const QTime midnight(0, 0);
-        QDateTime t(d, midnight, Qt::OffsetFromUTC, offset);
+        QDateTime t = midnight(QDate(start.date().year(), 1, 1));
         while (t.toMSecsSinceEpoch() < range.first) {
             t = t.addMonths(step.months);
         }
@@ -142,7 +147,7 @@ QList<QDateTime> dateTicks(const TimeRange& range, const QDateTime& zoneOf, int 
             ticks.append(t);
         }
     } else {
-        QDateTime t(start.date(), QTime(0, 0), Qt::OffsetFromUTC, offset);
+        QDateTime t = midnight(start.date());
         while (t.toMSecsSinceEpoch() < range.first) {
             t = t.addMSecs(step.ms);
         }

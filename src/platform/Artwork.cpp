@@ -1,6 +1,7 @@
 #include "platform/Artwork.h"
 
 #include "platform/ArtworkPrerendered.h"
+#include "platform/Twips.h"
 
 #include <QApplication>
 #include <QIconEngine>
@@ -28,21 +29,35 @@ public:
     // takes a few of its own choosing.
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return sizes_; }
 
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
-               QIcon::State state) override {
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const QSize device(static_cast<int>(std::ceil(rect.width() * dpr)),
-                           static_cast<int>(std::ceil(rect.height() * dpr)));
-        painter->drawPixmap(rect, scaledPixmap(device, mode, state, dpr));
+        const QSize device(coveringPixels(rect.width(), dpr), coveringPixels(rect.height(), dpr));
+        painter->drawPixmap(rect, devicePixmap(device, mode, dpr));
     }
 
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return scaledPixmap(size, mode, state, 1.0);
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        return devicePixmap(size, mode, 1.0);
     }
 
-    // `size` is in device pixels (QIcon asks for the logical size times `scale`); the
-    // pixmap has exactly that many, and `scale` as its ratio.
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override {
+        return new PaintedIconEngine(drawing_, unit_, sizes_, picture_);
+    }
+    QString key() const override { return QStringLiteral("kelvora-painted"); }
+
+    // QIcon asks for the logical size from Qt 6.8 on, and for the logical size times `scale`
+    // before (QIcon::pixmap() says so since 6.8).
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        return devicePixmap(size * scale, mode, scale);
+#else
+        return devicePixmap(size, mode, scale);
+#endif
+    }
+
+private:
+    // `size` is in device pixels; the pixmap has exactly that many, and `scale` as its ratio.
+    QPixmap devicePixmap(const QSize& size, QIcon::Mode mode, qreal scale) const {
         QPixmap pm;
         if (picture_) {
             const QSize logical(static_cast<int>(std::lround(size.width() / scale)),
@@ -62,13 +77,6 @@ public:
         return pm;
     }
 
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
-    QIconEngine* clone() const override {
-        return new PaintedIconEngine(drawing_, unit_, sizes_, picture_);
-    }
-    QString key() const override { return QStringLiteral("kelvora-painted"); }
-
-private:
     // Drawn the way drawPictureImage() draws: `size` device pixels at the ratio `scale`, the
     // drawing scaled from its unit square to the logical size.
     QPixmap drawn(const QSize& size, qreal scale) const {

@@ -1,5 +1,7 @@
 #include "platform/ArtworkDrawing.h"
 
+#include "platform/Twips.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -147,8 +149,7 @@ std::span<const int> shownSizes(Picture picture) {
 }
 
 QImage drawPictureImage(Picture picture, QSize size, qreal scale) {
-    QImage image(QSize(static_cast<int>(std::ceil(size.width() * scale)),
-                       static_cast<int>(std::ceil(size.height() * scale))),
+    QImage image(QSize(coveringPixels(size.width(), scale), coveringPixels(size.height(), scale)),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);

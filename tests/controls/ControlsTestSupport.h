@@ -51,7 +51,8 @@ public:
         slider->setValue(value);
         QObject::connect(slider, &Slider::Scroll, [this](int v) { scrolls.push_back(v); });
         window.show();
-        QApplication::setActiveWindow(&window);
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
     // Real mouse clicks and moves, in the slider's pixels; they reach whichever child lies

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ protected:
             person, in, kelvora::Calculate(kelvora::assessment::assessmentInputs(in)), whenUtc);
     }
     static QDateTime at(int day, int hour, int minute = 0) {
-        return QDateTime(QDate(2026, 1, day), QTime(hour, minute, 7, 125), Qt::UTC);
+        return QDateTime(QDate(2026, 1, day), QTime(hour, minute, 7, 125), QTimeZone::utc());
     }
 
     QTemporaryDir folder;

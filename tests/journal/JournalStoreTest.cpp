@@ -198,7 +198,7 @@ TEST_F(JournalTest, AnEntryAt2359LocalReadsBackInItsOwnOffsetAfterTheZoneChanges
         Entry written;
         {
             const TimeZone zone(c.recordedIn);
-            const QDateTime local(c.date, QTime(23, 59, 30, 250), Qt::LocalTime);
+            const QDateTime local(c.date, QTime(23, 59, 30, 250)); // local time
             written = sample(QString::fromLatin1(c.recordedIn), 7, local.toUTC());
             EXPECT_EQ(written.utcOffsetSeconds, c.offsetSeconds);
             JournalStore store;

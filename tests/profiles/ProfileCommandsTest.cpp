@@ -167,7 +167,8 @@ TEST_F(ProfileCommandsTest, LeavingTheNameBoxKeepsTheEditedInputsForTheNextSave)
         SCOPED_TRACE(way.how);
         QFile::remove(storeFile());
         start();
-        QApplication::setActiveWindow(form.get());
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         form->door().write(kelvora::assessment::Input::Age, 41);
         saveAs("Fresh");
         ASSERT_EQ(lastMessage(), saved("Fresh"));
@@ -473,7 +474,7 @@ TEST_F(ProfileCommandsTest, EachButtonRunsItsOwnCommand) {
 TEST_F(ProfileCommandsTest, TheKeyboardReachesBothButtonsFromTheNameBox) {
     saveAs("A");
     form->activateWindow();
-    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     typeName("a");
     ASSERT_EQ(nameBox()->currentText(), "A");
     script->clear();
