@@ -1,5 +1,6 @@
 #include "platform/Artwork.h"
 #include "platform/ArtworkPrerendered.h"
+#include "platform/Twips.h"
 
 #include <QIcon>
 #include <QImage>
@@ -89,5 +90,25 @@ TEST(Artwork, IconsHaveTheDevicePixelsOfTheirRatioAndTheDrawingsPixels) {
         const QImage drawn = drawPictureImage(c.picture, QSize(c.size, c.size), c.ratio);
         EXPECT_TRUE(hasInk(drawn));
         EXPECT_TRUE(premultiplied(pm.toImage()) == premultiplied(drawn));
+    }
+}
+
+// Device sizes cover their logical size: a product that is whole only up to the last bits of
+// a fractional ratio (50 × 1.1 is 55.000000000000007 in doubles) stays whole, and any real
+// fraction of a pixel still takes a whole one.
+TEST(Artwork, DeviceSizesOfWholeProductsStayWhole) {
+    struct Case {
+        int logical;
+        double ratio;
+        int device;
+    };
+    const Case cases[] = {
+        {50, 1.1, 55},   {20, 1.1, 22},     {100, 1.1, 110}, {585, 1.1, 644},
+        {258, 1.1, 284}, {16, 1.25, 20},    {17, 1.5, 26},   {52, 1.15, 60},
+        {16, 2, 32},     {1, 1.0000001, 2}, {7, 1.2, 9},     {0, 1.1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kelvora::platform::coveringPixels(c.logical, c.ratio), c.device)
+            << c.logical << " px at " << c.ratio;
     }
 }
