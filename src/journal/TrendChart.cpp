@@ -478,7 +478,7 @@ QSize TrendChart::minimumSizeHint() const {
 }
 
 void TrendChart::mousePressEvent(QMouseEvent* event) {
-    const int index = event->button() == Qt::LeftButton ? pointAt(event->pos()) : -1;
+    const int index = event->button() == Qt::LeftButton ? pointAt(event->position().toPoint()) : -1;
     if (index >= 0) {
         emit pointClicked(index);
     }

@@ -7,6 +7,7 @@
 #include "journal/CsvExport.h"
 
 #include <QCoreApplication>
+#include <QTimeZone>
 
 #include <cstdio>
 #include <random>
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
         std::mt19937 random(static_cast<unsigned>(i) + 11);
         kelvora::assessment::InputValues in = randomInputs(random);
         in.sex = i % 2 ? kelvora::Sex::Female : kelvora::Sex::Male;
-        const QDateTime when(QDate(2026, 12, 1 + i), QTime(21, 6, 16), Qt::UTC);
+        const QDateTime when(QDate(2026, 12, 1 + i), QTime(21, 6, 16), QTimeZone::utc());
         Entry e = kelvora::journal::makeEntry(
             names[i], in, kelvora::Calculate(kelvora::assessment::assessmentInputs(in)), when);
         e.utcOffsetSeconds = offsets[i % std::size(offsets)];
