@@ -146,6 +146,20 @@ Sample start(const std::vector<std::string>& args, const std::string& dir) {
     return {};
 }
 
+// One probe's figures over the rounds, and their ratios to another probe's in the same rounds.
+struct Figures {
+    std::vector<double> ms, cpuMs, kib, timeRatio, cpuRatio, memoryRatio;
+
+    void add(const Sample& s, const Sample& against) {
+        ms.push_back(s.ms);
+        cpuMs.push_back(s.cpuMs);
+        kib.push_back(s.peakKiB);
+        timeRatio.push_back(s.ms / against.ms);
+        cpuRatio.push_back(s.cpuMs / against.cpuMs);
+        memoryRatio.push_back(s.peakKiB / against.peakKiB);
+    }
+};
+
 bool measure(const char* scale, int pairs, const std::string& census, const std::string& dir,
              const std::string& today) {
     setenv("QT_SCALE_FACTOR", scale, 1);
@@ -157,8 +171,9 @@ bool measure(const char* scale, int pairs, const std::string& census, const std:
         (!today.empty() && !start(todays, dir).ok)) {
         return false;
     }
-    std::vector<double> pMs, bMs, pCpu, bCpu, pKiB, bKiB, timeRatio, cpuRatio, memoryRatio;
-    std::vector<double> tMs, tCpu, tKiB, todayTimeRatio, todayCpuRatio, todayMemoryRatio;
+    // The program and the baseline against each other; the given probe, and the program
+    // against it.
+    Figures programFigures, baselineFigures, todayFigures, programVersusToday;
     for (int i = 0; i < pairs; ++i) {
         Sample p, b, t;
         std::vector<int> order{0, 1};
@@ -173,32 +188,22 @@ bool measure(const char* scale, int pairs, const std::string& census, const std:
         if (!p.ok || !b.ok || (!today.empty() && !t.ok)) {
             return false;
         }
+        programFigures.add(p, b);
+        baselineFigures.add(b, p);
         if (!today.empty()) {
-            tMs.push_back(t.ms);
-            tCpu.push_back(t.cpuMs);
-            tKiB.push_back(t.peakKiB);
-            todayTimeRatio.push_back(p.ms / t.ms);
-            todayCpuRatio.push_back(p.cpuMs / t.cpuMs);
-            todayMemoryRatio.push_back(p.peakKiB / t.peakKiB);
+            todayFigures.add(t, p);
+            programVersusToday.add(p, t);
         }
-        pMs.push_back(p.ms);
-        bMs.push_back(b.ms);
-        pCpu.push_back(p.cpuMs);
-        bCpu.push_back(b.cpuMs);
-        pKiB.push_back(p.peakKiB);
-        bKiB.push_back(b.peakKiB);
-        timeRatio.push_back(p.ms / b.ms);
-        cpuRatio.push_back(p.cpuMs / b.cpuMs);
-        memoryRatio.push_back(p.peakKiB / b.peakKiB);
     }
-    const Spread t = spread(timeRatio), c = spread(cpuRatio), m = spread(memoryRatio);
+    const Spread t = spread(programFigures.timeRatio), c = spread(programFigures.cpuRatio),
+                 m = spread(programFigures.memoryRatio);
     std::printf("QT_SCALE_FACTOR=%s, %d pairs, alternating order\n", scale, pairs);
     std::printf("  first frame  program %7.1f ms   baseline %7.1f ms   (medians)\n",
-                spread(pMs).median, spread(bMs).median);
+                spread(programFigures.ms).median, spread(baselineFigures.ms).median);
     std::printf("  processor    program %7.1f ms   baseline %7.1f ms   (medians)\n",
-                spread(pCpu).median, spread(bCpu).median);
+                spread(programFigures.cpuMs).median, spread(baselineFigures.cpuMs).median);
     std::printf("  peak memory  program %7.0f KiB  baseline %7.0f KiB  (medians)\n",
-                spread(pKiB).median, spread(bKiB).median);
+                spread(programFigures.kib).median, spread(baselineFigures.kib).median);
     std::printf("  ratio, time      median %.3f x  min %.3f x  max %.3f x\n", t.median, t.min,
                 t.max);
     std::printf("  ratio, processor median %.3f x  min %.3f x  max %.3f x\n", c.median, c.min,
@@ -207,12 +212,14 @@ bool measure(const char* scale, int pairs, const std::string& census, const std:
                 m.max);
     std::printf("  goal: at most 1.10 x in time and in memory\n");
     if (!today.empty()) {
-        const Spread tt = spread(todayTimeRatio), tc = spread(todayCpuRatio),
-                     tm = spread(todayMemoryRatio);
+        const Spread tt = spread(programVersusToday.timeRatio),
+                     tc = spread(programVersusToday.cpuRatio),
+                     tm = spread(programVersusToday.memoryRatio);
         std::printf("  given probe (%s), the same rounds:\n", today.c_str());
         std::printf("    first frame %7.1f ms   processor %7.1f ms   peak memory %7.0f KiB  "
                     "(medians)\n",
-                    spread(tMs).median, spread(tCpu).median, spread(tKiB).median);
+                    spread(todayFigures.ms).median, spread(todayFigures.cpuMs).median,
+                    spread(todayFigures.kib).median);
         std::printf("    program / given probe, time      median %.3f x  min %.3f x  max %.3f x\n",
                     tt.median, tt.min, tt.max);
         std::printf("    program / given probe, processor median %.3f x  min %.3f x  max %.3f x\n",
