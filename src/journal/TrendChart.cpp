@@ -131,7 +131,7 @@ QList<QDateTime> dateTicks(const TimeRange& range, const QDateTime& zoneOf, int 
     }
     const int offset = zoneOf.offsetFromUtc();
     // The times at that fixed offset: UTC moved there with toOffsetFromUtc(), which Qt 6.4
-    // and Qt 6.8 both take without a time-spec argument.
+    // and Qt 6.8 both take without the older Qt::UTC / Qt::OffsetFromUTC arguments.
     const auto midnight = [offset](QDate d) {
         return QDateTime(d, QTime(0, 0), QTimeZone::utc()).addSecs(-offset).toOffsetFromUtc(offset);
     };
