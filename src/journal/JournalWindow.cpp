@@ -501,39 +501,27 @@ void JournalWindow::Command2_Click() {
 }
 
 void JournalWindow::Command3_Click() {
-    if (entries_.isEmpty()) {
-        return;
-    }
-    const QString path =
-        SystemDialogs::saveFileName(this, QStringLiteral("Экспорт записей"),
-                                    fileNameFor(person(), QStringLiteral(" - журнал.csv")),
-                                    QStringLiteral("Таблица CSV (*.csv)"));
-    if (path.isEmpty()) {
-        return;
-    }
-    QString error;
-    if (!writeCsv(path, entries_, &error)) {
-        MessageBox::show(this, MessageKind::Refusal,
-                         QStringLiteral("Не удалось сохранить записи в файл.\n") + error);
-        return;
-    }
-    MessageBox::show(this, MessageKind::Information,
-                     QStringLiteral("Записи сохранены в файл\n") + QDir::toNativeSeparators(path));
+    exportEntries(entries_, QStringLiteral("Экспорт записей"),
+                  fileNameFor(person(), QStringLiteral(" - журнал.csv")));
 }
 
 void JournalWindow::Command8_Click() {
-    const QList<Entry> all = everyonesEntries(*store_);
-    if (all.isEmpty()) {
+    exportEntries(everyonesEntries(*store_), QStringLiteral("Экспорт записей всех людей"),
+                  QStringLiteral("Все люди - журнал.csv"));
+}
+
+void JournalWindow::exportEntries(const QList<Entry>& entries, const QString& title,
+                                  const QString& suggestedName) {
+    if (entries.isEmpty()) {
         return;
     }
-    const QString path = SystemDialogs::saveFileName(
-        this, QStringLiteral("Экспорт записей всех людей"), QStringLiteral("Все люди - журнал.csv"),
-        QStringLiteral("Таблица CSV (*.csv)"));
+    const QString path = SystemDialogs::saveFileName(this, title, suggestedName,
+                                                     QStringLiteral("Таблица CSV (*.csv)"));
     if (path.isEmpty()) {
         return;
     }
     QString error;
-    if (!writeCsv(path, all, &error)) {
+    if (!writeCsv(path, entries, &error)) {
         MessageBox::show(this, MessageKind::Refusal,
                          QStringLiteral("Не удалось сохранить записи в файл.\n") + error);
         return;

@@ -58,6 +58,10 @@ public:
     std::optional<ReportContent> reportContent() const;
 
 private:
+    // Asks where to write `entries` as CSV (offering `suggestedName`) and writes them there,
+    // saying how it went; nothing when there are none.
+    void exportEntries(const QList<Entry>& entries, const QString& title,
+                       const QString& suggestedName);
     void reload(const QString& person);
     void fillTable(bool fitColumns = true);
     void updateButtons();
