@@ -1,6 +1,7 @@
 #include "journal/CsvExport.h"
 
 #include "assessment/InputCatalog.h"
+#include "journal/WriteProblem.h"
 
 #include <QSaveFile>
 
@@ -190,8 +191,9 @@ bool writeCsv(const QString& path, const QList<Entry>& entries, QString* error) 
     const QByteArray bytes = toCsv(entries);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error) {
-            *error = file.errorString();
+            *error = writeProblem(path, file, bytes.size());
         }
+        file.cancelWriting();
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTimeZone>
+#include <QUrl>
 #include <QVariant>
 
 #include <algorithm>
@@ -30,9 +31,24 @@ constexpr char kFileName[] = "journal.sqlite";
 // Marks the file as this program's journal (PRAGMA application_id, "KvJr").
 constexpr qint32 kApplicationId = 0x4B764A72;
 
-// SQLite's primary result codes that mean the file is not a sound database.
-constexpr int kSqliteCorrupt = 11;
+// SQLite's primary result codes that the user is told about.
+constexpr int kSqlitePerm = 3;
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+constexpr int kSqliteReadOnly = 8;
+constexpr int kSqliteIoErr = 10;
+constexpr int kSqliteCorrupt = 11; // these two: the file is not a sound database
+constexpr int kSqliteFull = 13;
+constexpr int kSqliteCantOpen = 14;
 constexpr int kSqliteNotADatabase = 26;
+// Our own failures, beside SQLite's codes.
+constexpr int kUnknown = -1;
+constexpr int kNotOpen = -2;
+constexpr int kNoFolder = -3;
+constexpr int kNoSuchEntry = -4;
+constexpr int kNoDriver = -5;
+constexpr int kNoTime = -6;
+constexpr int kUnclosedReadOnly = -7; // a log to read, and no index for it can be made
 
 // The schema, one step per version: step i takes a journal of version i to version i + 1.
 // Each step runs in one transaction together with the new PRAGMA user_version, so a
@@ -161,7 +177,29 @@ Header readHeader(const QString& path) {
 int sqliteCode(const QSqlError& error) {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
-    return ok ? (code & 0xff) : -1;
+    if (ok) {
+        return code & 0xff;
+    }
+    // Qt's driver reports a failed commit or rollback without SQLite's code, but with
+    // SQLite's own fixed text for it.
+    static const QList<QPair<QLatin1String, int>> texts{
+        {QLatin1String("database or disk is full"), kSqliteFull},
+        {QLatin1String("attempt to write a readonly database"), kSqliteReadOnly},
+        {QLatin1String("disk I/O error"), kSqliteIoErr},
+        {QLatin1String("database is locked"), kSqliteBusy},
+        {QLatin1String("database table is locked"), kSqliteLocked},
+        {QLatin1String("unable to open database file"), kSqliteCantOpen},
+        {QLatin1String("access permission denied"), kSqlitePerm},
+        {QLatin1String("database disk image is malformed"), kSqliteCorrupt},
+        {QLatin1String("file is not a database"), kSqliteNotADatabase},
+    };
+    const QString text = error.databaseText();
+    for (const auto& [known, code] : texts) {
+        if (text.contains(known)) {
+            return code;
+        }
+    }
+    return kUnknown;
 }
 
 constexpr char kColumns[] =
@@ -220,6 +258,7 @@ void JournalStore::close() {
 void JournalStore::noteFailure(const QSqlError& error) const {
     lastError_ = error.text();
     const int code = sqliteCode(error);
+    failure_ = code;
     if (code == kSqliteCorrupt || code == kSqliteNotADatabase) {
         // Found damaged while in use: from now on the file is left as it is (the connection
         // stays open until the store closes, and nothing more is read or written).
@@ -239,12 +278,17 @@ bool JournalStore::exec(const QString& sql) {
 void JournalStore::open() {
     close();
     state_ = State::Unavailable;
+    readOnly_ = false;
     lastError_.clear();
+    failure_ = 0;
     const QFileInfo info(path_);
     if (!makePrivatePath(info.absolutePath())) {
         lastError_ = QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
+        failure_ = kNoFolder;
         return;
     }
+    const bool writable = QFileInfo(info.absolutePath()).isWritable() &&
+                          (!QFileInfo::exists(path_) || QFileInfo(path_).isWritable());
 
     int version = 0;
     if (!info.exists() || info.size() == 0) {
@@ -255,12 +299,14 @@ void JournalStore::open() {
             if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
                 lastError_ = f.errorString();
+                failure_ = writable ? kSqliteCantOpen : kSqliteReadOnly;
                 return;
             }
             f.close();
             syncFolder(info.absolutePath());
         } else if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             lastError_ = f.errorString();
+            failure_ = writable ? kSqlitePerm : kSqliteReadOnly;
             return;
         }
     } else {
@@ -271,6 +317,7 @@ void JournalStore::open() {
         if (!header.sqlite || (!logPending && header.applicationId != kApplicationId)) {
             if (!QFileInfo(path_).isReadable()) {
                 lastError_ = QStringLiteral("cannot read %1").arg(path_);
+                failure_ = kSqlitePerm;
                 return;
             }
             lastError_ = QStringLiteral("%1 is not a journal of this program").arg(path_);
@@ -290,16 +337,28 @@ void JournalStore::open() {
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
     if (!db_.isValid()) {
         lastError_ = QStringLiteral("Qt's SQLite driver (QSQLITE) is not installed");
+        failure_ = kNoDriver;
         db_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(connection_);
         return;
     }
-    db_.setDatabaseName(path_);
     // Judged first through a connection that cannot write: closing it never checkpoints a
     // log into a file that turns out not to be ours to change.
-    db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!writable && QFileInfo(path_ + QLatin1String("-wal")).size() <= 0) {
+        // Where the log's index cannot be made beside the file, SQLite reads a file that
+        // has no log only when told nothing changes it while it is open; nothing can.
+        db_.setDatabaseName(QUrl::fromLocalFile(path_).toString(QUrl::FullyEncoded) +
+                            QLatin1String("?immutable=1"));
+        db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    } else {
+        db_.setDatabaseName(path_);
+        db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    }
     if (!db_.open()) {
-        lastError_ = db_.lastError().text();
+        noteFailure(db_.lastError());
+        if (!writable) {
+            failure_ = kUnclosedReadOnly;
+        }
         close();
         return;
     }
@@ -336,11 +395,21 @@ void JournalStore::open() {
         close();
         return;
     }
+    if (!writable) {
+        // Ours, but neither the file nor its folder may be written: it is read through the
+        // connection that cannot write, and every change is refused.
+        readOnly_ = true;
+        state_ = State::Ok;
+        lastError_ = QStringLiteral("%1 or its folder is read-only").arg(path_);
+        failure_ = kSqliteReadOnly;
+        return;
+    }
     // Ours: opened again for writing.
     db_.close();
+    db_.setDatabaseName(path_);
     db_.setConnectOptions(QString());
     if (!db_.open()) {
-        lastError_ = db_.lastError().text();
+        noteFailure(db_.lastError());
         close();
         return;
     }
@@ -351,6 +420,7 @@ void JournalStore::open() {
         } else if (!q.next() ||
                    q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
             lastError_ = QStringLiteral("the journal cannot use a write-ahead log");
+            failure_ = kSqliteCantOpen;
         }
     }
     if (!lastError_.isEmpty()) {
@@ -485,13 +555,13 @@ bool JournalStore::add(Entry& entry) {
 }
 
 bool JournalStore::addAll(QList<Entry>& entries) {
-    if (state_ != State::Ok) {
-        lastError_ = QStringLiteral("the journal is not open");
+    if (!writableNow()) {
         return false;
     }
     for (Entry& entry : entries) {
         if (!entry.takenUtc.isValid()) {
             lastError_ = QStringLiteral("an entry has no time");
+            failure_ = kNoTime;
             return false;
         }
         entry.person = storableName(entry.person);
@@ -549,8 +619,7 @@ bool JournalStore::addAll(QList<Entry>& entries) {
 }
 
 bool JournalStore::remove(qint64 id) {
-    if (state_ != State::Ok) {
-        lastError_ = QStringLiteral("the journal is not open");
+    if (!writableNow()) {
         return false;
     }
     if (!db_.transaction()) {
@@ -577,8 +646,62 @@ bool JournalStore::remove(qint64 id) {
     }
     if (!removed) {
         lastError_ = QStringLiteral("no entry %1").arg(id);
+        failure_ = kNoSuchEntry;
     }
     return removed;
+}
+
+bool JournalStore::writableNow() const {
+    if (state_ != State::Ok) {
+        lastError_ = QStringLiteral("the journal is not open");
+        failure_ = kNotOpen;
+        return false;
+    }
+    if (readOnly_) {
+        lastError_ = QStringLiteral("%1 or its folder is read-only").arg(path_);
+        failure_ = kSqliteReadOnly;
+        return false;
+    }
+    return true;
+}
+
+QString JournalStore::problem() const {
+    switch (failure_) {
+    case 0:
+        return {};
+    case kSqliteReadOnly:
+        return QStringLiteral("Журнал открыт только для чтения: в его файл или папку нельзя "
+                              "записывать.");
+    case kSqliteFull:
+        return QStringLiteral("На диске нет свободного места.");
+    case kSqliteIoErr:
+        return QStringLiteral("Ошибка чтения или записи диска.");
+    case kSqlitePerm:
+        return QStringLiteral("Нет прав на чтение или запись файла журнала.");
+    case kSqliteBusy:
+    case kSqliteLocked:
+        return QStringLiteral("Журнал занят другой программой. Попробуйте еще раз.");
+    case kSqliteCantOpen:
+        return QStringLiteral("Файл журнала не удалось открыть.");
+    case kSqliteCorrupt:
+    case kSqliteNotADatabase:
+        return QStringLiteral("Файл журнала поврежден.");
+    case kUnclosedReadOnly:
+        return QStringLiteral("В папку журнала нельзя записывать, а журнал в последний раз не "
+                              "был закрыт как следует, поэтому прочитать его сейчас нельзя.");
+    case kNotOpen:
+        return QStringLiteral("Журнал не открыт.");
+    case kNoFolder:
+        return QStringLiteral("Не удалось создать папку журнала.");
+    case kNoSuchEntry:
+        return QStringLiteral("Этой записи уже нет в журнале.");
+    case kNoDriver:
+        return QStringLiteral("Не установлен модуль SQLite библиотеки Qt.");
+    case kNoTime:
+        return QStringLiteral("У записи нет времени.");
+    default:
+        return QStringLiteral("Ошибка SQLite: %1").arg(lastError_);
+    }
 }
 
 bool JournalStore::checkpoint() {
@@ -591,6 +714,7 @@ bool JournalStore::checkpoint() {
     // Columns: busy (1 when the log could not be emptied), log frames, frames copied.
     if (q.value(0).toInt() != 0) {
         lastError_ = QStringLiteral("the journal is in use elsewhere");
+        failure_ = kSqliteBusy;
         return false;
     }
     return true;

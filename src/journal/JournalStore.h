@@ -40,6 +40,9 @@ public:
 
     State state() const { return state_; }
     QString path() const { return path_; }
+    // Ok, but the file or its folder may not be written (a read-only disk or folder, a file
+    // without write permission): the entries can be read, and every change is refused.
+    bool readOnly() const { return readOnly_; }
 
     // The people with entries, sorted for the user's locale.
     QStringList people() const;
@@ -60,8 +63,11 @@ public:
     // empty journal in its place. Returns the moved file's path, empty on failure.
     QString moveAsideAndStartNew();
 
-    // What failed last, for messages and logs (English, from SQLite or the file system).
+    // What failed last, for logs (English, from SQLite or the file system).
     QString lastError() const { return lastError_; }
+    // What failed last, as one Russian sentence for the user (a read-only journal, a full
+    // disk, a file in use elsewhere, …); empty when nothing has failed.
+    QString problem() const;
 
     // The schema version this program writes (PRAGMA user_version).
     static int schemaVersion();
@@ -72,6 +78,8 @@ private:
     bool exec(const QString& sql);
     bool migrate(int from);
     bool checkpoint();
+    // True when changes may be made; otherwise notes why not.
+    bool writableNow() const;
     // Keeps the error; one that shows damage marks the store Damaged (reads find it too).
     void noteFailure(const class QSqlError& error) const;
 
@@ -80,6 +88,8 @@ private:
     QSqlDatabase db_;
     mutable State state_ = State::Unavailable;
     mutable QString lastError_;
+    mutable int failure_ = 0; // SQLite's primary result code of the last failure, or one of ours
+    bool readOnly_ = false;
 };
 
 } // namespace kelvora::journal

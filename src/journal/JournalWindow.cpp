@@ -365,6 +365,11 @@ void JournalWindow::showStoreState() {
     QString text;
     switch (state) {
     case JournalStore::State::Ok:
+        if (store_->readOnly()) {
+            text = QStringLiteral("Журнал открыт только для чтения: в его файл или папку нельзя "
+                                  "записывать. Записи можно смотреть, экспортировать и "
+                                  "печатать, но не изменять.\n%1");
+        }
         break;
     case JournalStore::State::Damaged:
         text = QStringLiteral("Файл журнала поврежден или не является журналом этой программы, "
@@ -375,10 +380,10 @@ void JournalWindow::showStoreState() {
                               "может его прочитать. Файл оставлен без изменений:\n%1");
         break;
     case JournalStore::State::Unavailable:
-        text = QStringLiteral("Не удалось открыть файл журнала:\n%1");
+        text = QStringLiteral("Не удалось открыть файл журнала:\n%1\n") + store_->problem();
         break;
     }
-    const bool bad = state != JournalStore::State::Ok;
+    const bool bad = !text.isEmpty();
     problem_->setText(bad ? text.arg(QDir::toNativeSeparators(store_->path())) : QString());
     problem_->setVisible(bad);
     startNew_->setVisible(state == JournalStore::State::Damaged ||
@@ -443,8 +448,9 @@ const Entry* JournalWindow::currentEntry() const {
 
 void JournalWindow::updateButtons() {
     const bool ok = store_->state() == JournalStore::State::Ok;
-    record_->setEnabled(ok && pending_ && !recorded_);
-    remove_->setEnabled(ok && currentEntry() != nullptr);
+    const bool writable = ok && !store_->readOnly();
+    record_->setEnabled(writable && pending_ && !recorded_);
+    remove_->setEnabled(writable && currentEntry() != nullptr);
     exportCsv_->setEnabled(ok && !entries_.isEmpty());
     // The list holds the shown person and everyone with entries.
     exportAll_->setEnabled(ok && (!entries_.isEmpty() || people_->count() > 1));
@@ -464,7 +470,8 @@ void JournalWindow::Command1_Click() {
     entry.utcOffsetSeconds = entry.takenUtc.toLocalTime().offsetFromUtc();
     if (!store_->add(entry)) {
         MessageBox::show(this, MessageKind::Refusal,
-                         QStringLiteral("Не удалось записать результат в журнал."));
+                         QStringLiteral("Не удалось записать результат в журнал.\n") +
+                             store_->problem());
         return;
     }
     recorded_ = true;
@@ -495,7 +502,8 @@ void JournalWindow::Command2_Click() {
         return;
     }
     if (!store_->remove(id)) {
-        MessageBox::show(this, MessageKind::Refusal, QStringLiteral("Не удалось удалить запись."));
+        MessageBox::show(this, MessageKind::Refusal,
+                         QStringLiteral("Не удалось удалить запись.\n") + store_->problem());
     }
     reload(person());
 }

@@ -2,9 +2,11 @@
 
 #include "assessment/InputCatalog.h"
 #include "journal/Figures.h"
+#include "journal/WriteProblem.h"
 #include "platform/Identity.h"
 #include "platform/Vstiles.h"
 
+#include <QDir>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPageLayout>
@@ -251,7 +253,7 @@ bool writeReportPdf(const QString& path, const ReportContent& content, QString* 
     const auto fail = [&] {
         if (error) {
             *error = QStringLiteral("Не удалось сохранить отчет в файл \"%1\".\n%2")
-                         .arg(path, file.errorString());
+                         .arg(QDir::toNativeSeparators(path), writeProblem(path, file));
         }
         return false;
     };
