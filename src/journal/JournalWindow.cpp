@@ -81,16 +81,18 @@ TrendPoint pointOf(const Entry& e) {
     return t;
 }
 
-// Whether a point of the chart stands for the entry.
-bool isPointOf(const TrendPoint& p, const Entry& e) {
-    return p.when == e.takenLocal() && p.due == e.dueAge.toDouble() &&
+// Whether a point of the chart stands for the entry taken at `taken` (its takenLocal()).
+bool isPointOf(const TrendPoint& p, const Entry& e, const QDateTime& taken) {
+    return p.when == taken && p.due == e.dueAge.toDouble() &&
            p.biological == e.biologicalAge.toDouble() && p.calendar == e.calendarAge;
 }
 
 } // namespace
 
 QString verdictTitle(const QString& conclusion) {
-    const qsizetype end = conclusion.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+    // Made once: the table and the chart ask for every entry's title.
+    static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n]"));
+    const qsizetype end = conclusion.indexOf(lineBreak);
     return (end < 0 ? conclusion : conclusion.left(end)).trimmed();
 }
 
@@ -318,7 +320,8 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     connect(chart_, &TrendChart::pointClicked, this, [this](int index) {
         const TrendPoint& clicked = chart_->plot().points().at(index);
         for (int row = 0; row < model_->rowCount(); ++row) {
-            if (isPointOf(clicked, entries_[entryIndexOfRow(row)])) {
+            const Entry& e = entries_[entryIndexOfRow(row)];
+            if (isPointOf(clicked, e, e.takenLocal())) {
                 table_->selectRow(row);
                 table_->setCurrentIndex(model_->index(row, 0));
                 table_->scrollTo(model_->index(row, 0));
@@ -454,9 +457,10 @@ int JournalWindow::pointOfCurrentRow() const {
     if (!e) {
         return -1;
     }
+    const QDateTime taken = e->takenLocal();
     const QList<TrendPoint>& points = chart_->plot().points();
     for (int i = 0; i < points.size(); ++i) {
-        if (isPointOf(points[i], *e)) {
+        if (isPointOf(points[i], *e, taken)) {
             return i;
         }
     }
