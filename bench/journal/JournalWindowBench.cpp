@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
         for (int k = 0; k < 10000; ++k) {
             const Entry e = entry(1, k);
             points.append({e.takenLocal(), double(e.calendarAge), e.dueAge.toDouble(),
-                           e.biologicalAge.toDouble()});
+                           e.biologicalAge.toDouble(), QString()});
         }
         chart.setPoints(points);
         chart.resize(900, 320);

@@ -50,6 +50,14 @@ QString ageHundredths(Fixed4 age) {
     return hundredthsText(floorHundredths(age.raw()));
 }
 
+QString ageTenths(Fixed4 age) {
+    // Toward minus infinity like the hundredths ("34,95" is "34,9", never "35,0"): the
+    // hundredths' text with a last digit of 0, which is then left off.
+    const std::int64_t hundredths = floorHundredths(age.raw());
+    const QString text = hundredthsText(hundredths - ((hundredths % 10) + 10) % 10);
+    return text.left(text.size() - 1);
+}
+
 QString differenceHundredths(Fixed4 difference) {
     const std::int64_t raw = difference.raw();
     const std::int64_t towardZero = raw < 0 ? ceilHundredths(raw) : floorHundredths(raw);

@@ -18,6 +18,9 @@ QString wholeYears(Fixed4 age);
 // "34,95": the age in hundredths, with a decimal comma.
 QString ageHundredths(Fixed4 age);
 
+// "34,9": the age in tenths, cut the same way, for a sentence that sums up a trend.
+QString ageTenths(Fixed4 age);
+
 // "+2,98", "−30,01", "0,00": the difference in hundredths, signed, in its grade's band.
 QString differenceHundredths(Fixed4 difference);
 

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPrinter>
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 #include <numeric>
 #include <vector>
 
@@ -75,13 +77,22 @@ TrendPoint pointOf(const Entry& e) {
     t.calendar = e.calendarAge;
     t.due = e.dueAge.toDouble();
     t.biological = e.biologicalAge.toDouble();
+    t.verdict = verdictTitle(e.conclusion);
     return t;
+}
+
+// Whether a point of the chart stands for the entry taken at `taken` (its takenLocal()).
+bool isPointOf(const TrendPoint& p, const Entry& e, const QDateTime& taken) {
+    return p.when == taken && p.due == e.dueAge.toDouble() &&
+           p.biological == e.biologicalAge.toDouble() && p.calendar == e.calendarAge;
 }
 
 } // namespace
 
 QString verdictTitle(const QString& conclusion) {
-    const qsizetype end = conclusion.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+    // Made once: the table and the chart ask for every entry's title.
+    static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n]"));
+    const qsizetype end = conclusion.indexOf(lineBreak);
     return (end < 0 ? conclusion : conclusion.left(end)).trimmed();
 }
 
@@ -269,7 +280,7 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     problem_->setWordWrap(true);
     problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     platform::setTextColour(problem_, QColor(160, 0, 0));
-    startNew_ = button(this, "Command7", QStringLiteral("Начать новый журнал…"));
+    startNew_ = button(this, "Command7", QStringLiteral("&Начать новый журнал…"));
     problemRow->addWidget(problem_, 1);
     problemRow->addWidget(startNew_, 0, Qt::AlignTop);
     layout->addLayout(problemRow);
@@ -283,6 +294,10 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table for the next control; the arrow keys move within it. Delete and
+    // Enter on a row are handled in eventFilter.
+    table_->setTabKeyNavigation(false);
+    table_->installEventFilter(this);
     table_->setAlternatingRowColors(true);
     table_->setSortingEnabled(true);
     table_->setWordWrap(false);
@@ -301,13 +316,12 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     split->setChildrenCollapsible(false);
     split->addWidget(table_);
     split->addWidget(chart_);
-    // A click on a point selects its entry's row.
+    // A point clicked, or reached with the keys in the chart, selects its entry's row.
     connect(chart_, &TrendChart::pointClicked, this, [this](int index) {
         const TrendPoint& clicked = chart_->plot().points().at(index);
         for (int row = 0; row < model_->rowCount(); ++row) {
-            const TrendPoint p = pointOf(entries_[entryIndexOfRow(row)]);
-            if (p.when == clicked.when && p.due == clicked.due &&
-                p.biological == clicked.biological && p.calendar == clicked.calendar) {
+            const Entry& e = entries_[entryIndexOfRow(row)];
+            if (isPointOf(clicked, e, e.takenLocal())) {
                 table_->selectRow(row);
                 table_->setCurrentIndex(model_->index(row, 0));
                 table_->scrollTo(model_->index(row, 0));
@@ -320,15 +334,16 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     layout->addWidget(split, 1);
 
     auto* buttons = new QHBoxLayout;
-    record_ = button(this, "Command1", QStringLiteral("Записать результат"));
-    remove_ = button(this, "Command2", QStringLiteral("Удалить запись…"));
-    exportCsv_ = button(this, "Command3", QStringLiteral("Экспорт CSV…"));
-    reportPdf_ = button(this, "Command4", QStringLiteral("Отчет PDF…"));
-    print_ = button(this, "Command5", QStringLiteral("Печать…"));
+    // Each button has a letter of its own (Alt and the letter), none taken twice in the window.
+    record_ = button(this, "Command1", QStringLiteral("&Записать результат"));
+    remove_ = button(this, "Command2", QStringLiteral("&Удалить запись…"));
+    exportCsv_ = button(this, "Command3", QStringLiteral("&Экспорт CSV…"));
+    reportPdf_ = button(this, "Command4", QStringLiteral("&Отчет PDF…"));
+    print_ = button(this, "Command5", QStringLiteral("&Печать…"));
     exportAll_ = button(this, "Command8", QStringLiteral("CSV &всех…"));
     exportAll_->setAccessibleName(QStringLiteral("Экспорт CSV всех людей"));
     exportAll_->setToolTip(QStringLiteral("Записи всех людей в одной таблице CSV"));
-    close_ = button(this, "Command6", QStringLiteral("Закрыть"));
+    close_ = button(this, "Command6", QStringLiteral("За&крыть"));
     for (QPushButton* b : {record_, remove_, exportCsv_, reportPdf_, print_, exportAll_}) {
         buttons->addWidget(b);
     }
@@ -336,6 +351,16 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     buttons->addWidget(close_);
     layout->addLayout(buttons);
     record_->setVisible(pending_.has_value());
+
+    // Tab goes in reading order: the person, the table, the chart, the buttons left to
+    // right, "Закрыть" (and "Начать новый журнал…" after the person when it is shown).
+    QWidget* previous = people_;
+    for (QWidget* next :
+         std::initializer_list<QWidget*>{startNew_, table_, chart_, record_, remove_, exportCsv_,
+                                         reportPdf_, print_, exportAll_, close_}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
 
     connect(record_, &QPushButton::clicked, this, &JournalWindow::Command1_Click);
     connect(remove_, &QPushButton::clicked, this, &JournalWindow::Command2_Click);
@@ -347,8 +372,10 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     connect(people_, &QComboBox::activated, this,
             [this](int index) { reload(people_->itemText(index)); });
-    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { updateButtons(); });
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        updateButtons();
+        chart_->setCurrentPoint(pointOfCurrentRow());
+    });
 
     showStoreState();
     reload(person.isEmpty() ? unnamedPerson() : person);
@@ -410,6 +437,7 @@ void JournalWindow::reload(const QString& person) {
         points.append(pointOf(e));
     }
     chart_->setPoints(std::move(points));
+    chart_->setCurrentPoint(pointOfCurrentRow());
     updateButtons();
 }
 
@@ -427,6 +455,47 @@ void JournalWindow::fillTable(bool fitColumns) {
 
 int JournalWindow::entryIndexOfRow(int row) const {
     return model_->entryAt(row);
+}
+
+int JournalWindow::pointOfCurrentRow() const {
+    const Entry* e = currentEntry();
+    if (!e) {
+        return -1;
+    }
+    const QDateTime taken = e->takenLocal();
+    const QList<TrendPoint>& points = chart_->plot().points();
+    for (int i = 0; i < points.size(); ++i) {
+        if (isPointOf(points[i], *e, taken)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void JournalWindow::showCurrentRowInChart() {
+    const int point = pointOfCurrentRow();
+    if (point < 0) {
+        return;
+    }
+    chart_->setCurrentPoint(point);
+    chart_->setFocus(Qt::OtherFocusReason);
+}
+
+bool JournalWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Delete)) {
+            Command2_Click();
+            return true;
+        }
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // Shown in the chart; the dialog stays open.
+            showCurrentRowInChart();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QList<Entry> JournalWindow::shownEntries() const {
@@ -488,6 +557,7 @@ void JournalWindow::Command1_Click() {
     QList<TrendPoint> points = chart_->plot().points();
     points.append(pointOf(entry));
     chart_->setPoints(std::move(points));
+    chart_->setCurrentPoint(pointOfCurrentRow());
     updateButtons();
 }
 

@@ -57,6 +57,10 @@ public:
     // the person's trend.
     std::optional<ReportContent> reportContent() const;
 
+protected:
+    // Delete and Enter on the table's row.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Asks where to write `entries` as CSV (offering `suggestedName`) and writes them there,
     // saying how it went; nothing when there are none.
@@ -67,6 +71,10 @@ private:
     void updateButtons();
     void showStoreState();
     int entryIndexOfRow(int proxyRow) const;
+    // The chart's point of the current row's entry, -1 for none.
+    int pointOfCurrentRow() const;
+    // Enter on a row: the chart's cursor goes to its point, and the focus to the chart.
+    void showCurrentRowInChart();
 
     std::unique_ptr<JournalStore> store_;
     std::optional<Entry> pending_;

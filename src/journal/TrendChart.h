@@ -16,6 +16,7 @@ struct TrendPoint {
     double calendar = 0;
     double due = 0;
     double biological = 0;
+    QString verdict; // the verdict's title as the journal's table shows it; "" when unknown
 };
 
 // The trend's drawing, shared by the window's chart and the printed report: biological and
@@ -59,15 +60,34 @@ private:
 // The values of one point, as the chart's tooltip shows them.
 QString trendPointText(const TrendPoint& point);
 
+// What a screen reader says for the point at `index` of date-ordered `points`: "12.03.2025:
+// календарный 47, должный 43,07, биологический 49,50, разница +6,42, Ускоренное старение",
+// the figures as the journal's table shows them. The time follows the date when another
+// point has the same date.
+QString trendPointSpeech(const QList<TrendPoint>& points, int index);
+
+// The trend in one sentence: "Биологический возраст с 12.03.2025 по 02.11.2026: с 34,3 до
+// 30,5 года"; for one point "Биологический возраст 12.03.2025: 34,3 года".
+QString trendSummary(const QList<TrendPoint>& points);
+
 // The chart under the journal's table: TrendPlot in a widget. Hovering near a point shows its
-// date and ages; a click on a point reports it.
+// date and ages; a click on a point reports it. It takes the keyboard focus: a cursor marks
+// one point, Left and Right (Home, End) move it and report the point reached. A screen reader
+// finds each point as a child of the chart with its values, the cursor's point as the chart's
+// value and the trend in one sentence as its description; it hears each move of the cursor.
 class TrendChart : public QWidget {
     Q_OBJECT
 public:
     explicit TrendChart(QWidget* parent = nullptr);
 
+    // New points leave the cursor on none.
     void setPoints(QList<TrendPoint> points);
     const TrendPlot& plot() const { return plot_; }
+
+    // The point the cursor is on (an index in plot().points()), -1 for none.
+    int currentPoint() const { return current_; }
+    // Moves the cursor there (-1: none) without reporting it.
+    void setCurrentPoint(int index);
 
     // The point nearest to a position in the widget, within a few pixels; -1 for none.
     int pointAt(const QPoint& pos) const;
@@ -78,16 +98,20 @@ public:
     QSize minimumSizeHint() const override;
 
 signals:
-    // A point was clicked: its index in plot().points().
+    // A point was clicked, or reached with the keys: its index in plot().points().
     void pointClicked(int index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
     TrendPlot plot_;
+    int current_ = -1;
 };
 
 } // namespace kelvora::journal

@@ -56,21 +56,25 @@ TEST(JournalFigures, ShownTextsForKnownValues) {
         const char* age;        // ageHundredths
         const char* years;      // wholeYears
         const char* difference; // differenceHundredths
+        const char* tenths;     // ageTenths
     };
     const Case cases[] = {
-        {349540, "34,95", "34 года", "+34,95"},
-        {29860, "2,98", "2 года", "+2,98"},
-        {-29999, "−3,00", "−3 года", "−2,99"},
-        {-300001, "−30,01", "−31 год", "−30,01"},
-        {-300000, "−30,00", "−30 лет", "−30,00"},
-        {299999, "29,99", "29 лет", "+29,99"},
-        {0, "0,00", "0 лет", "0,00"},
+        {349540, "34,95", "34 года", "+34,95", "34,9"},
+        {29860, "2,98", "2 года", "+2,98", "2,9"},
+        {-29999, "−3,00", "−3 года", "−2,99", "−3,0"},
+        {-300001, "−30,01", "−31 год", "−30,01", "−30,1"},
+        {-300000, "−30,00", "−30 лет", "−30,00", "−30,0"},
+        {299999, "29,99", "29 лет", "+29,99", "29,9"},
+        {0, "0,00", "0 лет", "0,00", "0,0"},
+        {305000, "30,50", "30 лет", "+30,50", "30,5"},
+        {-1, "−0,01", "−1 год", "0,00", "−0,1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw);
         const Fixed4 v = Fixed4::fromRaw(c.raw);
         EXPECT_EQ(ageHundredths(v), QString::fromUtf8(c.age));
         EXPECT_EQ(differenceHundredths(v), QString::fromUtf8(c.difference));
+        EXPECT_EQ(ageTenths(v), QString::fromUtf8(c.tenths));
         if (c.raw >= 0) {
             EXPECT_EQ(wholeYears(v), QString::fromUtf8(c.years));
         }

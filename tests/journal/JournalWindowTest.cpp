@@ -1,3 +1,4 @@
+#include "AccessibilityRecorder.h"
 #include "JournalTestSupport.h"
 
 #include "assessment/InputCatalog.h"
@@ -9,6 +10,8 @@
 #include "support/TestKit.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -84,6 +87,30 @@ protected:
     }
     static void click(QWidget* w, const char* name) {
         QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
+    }
+    static kelvora::journal::TrendChart* chart(QWidget* w) {
+        return kelvora::test::only<kelvora::journal::TrendChart>(w);
+    }
+    // A key pressed as the user does: to whichever control has the focus.
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key, modifiers);
+    }
+    static QString focusName() {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus->objectName() : QStringLiteral("(none)");
+    }
+
+    // Three entries of one person, the window shown and active, `pending` to record.
+    std::unique_ptr<JournalWindow> openActive(std::optional<Entry> pending = std::nullopt) {
+        store({entryFor(QStringLiteral("Анна"), utc(2026, 1, 5), 40),
+               entryFor(QStringLiteral("Анна"), utc(2026, 3, 5), 41),
+               entryFor(QStringLiteral("Анна"), utc(2026, 6, 5), 42)});
+        auto w = open(QStringLiteral("Анна"), std::move(pending));
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        return w;
     }
 
     QTemporaryDir dir;
@@ -444,4 +471,164 @@ TEST_F(JournalWindowTest, ClickOnAChartPointSelectsItsRow) {
     EXPECT_EQ(table(w.get())->currentIndex().row(), 1);
     QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(int(area.left()) + 2, int(area.top()) + 2));
     EXPECT_EQ(table(w.get())->currentIndex().row(), 1);
+}
+
+// Tab walks the controls in reading order and leaves the table after entering it; Shift+Tab
+// walks back the same way; the arrow keys move within the table.
+TEST_F(JournalWindowTest, TabGoesInReadingOrderAndLeavesTheTable) {
+    auto w = openActive(entryFor(QStringLiteral("Анна"), utc(2026, 7, 1), 43));
+    child<QComboBox>(w.get(), "Combo1")->setFocus();
+    const QStringList order{"Combo1",   "Grid1",    "Chart1",   "Command1", "Command2", "Command3",
+                            "Command4", "Command5", "Command8", "Command6", "Combo1"};
+    QStringList forward{focusName()};
+    for (int i = 1; i < order.size(); ++i) {
+        press(Qt::Key_Tab);
+        forward << focusName();
+    }
+    EXPECT_EQ(forward, order);
+    QStringList back{focusName()};
+    for (int i = 1; i < order.size(); ++i) {
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        back << focusName();
+    }
+    QStringList reversed = order;
+    std::reverse(reversed.begin(), reversed.end());
+    EXPECT_EQ(back, reversed);
+
+    child<QComboBox>(w.get(), "Combo1")->setFocus();
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focusName(), QStringLiteral("Grid1"));
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(table(w.get())->currentIndex().row(), 2);
+    press(Qt::Key_Up);
+    EXPECT_EQ(table(w.get())->currentIndex().row(), 1);
+    EXPECT_EQ(focusName(), QStringLiteral("Grid1"));
+}
+
+// Delete on the table asks about the selected entry; No keeps it, Yes removes it.
+TEST_F(JournalWindowTest, DeleteKeyAsksAndDeletes) {
+    auto w = openActive();
+    table(w.get())->setFocus();
+    press(Qt::Key_Down);
+    const Entry chosen = *w->currentEntry();
+    EXPECT_EQ(chosen.calendarAge, 41);
+
+    messages.answerNext(MessageAnswer::No);
+    press(Qt::Key_Delete);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown()[0].kind, MessageKind::Question);
+    EXPECT_EQ(messages.shown()[0].text, QStringLiteral("Удалить запись от 05.03.2026 15:00?"));
+    EXPECT_EQ(rows(w.get()), 3);
+
+    messages.answerNext(MessageAnswer::Yes);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(messages.shown().size(), 2);
+    EXPECT_EQ(rows(w.get()), 2);
+    for (const Entry& e : JournalStore(path()).entries(QStringLiteral("Анна"))) {
+        EXPECT_NE(e.id, chosen.id);
+    }
+}
+
+// Every button has a letter of its own, the person list's caption too; Alt and a letter
+// presses its button.
+TEST_F(JournalWindowTest, EachButtonHasItsOwnLetter) {
+    auto w = openActive(entryFor(QStringLiteral("Анна"), utc(2026, 7, 1), 43));
+    QStringList texts{child<QLabel>(w.get(), "Label1")->text()};
+    const QList<QPushButton*> buttons = w->findChildren<QPushButton*>();
+    for (QPushButton* b : buttons) {
+        texts << b->text();
+    }
+    QList<QKeySequence> letters;
+    for (const QString& text : texts) {
+        const QKeySequence letter = QKeySequence::mnemonic(text);
+        EXPECT_FALSE(letter.isEmpty()) << text.toStdString();
+        EXPECT_FALSE(letters.contains(letter)) << text.toStdString();
+        letters << letter;
+    }
+    EXPECT_EQ(letters.size(), 9); // the caption and eight buttons
+    EXPECT_TRUE(texts.contains(QStringLiteral("CSV &всех…")));
+
+    // Alt+У, "&Удалить запись…": the button goes down and asks, as if clicked.
+    table(w.get())->setFocus();
+    messages.answerNext(MessageAnswer::No);
+    QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(QChar(u'У').unicode()),
+                        QStringLiteral("у"), Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !messages.shown().isEmpty(); }));
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown()[0].kind, MessageKind::Question);
+    EXPECT_TRUE(messages.shown()[0].text.startsWith(QStringLiteral("Удалить запись от")));
+}
+
+// Enter on a row shows it in the chart: the chart's cursor goes to the entry's point and the
+// focus to the chart, and the window stays open. Left and Right in the chart then select the
+// neighbouring entries' rows; a row chosen in the table moves the chart's cursor too.
+TEST_F(JournalWindowTest, EnterAndTheChartsKeysFollowTheRows) {
+    auto w = openActive();
+    auto* c = chart(w.get());
+    const auto pointOfRow = [&](int row) {
+        const Entry e = w->shownEntries()[row];
+        const QList<kelvora::journal::TrendPoint>& points = c->plot().points();
+        for (int i = 0; i < points.size(); ++i) {
+            if (points[i].when == e.takenLocal()) {
+                return i;
+            }
+        }
+        return -1;
+    };
+    // Newest first in the table, oldest first in the chart.
+    EXPECT_EQ(c->currentPoint(), pointOfRow(0));
+    EXPECT_EQ(pointOfRow(0), 2);
+    table(w.get())->setFocus();
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(c->currentPoint(), pointOfRow(2));
+
+    table(w.get())->setCurrentIndex(table(w.get())->model()->index(1, 0));
+    for (Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        table(w.get())->setFocus();
+        press(Qt::Key_Down);
+        press(enter, enter == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(focusName(), QStringLiteral("Chart1"));
+        EXPECT_EQ(c->currentPoint(), pointOfRow(2));
+    }
+
+    struct Step {
+        Qt::Key key;
+        int row;
+    };
+    for (const Step& s : {Step{Qt::Key_Right, 1}, Step{Qt::Key_Right, 0}, Step{Qt::Key_Right, 0},
+                          Step{Qt::Key_Home, 2}, Step{Qt::Key_End, 0}, Step{Qt::Key_Left, 1}}) {
+        press(s.key);
+        EXPECT_EQ(table(w.get())->currentIndex().row(), s.row) << s.key;
+        EXPECT_EQ(c->currentPoint(), pointOfRow(s.row)) << s.key;
+        EXPECT_EQ(focusName(), QStringLiteral("Chart1"));
+    }
+}
+
+// Each point of the chart is read out with the figures its row shows in the table.
+TEST_F(JournalWindowTest, ChartPointsReadAsTheirRows) {
+    auto w = openActive();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(chart(w.get()));
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->childCount(), rows(w.get()));
+    for (int row = 0; row < rows(w.get()); ++row) {
+        table(w.get())->selectRow(row);
+        const int point = chart(w.get())->currentPoint();
+        ASSERT_GE(point, 0);
+        const QString expected =
+            cell(w.get(), row, JournalWindow::Taken).left(10) + QStringLiteral(": календарный ") +
+            cell(w.get(), row, JournalWindow::CalendarAge) + QStringLiteral(", должный ") +
+            cell(w.get(), row, JournalWindow::DueAge) + QStringLiteral(", биологический ") +
+            cell(w.get(), row, JournalWindow::BiologicalAge) + QStringLiteral(", разница ") +
+            cell(w.get(), row, JournalWindow::Difference) + QStringLiteral(", ") +
+            cell(w.get(), row, JournalWindow::Verdict);
+        EXPECT_EQ(a->child(point)->text(QAccessible::Name), expected);
+        EXPECT_EQ(a->text(QAccessible::Value), expected);
+    }
+    EXPECT_TRUE(
+        a->text(QAccessible::Description)
+            .startsWith(QStringLiteral("Биологический возраст с 05.01.2026 по 05.06.2026: с ")))
+        << a->text(QAccessible::Description).toStdString();
 }

@@ -1,7 +1,9 @@
+#include "AccessibilityRecorder.h"
 #include "JournalTestSupport.h"
 
 #include "journal/TrendChart.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -42,6 +44,39 @@ int countColour(const QImage& image, const QColor& colour, int tolerance = 40) {
 
 const QColor kBiological(31, 86, 168);
 const QColor kDue(214, 118, 24);
+
+TrendPoint point(QDate day, int hour, int calendar, double due, double biological,
+                 const char* verdict = "") {
+    TrendPoint t;
+    t.when = QDateTime(day, QTime(hour, 0), QTimeZone(3 * 3600));
+    t.calendar = calendar;
+    t.due = due;
+    t.biological = biological;
+    t.verdict = QString::fromUtf8(verdict);
+    return t;
+}
+
+// A chart in a window of its own, shown and holding the keyboard focus.
+struct FocusedChart {
+    explicit FocusedChart(QList<TrendPoint> points) {
+        chart.setPoints(std::move(points));
+        chart.resize(500, 240);
+        chart.show();
+        chart.activateWindow();
+        chart.setFocus();
+    }
+    QList<int> press(std::initializer_list<Qt::Key> keys) {
+        QList<int> reported;
+        const auto c = QObject::connect(&chart, &TrendChart::pointClicked,
+                                        [&reported](int i) { reported << i; });
+        for (Qt::Key key : keys) {
+            QTest::keyClick(&chart, key);
+        }
+        QObject::disconnect(c);
+        return reported;
+    }
+    TrendChart chart;
+};
 
 } // namespace
 
@@ -165,4 +200,112 @@ TEST(TrendChart, HoverShowsThePointsValues) {
     EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
     EXPECT_EQ(QToolTip::text(), expected);
     QToolTip::hideText();
+}
+
+// A screen reader finds the chart with each point as a child, named by its values as the
+// journal's table shows them, and the trend summed up in one sentence.
+TEST(TrendChart, PointsAndTrendAreReadable) {
+    TrendChart chart;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&chart);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Chart);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("График биологического возраста"));
+    EXPECT_EQ(a->text(QAccessible::Description), QStringLiteral("Записей пока нет"));
+    EXPECT_EQ(a->childCount(), 0);
+
+    // Given out of order; two on one day are told apart by their times.
+    chart.setPoints({point(QDate(2026, 11, 2), 9, 48, 43.0799, 30.5, "Замедленное старение"),
+                     point(QDate(2025, 3, 12), 10, 47, 43.07, 49.5, "Ускоренное старение"),
+                     point(QDate(2026, 11, 2), 18, 48, 40, 34.96)});
+    ASSERT_EQ(a->childCount(), 3);
+    const QStringList spoken{
+        QStringLiteral("12.03.2025: календарный 47, должный 43,07, биологический 49,50, "
+                       "разница +6,43, Ускоренное старение"),
+        QStringLiteral("02.11.2026 09:00: календарный 48, должный 43,07, биологический 30,50, "
+                       "разница −12,57, Замедленное старение"),
+        QStringLiteral("02.11.2026 18:00: календарный 48, должный 40,00, биологический 34,96, "
+                       "разница −5,04"),
+    };
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface* child = a->child(i);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->text(QAccessible::Name), spoken[i]);
+        EXPECT_EQ(a->indexOfChild(child), i);
+        EXPECT_EQ(child->parent(), a);
+        EXPECT_EQ(a->child(i), child); // the same child each time it is asked for
+    }
+    EXPECT_EQ(a->text(QAccessible::Description),
+              QStringLiteral("Биологический возраст с 12.03.2025 по 02.11.2026: с 49,5 до "
+                             "34,9 года"));
+    EXPECT_TRUE(a->text(QAccessible::Value).isEmpty());
+    chart.setCurrentPoint(1);
+    EXPECT_EQ(a->text(QAccessible::Value), spoken[1]);
+    EXPECT_TRUE(a->child(1)->state().selected);
+    EXPECT_FALSE(a->child(0)->state().selected);
+
+    // Fewer points: the children beyond them are gone.
+    QAccessibleInterface* third = a->child(2);
+    chart.setPoints({point(QDate(2025, 3, 12), 10, 47, 43.07, 34.35)});
+    EXPECT_EQ(a->childCount(), 1);
+    EXPECT_FALSE(third->isValid());
+    EXPECT_EQ(a->text(QAccessible::Description),
+              QStringLiteral("Биологический возраст 12.03.2025: 34,3 года"));
+}
+
+TEST(TrendChart, SummaryOfOneDay) {
+    EXPECT_EQ(kelvora::journal::trendSummary({point(QDate(2026, 1, 5), 9, 40, 38, 41.25),
+                                              point(QDate(2026, 1, 5), 17, 40, 38, 40)}),
+              QStringLiteral("Биологический возраст 05.01.2026: с 41,2 до 40,0 года"));
+}
+
+// The chart takes the focus; Left, Right, Home and End move its cursor over the points and
+// report each point reached; each move is announced with the point's values.
+TEST(TrendChart, KeysMoveTheCursorAndAnnounceIt) {
+    FocusedChart f(weeklyPoints(5));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.chart));
+    EXPECT_EQ(f.chart.focusPolicy(), Qt::StrongFocus);
+    ASSERT_TRUE(f.chart.hasFocus());
+    EXPECT_EQ(f.chart.currentPoint(), -1);
+    announcements().clear();
+
+    EXPECT_EQ(f.press({Qt::Key_Right, Qt::Key_Right, Qt::Key_End, Qt::Key_Right, Qt::Key_Left,
+                       Qt::Key_Home, Qt::Key_Left}),
+              (QList<int>{0, 1, 4, 3, 0}));
+    EXPECT_EQ(f.chart.currentPoint(), 0);
+    QList<int> focused;
+    for (const Announcement& a : announcements()) {
+        if (a.object == &f.chart && a.type == QAccessible::Focus && a.child >= 0) {
+            focused << a.child;
+            EXPECT_EQ(a.text, kelvora::journal::trendPointSpeech(f.chart.plot().points(), a.child));
+        }
+    }
+    EXPECT_EQ(focused, (QList<int>{0, 1, 4, 3, 0}));
+
+    // Up and Down are not the chart's: they go on to the window.
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(&f.chart, &up);
+    EXPECT_FALSE(up.isAccepted());
+}
+
+// The cursor is drawn at its point: the pixels around the point change when it is there.
+TEST(TrendChart, CursorIsDrawnAtItsPoint) {
+    FocusedChart f(weeklyPoints(5));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.chart));
+    const QRectF area = f.chart.plot().plotRect(QRectF(f.chart.rect()), 1);
+    const QPoint at(qRound(f.chart.plot().xOf(3, area)),
+                    qRound(f.chart.plot().yOf(f.chart.plot().points()[3].biological, area)));
+    const QRect around(at - QPoint(8, 8), QSize(17, 17));
+    const QImage before = f.chart.grab(around).toImage();
+    f.chart.setCurrentPoint(3);
+    const QImage after = f.chart.grab(around).toImage();
+    f.chart.setCurrentPoint(1);
+    const QImage elsewhere = f.chart.grab(around).toImage();
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            changed += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+            EXPECT_EQ(before.pixel(x, y), elsewhere.pixel(x, y));
+        }
+    }
+    EXPECT_GT(changed, 20);
 }
