@@ -4,7 +4,12 @@
 //
 //   - opening the journal and reading the people and one person's 1,000 entries, as the
 //     journal window does when it opens (it has 200 ms for that, its table and chart);
-//   - one durable add, as "Записать результат" does (goal: 20 ms or less);
+//   - one durable add, as the record button does (goal: 20 ms or less);
+//   - renaming a person's 1,000 entries, and moving one entry, as "Переименовать…" and
+//     "Перенести запись…" do (each one durable transaction, beside the add);
+//   - the first opening of a journal of the older version whose every name has a blank after
+//     it: all 100,000 entries joined to their trimmed names in one transaction, beside an
+//     ordinary opening;
 //   - PRAGMA quick_check over the whole file, for reference: what checking every page at each
 //     opening would cost.
 //
@@ -28,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -148,6 +154,87 @@ Spread durableAdds(const QString& path, int runs) {
     return spread(v);
 }
 
+// Renames one person back and forth (each a durable transaction over their 1,000 entries).
+Spread renames(const QString& path, int runs) {
+    JournalStore store(path);
+    std::vector<double> v;
+    const QString person = personName(1);
+    const QString other = QStringLiteral("Пациентка 001");
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        if (!store.rename(r % 2 ? other : person, r % 2 ? person : other)) {
+            std::fprintf(stderr, "rename failed: %s\n", qPrintable(store.lastError()));
+            std::exit(1);
+        }
+        v.push_back(ms(t));
+    }
+    if (runs % 2) {
+        store.rename(other, person);
+    }
+    return spread(v);
+}
+
+// Moves one entry of person 2 to person 3 and back.
+Spread moves(const QString& path, int runs) {
+    JournalStore store(path);
+    const qint64 id = store.entries(personName(2)).value(500).id;
+    std::vector<double> v;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        if (!store.moveEntry(id, personName(r % 2 ? 2 : 3))) {
+            std::fprintf(stderr, "move failed: %s\n", qPrintable(store.lastError()));
+            std::exit(1);
+        }
+        v.push_back(ms(t));
+    }
+    if (runs % 2) {
+        store.moveEntry(id, personName(2));
+    }
+    return spread(v);
+}
+
+// Opens a copy of `path` made a journal of version 1 with a blank after every name, which the
+// opening joins to the trimmed names; and, as the baseline, the same copy opened again.
+std::pair<Spread, Spread> migrations(const QString& path, const QString& folder, int runs) {
+    std::vector<double> migrated, plain;
+    const QString copy = QDir(folder).filePath(QStringLiteral("version1.sqlite"));
+    for (int r = 0; r < runs; ++r) {
+        QFile::remove(copy);
+        if (!QFile::copy(path, copy)) {
+            std::fprintf(stderr, "cannot copy the journal\n");
+            std::exit(1);
+        }
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+            db.setDatabaseName(copy);
+            db.open();
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("UPDATE entries SET person = person || ' '"));
+            q.exec(QStringLiteral("PRAGMA user_version = 1"));
+            q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("older"));
+        for (std::vector<double>* figures : {&migrated, &plain}) {
+            QElapsedTimer t;
+            t.start();
+            JournalStore store(copy);
+            figures->push_back(ms(t));
+            if (store.state() != JournalStore::State::Ok ||
+                store.entries(personName(5)).size() != kPerPerson) {
+                std::fprintf(stderr, "migration failed: %s\n", qPrintable(store.lastError()));
+                std::exit(1);
+            }
+        }
+    }
+    QFile::remove(copy);
+    return {spread(migrated), spread(plain)};
+}
+
 // The disk's own price of a durable write: 1 KiB appended to a file and fdatasync.
 Spread plainDurableWrites(const QString& path, int runs) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
@@ -221,6 +308,11 @@ int main(int argc, char** argv) {
     print("  of which: one person's 1,000 entries, newest first", big.entries);
     print("the same, baseline: a journal of that person alone", one.total);
     print("one durable add, 100,000 held", durableAdds(full, runs));
+    print("rename a person's 1,000 entries, 100,000 held", renames(full, runs));
+    print("move one entry to another person, 100,000 held", moves(full, runs));
+    const auto [migrated, reopened] = migrations(full, folder.path(), std::min(runs, 5));
+    print("opening an older journal, joining 100,000 untrimmed names", migrated);
+    print("baseline: opening the same journal once it is joined", reopened);
     print("baseline: 1 KiB written + fdatasync on the same disk",
           plainDurableWrites(folder.filePath(QStringLiteral("plain.bin")), runs));
     print("PRAGMA quick_check over 100,000 entries (not done on open)", quickCheck(full, 3));

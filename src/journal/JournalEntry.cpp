@@ -12,10 +12,23 @@ QString unnamedPerson() {
     return QStringLiteral("Без имени");
 }
 
+QString personName(const QString& typed) {
+    QString name = typed.trimmed();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            name[i] = QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return name;
+}
+
 Entry makeEntry(const QString& person, const assessment::InputValues& inputs,
                 const kelvora::AssessmentResult& result, const QDateTime& nowUtc) {
     Entry e;
-    e.person = person.isEmpty() ? unnamedPerson() : person;
+    e.person = personName(person);
     e.takenUtc = (nowUtc.isValid() ? nowUtc : QDateTime::currentDateTimeUtc()).toUTC();
     // The offset of the local zone at that very moment (summer time included).
     e.utcOffsetSeconds = e.takenUtc.toLocalTime().offsetFromUtc();

@@ -11,10 +11,10 @@ namespace kelvora::journal {
 
 // One recorded result: who, when, every input and what the calculation made of them.
 struct Entry {
-    qint64 id = 0;            // the store's row id; 0 before it is stored
-    QString person;           // the profile name box's text, untrimmed, or "Без имени"
-    QDateTime takenUtc;       // when it was recorded, UTC (milliseconds kept)
-    int utcOffsetSeconds = 0; // the local offset at that moment
+    qint64 id = 0;                  // the store's row id; 0 before it is stored
+    QString person;                 // whom it is for: a name as personName() makes it
+    QDateTime takenUtc;             // when it was recorded, UTC (milliseconds kept)
+    int utcOffsetSeconds = 0;       // the local offset at that moment
     assessment::InputValues inputs; // every input
     int calendarAge = 0;            // years
     Fixed4 dueAge;                  // the calculation's own units (four decimals)
@@ -31,12 +31,19 @@ struct Entry {
     bool operator==(const Entry&) const = default;
 };
 
-// The person an entry is recorded for when the name box is empty.
+// The person that the entries of journals of older versions, recorded with an empty name box,
+// are kept under; a person like any other.
 QString unnamedPerson();
 
+// The person a typed name stands for: the name without the blanks at either end (spaces, tabs,
+// no-break spaces and the other blanks QString::trimmed() knows), and any UTF-16 surrogate
+// without its pair (which no encoding can hold) replaced by U+FFFD. "Петров П." and
+// "Петров П. " are one person. Empty for a blank name, which names nobody.
+QString personName(const QString& typed);
+
 // Builds an entry from the inputs and the calculation's result, recorded at `nowUtc` (now
-// when invalid) in the current local offset, by this version of the program. An empty
-// person becomes unnamedPerson().
+// when invalid) in the current local offset, by this version of the program, for
+// personName(person) (empty when the name is blank: the store refuses it until a name is set).
 Entry makeEntry(const QString& person, const assessment::InputValues& inputs,
                 const kelvora::AssessmentResult& result, const QDateTime& nowUtc);
 

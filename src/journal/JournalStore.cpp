@@ -49,38 +49,87 @@ constexpr int kNoSuchEntry = -4;
 constexpr int kNoDriver = -5;
 constexpr int kNoTime = -6;
 constexpr int kUnclosedReadOnly = -7; // a log to read, and no index for it can be made
+constexpr int kBlankName = -8;
+
+// Step 1 → 2: every entry under the person its name stands for (personName()), so that names
+// stored with blanks around them join the person without them; a blank name joins
+// unnamedPerson().
+bool joinTrimmedNames(QSqlDatabase& db, QSqlError& error) {
+    QStringList names;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT DISTINCT person FROM entries"))) {
+            error = q.lastError();
+            return false;
+        }
+        while (q.next()) {
+            names << q.value(0).toString();
+        }
+        if (q.lastError().isValid()) {
+            error = q.lastError();
+            return false;
+        }
+    }
+    QSqlQuery update(db);
+    update.prepare(QStringLiteral("UPDATE entries SET person = ? WHERE person = ?"));
+    for (const QString& name : names) {
+        QString person = personName(name);
+        if (person.isEmpty()) {
+            person = unnamedPerson();
+        }
+        if (person == name) {
+            continue;
+        }
+        update.addBindValue(person);
+        update.addBindValue(name);
+        if (!update.exec()) {
+            error = update.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+// One step of the schema: its SQL statements, then its code where it has any.
+struct MigrationStep {
+    QStringList sql;
+    bool (*code)(QSqlDatabase& db, QSqlError& error) = nullptr;
+};
 
 // The schema, one step per version: step i takes a journal of version i to version i + 1.
 // Each step runs in one transaction together with the new PRAGMA user_version, so a
 // journal is always at one whole version. Add a step for every change; never edit one.
-const QList<QStringList>& migrationSteps() {
-    static const QList<QStringList> steps{
+const QList<MigrationStep>& migrationSteps() {
+    static const QList<MigrationStep> steps{
         // 0 → 1: the entries, and the index that reads one person's entries newest first.
-        {QStringLiteral("CREATE TABLE entries ("
-                        " id INTEGER PRIMARY KEY,"
-                        " person TEXT NOT NULL,"
-                        " taken_utc_ms INTEGER NOT NULL," // milliseconds since 1970, UTC
-                        " utc_offset_s INTEGER NOT NULL," // local offset at that moment
-                        " sex INTEGER NOT NULL,"          // 0 male, 1 female
-                        " age INTEGER NOT NULL,"          // the six sliders in their units
-                        " body_mass INTEGER NOT NULL,"
-                        " systolic INTEGER NOT NULL," // tens of mmHg, as the slider holds it
-                        " diastolic INTEGER NOT NULL,"
-                        " breath_hold INTEGER NOT NULL,"
-                        " balance INTEGER NOT NULL,"
-                        " answers TEXT NOT NULL," // 27 characters '0' or '1'
-                        " health INTEGER NOT NULL,"
-                        " calendar_age INTEGER NOT NULL,"
-                        " due_age INTEGER NOT NULL," // ten-thousandths of a year
-                        " biological_age INTEGER NOT NULL,"
-                        " difference INTEGER NOT NULL,"
-                        " grade INTEGER NOT NULL,"
-                        " score INTEGER NOT NULL,"
-                        " conclusion TEXT NOT NULL,"
-                        " version TEXT NOT NULL)"),
-         QStringLiteral("CREATE INDEX entries_by_person"
-                        " ON entries (person, taken_utc_ms DESC, id DESC)"),
-         QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId)},
+        {{QStringLiteral("CREATE TABLE entries ("
+                         " id INTEGER PRIMARY KEY,"
+                         " person TEXT NOT NULL,"
+                         " taken_utc_ms INTEGER NOT NULL," // milliseconds since 1970, UTC
+                         " utc_offset_s INTEGER NOT NULL," // local offset at that moment
+                         " sex INTEGER NOT NULL,"          // 0 male, 1 female
+                         " age INTEGER NOT NULL,"          // the six sliders in their units
+                         " body_mass INTEGER NOT NULL,"
+                         " systolic INTEGER NOT NULL," // tens of mmHg, as the slider holds it
+                         " diastolic INTEGER NOT NULL,"
+                         " breath_hold INTEGER NOT NULL,"
+                         " balance INTEGER NOT NULL,"
+                         " answers TEXT NOT NULL," // 27 characters '0' or '1'
+                         " health INTEGER NOT NULL,"
+                         " calendar_age INTEGER NOT NULL,"
+                         " due_age INTEGER NOT NULL," // ten-thousandths of a year
+                         " biological_age INTEGER NOT NULL,"
+                         " difference INTEGER NOT NULL,"
+                         " grade INTEGER NOT NULL,"
+                         " score INTEGER NOT NULL,"
+                         " conclusion TEXT NOT NULL,"
+                         " version TEXT NOT NULL)"),
+          QStringLiteral("CREATE INDEX entries_by_person"
+                         " ON entries (person, taken_utc_ms DESC, id DESC)"),
+          QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId)}},
+        // 1 → 2: the person is the trimmed name.
+        {{}, joinTrimmedNames},
     };
     return steps;
 }
@@ -119,21 +168,6 @@ bool makePrivatePath(const QString& folder) {
         }
     }
     return QFileInfo(clean).isDir();
-}
-
-// A name as it can be stored: a UTF-16 surrogate without its pair (which no encoding can
-// hold) becomes U+FFFD, the replacement character.
-QString storableName(const QString& name) {
-    QString out = name;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const QChar c = out.at(i);
-        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate()) {
-            ++i;
-        } else if (c.isSurrogate()) {
-            out[i] = QChar(QChar::ReplacementCharacter);
-        }
-    }
-    return out;
 }
 
 void syncFolder([[maybe_unused]] const QString& folder) {
@@ -444,15 +478,22 @@ void JournalStore::open() {
 }
 
 bool JournalStore::migrate(int from) {
-    const QList<QStringList>& steps = migrationSteps();
+    const QList<MigrationStep>& steps = migrationSteps();
     for (int v = from; v < steps.size(); ++v) {
         if (!db_.transaction()) {
             noteFailure(db_.lastError());
             return false;
         }
         bool ok = true;
-        for (const QString& sql : steps[v]) {
+        for (const QString& sql : steps[v].sql) {
             ok = ok && exec(sql);
+        }
+        if (ok && steps[v].code) {
+            QSqlError error;
+            ok = steps[v].code(db_, error);
+            if (!ok) {
+                noteFailure(error);
+            }
         }
         ok = ok && exec(QStringLiteral("PRAGMA user_version = %1").arg(v + 1));
         if (!ok || !db_.commit()) {
@@ -506,7 +547,7 @@ QList<Entry> JournalStore::entries(const QString& person) const {
     q.prepare(QStringLiteral("SELECT %1 FROM entries WHERE person = ?"
                              " ORDER BY taken_utc_ms DESC, id DESC")
                   .arg(QLatin1String(kColumns)));
-    q.addBindValue(person);
+    q.addBindValue(personName(person));
     if (!q.exec()) {
         noteFailure(q.lastError());
         return list;
@@ -564,7 +605,14 @@ bool JournalStore::addAll(QList<Entry>& entries) {
             failure_ = kNoTime;
             return false;
         }
-        entry.person = storableName(entry.person);
+        if (personName(entry.person).isEmpty()) {
+            lastError_ = QStringLiteral("an entry has a blank name");
+            failure_ = kBlankName;
+            return false;
+        }
+    }
+    for (Entry& entry : entries) {
+        entry.person = personName(entry.person);
     }
     if (!db_.transaction()) {
         noteFailure(db_.lastError());
@@ -619,36 +667,79 @@ bool JournalStore::addAll(QList<Entry>& entries) {
 }
 
 bool JournalStore::remove(qint64 id) {
-    if (!writableNow()) {
+    const int removed = change(QStringLiteral("DELETE FROM entries WHERE id = ?"), {id});
+    if (removed == 0) {
+        lastError_ = QStringLiteral("no entry %1").arg(id);
+        failure_ = kNoSuchEntry;
+    }
+    return removed == 1;
+}
+
+bool JournalStore::rename(const QString& from, const QString& to) {
+    const QString source = personName(from);
+    const QString target = personName(to);
+    if (target.isEmpty()) {
+        lastError_ = QStringLiteral("a person's name cannot be blank");
+        failure_ = kBlankName;
         return false;
+    }
+    if (state_ == State::Ok && source == target) {
+        return true;
+    }
+    const int renamed =
+        change(QStringLiteral("UPDATE entries SET person = ? WHERE person = ?"), {target, source});
+    if (renamed == 0) {
+        lastError_ = QStringLiteral("no entries for %1").arg(source);
+        failure_ = kNoSuchEntry;
+    }
+    return renamed > 0;
+}
+
+bool JournalStore::moveEntry(qint64 id, const QString& person) {
+    const QString target = personName(person);
+    if (target.isEmpty()) {
+        lastError_ = QStringLiteral("a person's name cannot be blank");
+        failure_ = kBlankName;
+        return false;
+    }
+    const int moved =
+        change(QStringLiteral("UPDATE entries SET person = ? WHERE id = ?"), {target, id});
+    if (moved == 0) {
+        lastError_ = QStringLiteral("no entry %1").arg(id);
+        failure_ = kNoSuchEntry;
+    }
+    return moved == 1;
+}
+
+int JournalStore::change(const QString& sql, const QVariantList& values) {
+    if (!writableNow()) {
+        return -1;
     }
     if (!db_.transaction()) {
         noteFailure(db_.lastError());
-        return false;
+        return -1;
     }
     QSqlQuery q(db_);
-    q.prepare(QStringLiteral("DELETE FROM entries WHERE id = ?"));
-    q.addBindValue(id);
+    q.prepare(sql);
+    for (const QVariant& value : values) {
+        q.addBindValue(value);
+    }
     if (!q.exec()) {
         const QSqlError error = q.lastError();
         q.finish();
         db_.rollback();
         noteFailure(error);
-        return false;
+        return -1;
     }
-    const bool removed = q.numRowsAffected() == 1;
+    const int rows = q.numRowsAffected();
     q.finish();
     if (!db_.commit()) {
         const QSqlError error = db_.lastError();
         db_.rollback();
         noteFailure(error);
-        return false;
+        return -1;
     }
-    if (!removed) {
-        lastError_ = QStringLiteral("no entry %1").arg(id);
-        failure_ = kNoSuchEntry;
-    }
-    return removed;
+    return rows;
 }
 
 bool JournalStore::writableNow() const {
@@ -699,6 +790,8 @@ QString JournalStore::problem() const {
         return QStringLiteral("Не установлен модуль SQLite библиотеки Qt.");
     case kNoTime:
         return QStringLiteral("У записи нет времени.");
+    case kBlankName:
+        return QStringLiteral("Имя человека не может быть пустым.");
     default:
         return QStringLiteral("Ошибка SQLite: %1").arg(lastError_);
     }

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 namespace kelvora::journal {
 
@@ -44,18 +45,27 @@ public:
     // without write permission): the entries can be read, and every change is refused.
     bool readOnly() const { return readOnly_; }
 
-    // The people with entries, sorted for the user's locale.
+    // The people with entries, sorted for the user's locale. Each is a name as personName()
+    // makes it.
     QStringList people() const;
-    // One person's entries, newest first (the same moment: the later recorded first).
+    // The entries of personName(person), newest first (the same moment: the later recorded
+    // first).
     QList<Entry> entries(const QString& person) const;
-    // Stores the entry in one transaction, on disk when it returns true; sets entry.id. A
-    // surrogate without its pair in the name is stored (and set in entry.person) as U+FFFD.
+    // Stores the entry in one transaction, on disk when it returns true; sets entry.id, and
+    // entry.person to the person stored (personName()). An entry with a blank name is refused.
     bool add(Entry& entry);
     // Stores all the entries in one transaction (all or none), on disk when it returns
-    // true; sets their ids, and their names as add() does.
+    // true; sets their ids, and their names as add() does. One blank name refuses them all.
     bool addAll(QList<Entry>& entries);
     // Removes one entry; true when it was there and is gone from the disk.
     bool remove(qint64 id);
+    // Puts every entry of `from` under personName(to), in one transaction; when `to` has
+    // entries already, the two merge. True when it is on disk, and at once when both name one
+    // person; false for a blank `to` and when `from` has no entries.
+    bool rename(const QString& from, const QString& to);
+    // Puts one entry under personName(person), in one transaction; true when it is on disk,
+    // false for a blank name and when there is no such entry.
+    bool moveEntry(qint64 id, const QString& person);
 
     // Checkpoints the file when it can (so nothing stays behind in the -wal file), closes
     // it, renames it (and its -wal and -shm files) to "<name>.damaged-<yyyyMMdd-HHmmss>"
@@ -77,6 +87,9 @@ private:
     void close();
     bool exec(const QString& sql);
     bool migrate(int from);
+    // Runs one statement with `values` bound in a transaction of its own; the rows it changed,
+    // -1 when it failed.
+    int change(const QString& sql, const QVariantList& values);
     bool checkpoint();
     // True when changes may be made; otherwise notes why not.
     bool writableNow() const;

@@ -15,6 +15,7 @@
 #include <QAbstractTableModel>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -47,6 +48,10 @@ QString shownAge(Fixed4 age, int role) {
                ? ageHundredths(age)
                : wholeYears(age) + QStringLiteral(" (") + ageHundredths(age) + QLatin1Char(')');
 }
+
+// The widest the record button shows a person's name; a longer one is elided, and the button's
+// tooltip and accessible name give it whole.
+constexpr double kRecordNameTwips = 2000;
 
 QString shownTime(const Entry& e) {
     return e.takenLocal().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
@@ -135,8 +140,9 @@ public:
         }
         const Entry& e = (*entries_)[i];
         if (role == Qt::TextAlignmentRole) {
-            const bool text =
-                index.column() == JournalWindow::Taken || index.column() == JournalWindow::Verdict;
+            const bool text = index.column() == JournalWindow::Taken ||
+                              index.column() == JournalWindow::Sex ||
+                              index.column() == JournalWindow::Verdict;
             return QVariant::fromValue(Qt::Alignment(text ? Qt::AlignLeft | Qt::AlignVCenter
                                                           : Qt::AlignRight | Qt::AlignVCenter));
         }
@@ -146,6 +152,11 @@ public:
         switch (index.column()) {
         case JournalWindow::Taken:
             return shownTime(e);
+        case JournalWindow::Sex:
+            if (e.inputs.sex == kelvora::Sex::Female) {
+                return role == Qt::DisplayRole ? QStringLiteral("жен.") : QStringLiteral("женский");
+            }
+            return role == Qt::DisplayRole ? QStringLiteral("муж.") : QStringLiteral("мужской");
         case JournalWindow::CalendarAge:
             return QString::number(e.calendarAge);
         case JournalWindow::DueAge:
@@ -163,12 +174,17 @@ public:
         // Short captions keep the verdict in view; the tooltip and a screen reader get the
         // full name of the column.
         static const QStringList captions{
-            QStringLiteral("Дата и время"), QStringLiteral("Возраст, лет"),
-            QStringLiteral("Должный, лет"), QStringLiteral("Биологический, лет"),
-            QStringLiteral("Разница, лет"), QStringLiteral("Вывод"),
+            QStringLiteral("Дата и время"),
+            QStringLiteral("Пол"),
+            QStringLiteral("Возраст, лет"),
+            QStringLiteral("Должный, лет"),
+            QStringLiteral("Биологический, лет"),
+            QStringLiteral("Разница, лет"),
+            QStringLiteral("Вывод"),
         };
         static const QStringList full{
             QStringLiteral("Дата и время записи"),
+            QStringLiteral("Пол"),
             QStringLiteral("Календарный возраст, лет"),
             QStringLiteral("Должный биологический возраст, лет"),
             QStringLiteral("Биологический возраст, лет"),
@@ -218,6 +234,8 @@ private:
             switch (column) {
             case JournalWindow::Taken:
                 return e[a].takenUtc < e[b].takenUtc;
+            case JournalWindow::Sex:
+                return e[a].inputs.sex < e[b].inputs.sex;
             case JournalWindow::CalendarAge:
                 return e[a].calendarAge < e[b].calendarAge;
             case JournalWindow::DueAge:
@@ -248,6 +266,9 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
                              const QString& storePath)
     : QDialog(parent), store_(std::make_unique<JournalStore>(storePath)),
       pending_(std::move(pending)) {
+    if (pending_) {
+        pending_->person = personName(pending_->person);
+    }
     setObjectName(QStringLiteral("JournalWindow"));
     setWindowTitle(QStringLiteral("Журнал результатов"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -255,7 +276,7 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     setModal(true);
     setSizeGripEnabled(true);
     setFont(platform::uiFont());
-    resize(platform::twipsRect(0, 0, 12600, 9450).size());
+    resize(platform::twipsRect(0, 0, 15300, 9450).size());
     setMinimumSize(platform::twipsRect(0, 0, 8400, 6000).size());
 
     auto* layout = new QVBoxLayout(this);
@@ -268,6 +289,7 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     people_->setAccessibleName(QStringLiteral("Человек"));
     people_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     people_->setMinimumContentsLength(24);
+    people_->setPlaceholderText(QStringLiteral("Выберите человека"));
     peopleCaption_->setBuddy(people_);
     top->addWidget(peopleCaption_);
     top->addWidget(people_, 1);
@@ -343,21 +365,30 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     exportAll_ = button(this, "Command8", QStringLiteral("CSV &всех…"));
     exportAll_->setAccessibleName(QStringLiteral("Экспорт CSV всех людей"));
     exportAll_->setToolTip(QStringLiteral("Записи всех людей в одной таблице CSV"));
+    rename_ = button(this, "Command9", QStringLiteral("Пере&именовать…"));
+    rename_->setAccessibleName(QStringLiteral("Переименовать человека"));
+    rename_->setToolTip(QStringLiteral("Переименовать человека или объединить его записи с "
+                                       "записями другого человека"));
+    move_ = button(this, "Command10", QStringLiteral("Перене&сти запись…"));
+    move_->setAccessibleName(QStringLiteral("Перенести запись другому человеку"));
+    move_->setToolTip(QStringLiteral("Перенести выбранную запись другому человеку"));
     close_ = button(this, "Command6", QStringLiteral("За&крыть"));
-    for (QPushButton* b : {record_, remove_, exportCsv_, reportPdf_, print_, exportAll_}) {
+    for (QPushButton* b :
+         {record_, remove_, exportCsv_, reportPdf_, print_, exportAll_, rename_, move_}) {
         buttons->addWidget(b);
     }
     buttons->addStretch(1);
     buttons->addWidget(close_);
     layout->addLayout(buttons);
     record_->setVisible(pending_.has_value());
+    showRecordTarget();
 
     // Tab goes in reading order: the person, the table, the chart, the buttons left to
     // right, "Закрыть" (and "Начать новый журнал…" after the person when it is shown).
     QWidget* previous = people_;
     for (QWidget* next :
          std::initializer_list<QWidget*>{startNew_, table_, chart_, record_, remove_, exportCsv_,
-                                         reportPdf_, print_, exportAll_, close_}) {
+                                         reportPdf_, print_, exportAll_, rename_, move_, close_}) {
         setTabOrder(previous, next);
         previous = next;
     }
@@ -368,6 +399,8 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     connect(reportPdf_, &QPushButton::clicked, this, &JournalWindow::Command4_Click);
     connect(print_, &QPushButton::clicked, this, &JournalWindow::Command5_Click);
     connect(exportAll_, &QPushButton::clicked, this, &JournalWindow::Command8_Click);
+    connect(rename_, &QPushButton::clicked, this, &JournalWindow::Command9_Click);
+    connect(move_, &QPushButton::clicked, this, &JournalWindow::Command10_Click);
     connect(startNew_, &QPushButton::clicked, this, &JournalWindow::Command7_Click);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     connect(people_, &QComboBox::activated, this,
@@ -378,7 +411,7 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     });
 
     showStoreState();
-    reload(person.isEmpty() ? unnamedPerson() : person);
+    reload(personName(person));
 }
 
 JournalWindow::~JournalWindow() = default;
@@ -417,10 +450,30 @@ void JournalWindow::showStoreState() {
                           state == JournalStore::State::Newer);
 }
 
+void JournalWindow::showRecordTarget() {
+    const QString target = pending_ ? pending_->person : QString();
+    if (target.isEmpty()) {
+        record_->setText(QStringLiteral("&Записать результат…"));
+        record_->setToolTip(QStringLiteral("Записать результат, указав, для кого"));
+        record_->setAccessibleName(QStringLiteral("Записать результат"));
+        return;
+    }
+    const QString caption = QStringLiteral("Записать для: ");
+    QString shown =
+        QFontMetrics(record_->font())
+            .elidedText(target, Qt::ElideRight, qRound(platform::twipsToPx(kRecordNameTwips)));
+    shown.replace(QLatin1Char('&'), QLatin1String("&&")); // no name makes a shortcut
+    record_->setText(QLatin1Char('&') + caption + shown);
+    record_->setToolTip(caption + target);
+    record_->setAccessibleName(caption + target);
+}
+
 void JournalWindow::reload(const QString& person) {
     const bool ok = store_->state() == JournalStore::State::Ok;
     QStringList people = ok ? store_->people() : QStringList();
-    if (!people.contains(person)) {
+    // The person asked for stays in the list though they have no entries yet; with none
+    // asked for, the list shows its placeholder.
+    if (!person.isEmpty() && !people.contains(person)) {
         people.prepend(person);
     }
     {
@@ -429,7 +482,7 @@ void JournalWindow::reload(const QString& person) {
         people_->addItems(people);
         people_->setCurrentIndex(static_cast<int>(people.indexOf(person)));
     }
-    entries_ = ok ? store_->entries(person) : QList<Entry>();
+    entries_ = ok && !person.isEmpty() ? store_->entries(person) : QList<Entry>();
     fillTable();
     QList<TrendPoint> points;
     points.reserve(entries_.size());
@@ -521,8 +574,11 @@ void JournalWindow::updateButtons() {
     record_->setEnabled(writable && pending_ && !recorded_);
     remove_->setEnabled(writable && currentEntry() != nullptr);
     exportCsv_->setEnabled(ok && !entries_.isEmpty());
-    // The list holds the shown person and everyone with entries.
-    exportAll_->setEnabled(ok && (!entries_.isEmpty() || people_->count() > 1));
+    // The list holds the shown person (if any) and everyone with entries.
+    const int others = static_cast<int>(people_->count()) - (person().isEmpty() ? 0 : 1);
+    exportAll_->setEnabled(ok && (!entries_.isEmpty() || others > 0));
+    rename_->setEnabled(ok && !entries_.isEmpty());
+    move_->setEnabled(ok && currentEntry() != nullptr);
     const bool reportable = !entries_.isEmpty() || (pending_ && !recorded_);
     reportPdf_->setEnabled(reportable);
     print_->setEnabled(reportable);
@@ -533,8 +589,18 @@ void JournalWindow::Command1_Click() {
     if (!pending_ || recorded_) {
         return;
     }
-    // The entry is taken when it is recorded.
     Entry entry = *pending_;
+    if (entry.person.isEmpty()) {
+        // No name in the main window: asked for, never piled under one nameless person.
+        const std::optional<QString> name =
+            askPerson(QStringLiteral("Записать результат"),
+                      QStringLiteral("Для кого записать результат?"), store_->people(), QString());
+        if (!name) {
+            return;
+        }
+        entry.person = *name;
+    }
+    // The entry is taken when it is recorded.
     entry.takenUtc = QDateTime::currentDateTimeUtc();
     entry.utcOffsetSeconds = entry.takenUtc.toLocalTime().offsetFromUtc();
     if (!store_->add(entry)) {
@@ -544,6 +610,8 @@ void JournalWindow::Command1_Click() {
         return;
     }
     recorded_ = true;
+    pending_->person = entry.person;
+    showRecordTarget();
     if (entry.person != person() || !people_->isEnabled()) {
         reload(entry.person);
         return;
@@ -576,6 +644,93 @@ void JournalWindow::Command2_Click() {
                          QStringLiteral("Не удалось удалить запись.\n") + store_->problem());
     }
     reload(person());
+}
+
+std::optional<QString> JournalWindow::askPerson(const QString& caption, const QString& label,
+                                                const QStringList& offered,
+                                                const QString& initial) {
+    const std::optional<QString> typed =
+        SystemDialogs::askText(this, caption, label, offered, initial);
+    if (!typed) {
+        return std::nullopt;
+    }
+    const QString name = personName(*typed);
+    if (name.isEmpty()) {
+        MessageBox::show(this, MessageKind::Refusal,
+                         QStringLiteral("Имя человека не может быть пустым."));
+        return std::nullopt;
+    }
+    return name;
+}
+
+void JournalWindow::Command9_Click() {
+    const QString from = person();
+    if (from.isEmpty() || entries_.isEmpty() || store_->state() != JournalStore::State::Ok) {
+        return;
+    }
+    QStringList others = store_->people();
+    others.removeAll(from);
+    const std::optional<QString> to =
+        askPerson(QStringLiteral("Переименовать"), QStringLiteral("Новое имя для «%1»:").arg(from),
+                  others, from);
+    if (!to || *to == from) {
+        return;
+    }
+    if (others.contains(*to)) {
+        const QString question =
+            QStringLiteral("В журнале уже есть «%1». Объединить записи «%2» с записями «%1»?")
+                .arg(*to, from);
+        if (MessageBox::show(this, MessageKind::Question, question) != MessageAnswer::Yes) {
+            return;
+        }
+    }
+    if (!store_->rename(from, *to)) {
+        MessageBox::show(this, MessageKind::Refusal,
+                         QStringLiteral("Не удалось переименовать «%1».").arg(from));
+        reload(from);
+        return;
+    }
+    // The result waiting to be recorded for that person goes with the name.
+    if (pending_ && pending_->person == from) {
+        pending_->person = *to;
+        showRecordTarget();
+    }
+    reload(*to);
+}
+
+void JournalWindow::Command10_Click() {
+    const Entry* e = currentEntry();
+    if (!e || store_->state() != JournalStore::State::Ok) {
+        return;
+    }
+    const qint64 id = e->id;
+    const QString from = person();
+    const int row = table_->currentIndex().row();
+    QStringList others = store_->people();
+    others.removeAll(from);
+    const std::optional<QString> to = askPerson(
+        QStringLiteral("Перенести запись"),
+        QStringLiteral("Кому перенести запись от %1?").arg(shownTime(*e)), others, QString());
+    if (!to || *to == from) {
+        return;
+    }
+    if (!store_->moveEntry(id, *to)) {
+        MessageBox::show(this, MessageKind::Refusal,
+                         QStringLiteral("Не удалось перенести запись."));
+        reload(from);
+        return;
+    }
+    // The person shown stays while they have entries left, so that a pile of entries is
+    // sorted out one after another, the next one selected in the moved one's place. A person
+    // with none left is gone from the journal, and the window follows the entry.
+    if (store_->entries(from).isEmpty()) {
+        reload(*to);
+        return;
+    }
+    reload(from);
+    const int next = std::min(row, model_->rowCount() - 1);
+    table_->selectRow(next);
+    table_->setCurrentIndex(model_->index(next, 0));
 }
 
 void JournalWindow::Command3_Click() {

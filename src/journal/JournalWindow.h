@@ -21,22 +21,33 @@ class TrendChart;
 struct ReportContent;
 
 // "Журнал результатов": one person's recorded results, newest first, their trend, and the
-// commands to record the result now shown, delete an entry, export the entries as CSV and
-// save or print the one-page report. The list at the top switches between the people who
-// have entries.
+// commands to record the result now shown, delete an entry, export the entries as CSV, save
+// or print the one-page report, rename the person and move an entry to another person. The
+// list at the top switches between the people who have entries.
 class JournalWindow : public QDialog {
     Q_OBJECT
 public:
     // Column of the entries' table.
-    enum Column { Taken, CalendarAge, DueAge, BiologicalAge, Difference, Verdict, ColumnCount };
+    enum Column {
+        Taken,
+        Sex,
+        CalendarAge,
+        DueAge,
+        BiologicalAge,
+        Difference,
+        Verdict,
+        ColumnCount
+    };
 
-    // `person` is whose entries are shown first. `pending` is the result the window was
-    // opened from, which "Записать результат" records once (its own person); without it the
+    // `person` is whose entries are shown first (none chosen when it is blank). `pending` is
+    // the result the window was opened from, which the record button records once, for its
+    // own person, or for the person the button asks for when that is blank; without it the
     // button is hidden. The store's file is `storePath`.
     JournalWindow(QWidget* parent, const QString& person, std::optional<Entry> pending,
                   const QString& storePath);
     ~JournalWindow() override;
 
+    // The person shown; empty when none is chosen.
     QString person() const;
 
     // The entries in the table's order, as shown.
@@ -45,13 +56,15 @@ public:
     const Entry* currentEntry() const;
 
     // The buttons' commands.
-    void Command1_Click(); // "Записать результат"
+    void Command1_Click(); // "Записать для: <person>", or "Записать результат…" (asks for whom)
     void Command2_Click(); // "Удалить запись…"
     void Command3_Click(); // "Экспорт CSV…"
     void Command4_Click(); // "Отчет PDF…"
     void Command5_Click(); // "Печать…"
     void Command7_Click(); // "Начать новый журнал…" (damaged or newer file)
     void Command8_Click(); // "CSV всех…": every person's entries in one table
+    void Command9_Click(); // "Переименовать…": the person shown, merging with an existing one
+    void Command10_Click(); // "Перенести запись…": the current entry to another person
 
     // The report of the current entry (or the newest, or the result not yet recorded), with
     // the person's trend.
@@ -66,7 +79,13 @@ private:
     // saying how it went; nothing when there are none.
     void exportEntries(const QList<Entry>& entries, const QString& title,
                        const QString& suggestedName);
+    // Asks for a person's name (the people in the journal offered) and returns it as the
+    // journal keeps it; nothing when the user cancelled or gave a blank name (which is refused
+    // with a message).
+    std::optional<QString> askPerson(const QString& caption, const QString& label,
+                                     const QStringList& offered, const QString& initial);
     void reload(const QString& person);
+    void showRecordTarget();
     void fillTable(bool fitColumns = true);
     void updateButtons();
     void showStoreState();
@@ -93,6 +112,8 @@ private:
     QPushButton* reportPdf_ = nullptr;
     QPushButton* print_ = nullptr;
     QPushButton* exportAll_ = nullptr;
+    QPushButton* rename_ = nullptr;
+    QPushButton* move_ = nullptr;
     QPushButton* startNew_ = nullptr;
     QPushButton* close_ = nullptr;
 };

@@ -14,8 +14,7 @@ std::unique_ptr<QDialog> createJournalWindow(const OpenRequest& request) {
         pending = makeEntry(request.person, request.inputs, request.result,
                             QDateTime::currentDateTimeUtc());
     }
-    const QString person = request.person.isEmpty() ? unnamedPerson() : request.person;
-    return std::make_unique<JournalWindow>(request.parent, person, std::move(pending),
+    return std::make_unique<JournalWindow>(request.parent, request.person, std::move(pending),
                                            request.storePath.isEmpty() ? JournalStore::defaultPath()
                                                                        : request.storePath);
 }

@@ -15,7 +15,7 @@ namespace kelvora::journal {
 // What the main window hands the journal when it opens it.
 struct OpenRequest {
     QWidget* parent = nullptr; // the window the journal is modal over
-    QString person;            // the profile name box's text as it is (empty: "Без имени")
+    QString person;            // the profile name box's text as it is (blank: nobody named)
     bool withResult = false;   // opened from a result: it can be recorded
     assessment::InputValues inputs;
     kelvora::AssessmentResult result;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
@@ -44,6 +45,30 @@ bool SystemDialogs::choosePrinter(QWidget* parent, QPrinter& printer) {
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("Печать отчета"));
     return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<QString> SystemDialogs::askText(QWidget* parent, const QString& caption,
+                                              const QString& label, const QStringList& offered,
+                                              const QString& initial) {
+    if (script) {
+        script->textQuestions_.append({caption, label, offered, initial});
+        return script->texts_.isEmpty() ? std::nullopt : script->texts_.takeFirst();
+    }
+    QInputDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("TextQuestion"));
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(label);
+    dialog.setInputMode(QInputDialog::TextInput);
+    if (!offered.isEmpty()) {
+        // A list that takes a new text as well.
+        dialog.setComboBoxItems(offered);
+        dialog.setComboBoxEditable(true);
+    }
+    dialog.setTextValue(initial);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.textValue();
 }
 
 } // namespace kelvora::journal

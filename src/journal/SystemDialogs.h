@@ -2,13 +2,16 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class QPrinter;
 class QWidget;
 
 namespace kelvora::journal {
 
-// The system's file and print dialogs, as the journal asks for them.
+// The system's file, print and text input dialogs, as the journal asks for them.
 class SystemDialogs {
 public:
     // Asks where to save a file; `suggested` is the proposed file name, `filter` the
@@ -18,13 +21,29 @@ public:
 
     // Lets the user choose and set up a printer; false when the user cancelled.
     static bool choosePrinter(QWidget* parent, QPrinter& printer);
+
+    // Asks for a line of text under `caption`, explained by `label`, starting from `initial`;
+    // the `offered` texts can be chosen from a list instead of typed. Returns the text as
+    // given (blank included), nothing when the user cancelled.
+    static std::optional<QString> askText(QWidget* parent, const QString& caption,
+                                          const QString& label, const QStringList& offered,
+                                          const QString& initial = QString());
 };
 
 // For tests: while one is alive, the dialogs are not shown. A save dialog returns the next
 // queued path (empty: cancelled); a print dialog prints into the next queued PDF file (empty:
+// cancelled); a text dialog returns the next queued answer (none queued, or nullopt:
 // cancelled). What each dialog was asked is recorded.
 class DialogScript {
 public:
+    // What a text dialog was asked.
+    struct TextQuestion {
+        QString caption;
+        QString label;
+        QStringList offered;
+        QString initial;
+    };
+
     DialogScript();
     ~DialogScript();
     DialogScript(const DialogScript&) = delete;
@@ -32,15 +51,20 @@ public:
 
     void answerNextSave(const QString& path) { saves_.append(path); }
     void answerNextPrint(const QString& pdfPath) { prints_.append(pdfPath); }
+    void answerNextText(const std::optional<QString>& text) { texts_.append(text); }
     // The suggested file names of the save dialogs shown, in order.
     const QStringList& suggested() const { return suggested_; }
     int printDialogs() const { return printDialogs_; }
+    // The text dialogs shown, in order.
+    const QList<TextQuestion>& textQuestions() const { return textQuestions_; }
 
 private:
     friend class SystemDialogs;
     QStringList saves_;
     QStringList prints_;
+    QList<std::optional<QString>> texts_;
     QStringList suggested_;
+    QList<TextQuestion> textQuestions_;
     int printDialogs_ = 0;
     DialogScript* previous_;
 };

@@ -1,7 +1,9 @@
-// Kills the journal driver with SIGKILL at random moments, again and again, and checks after
-// every kill that the journal opens and holds every entry the driver was told was stored,
-// with all its fields, and nothing else but the entry in flight. KELVORA_JOURNAL_CRASH_KILLS
-// sets the number of kills (tools/dev journal-crash-test runs 1,000).
+// Kills the journal driver with SIGKILL at random moments, again and again, while it adds
+// entries, moves entries between people and renames people (merging some), and checks after
+// every kill that the journal opens and holds exactly what the acknowledged changes made of
+// it, every entry once with all its fields, and the change in flight either wholly or not at
+// all. KELVORA_JOURNAL_CRASH_KILLS sets the number of kills (tools/dev journal-crash-test runs
+// 1,000).
 
 #include "JournalFixture.h"
 #include "support/KillDriver.h"
@@ -15,10 +17,11 @@
 
 using kelvora::journal::Entry;
 using kelvora::journal::JournalStore;
+using kelvora::journal::personName;
 
 namespace {
 
-using Journal = QMap<qint64, QString>; // id → the entry as one line
+using Journal = QMap<qint64, QString>; // id → the entry as one line, its person first
 
 // What the journal holds, read as the program reads it.
 Journal readJournal(const QString& path) {
@@ -27,24 +30,90 @@ Journal readJournal(const QString& path) {
     Journal j;
     for (const QString& person : store.people()) {
         for (const Entry& e : store.entries(person)) {
-            EXPECT_FALSE(j.contains(e.id));
+            EXPECT_FALSE(j.contains(e.id)) << "entry " << e.id << " read twice";
             j[e.id] = entryLine(e);
         }
     }
     return j;
 }
 
+QString personOf(const QString& line) {
+    return line.left(line.indexOf(QLatin1Char('\t')));
+}
+
+QString withPerson(const QString& line, const QString& person) {
+    return person + line.mid(line.indexOf(QLatin1Char('\t')));
+}
+
+// One change the driver started: ADD with the entry's line, MOVE with the id and the person,
+// RENAME with the old and the new name.
+struct Change {
+    QString kind;
+    QString first;
+    QString second;
+};
+
+Change changeOf(const QString& line) {
+    const QString rest = line.mid(4); // after "TRY\t"
+    const qsizetype kindEnd = rest.indexOf(QLatin1Char('\t'));
+    Change c{rest.left(kindEnd), rest.mid(kindEnd + 1), QString()};
+    if (c.kind != QLatin1String("ADD")) {
+        const qsizetype split = c.first.indexOf(QLatin1Char('\t'));
+        c.second = c.first.mid(split + 1);
+        c.first = c.first.left(split);
+    }
+    return c;
+}
+
+// The journal after `change`; an added entry gets the id `addedId`.
+Journal applied(Journal j, const Change& change, qint64 addedId) {
+    if (change.kind == QLatin1String("ADD")) {
+        j[addedId] = change.first;
+    } else if (change.kind == QLatin1String("MOVE")) {
+        const qint64 id = change.first.toLongLong();
+        EXPECT_TRUE(j.contains(id)) << "the driver moved entry " << id << ", which is not there";
+        j[id] = withPerson(j.value(id), personName(change.second));
+    } else {
+        for (QString& line : j) {
+            if (personOf(line) == change.first) {
+                line = withPerson(line, personName(change.second));
+            }
+        }
+    }
+    return j;
+}
+
+// How `found` differs from `expected`, for a failure's message.
+std::string difference(const Journal& found, const Journal& expected) {
+    std::string s;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (!found.contains(it.key())) {
+            s += "\n  lost " + std::to_string(it.key()) + ": " + it.value().toStdString();
+        } else if (found[it.key()] != it.value()) {
+            s += "\n  changed " + std::to_string(it.key()) + ": " + found[it.key()].toStdString() +
+                 "\n    expected " + it.value().toStdString();
+        }
+    }
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        if (!expected.contains(it.key())) {
+            s += "\n  unexpected " + std::to_string(it.key()) + ": " + it.value().toStdString();
+        }
+    }
+    return s;
+}
+
 } // namespace
 
 class JournalCrashTest : public JournalTest {};
 
-TEST_F(JournalCrashTest, AcknowledgedEntriesSurviveSigkillAtRandomMoments) {
+TEST_F(JournalCrashTest, AcknowledgedChangesSurviveSigkillAndTheOneInFlightIsWholeOrAbsent) {
     const int kills = qEnvironmentVariableIsSet("KELVORA_JOURNAL_CRASH_KILLS")
                           ? qEnvironmentVariableIntValue("KELVORA_JOURNAL_CRASH_KILLS")
                           : 15;
     std::mt19937 random(20261216);
     Journal expected;
-    int acknowledged = 0, landed = 0, notLanded = 0;
+    QMap<QString, int> acknowledged; // by kind
+    int merges = 0, landed = 0, notLanded = 0;
     QElapsedTimer clock;
     clock.start();
     for (int k = 0; k < kills; ++k) {
@@ -54,54 +123,62 @@ TEST_F(JournalCrashTest, AcknowledgedEntriesSurviveSigkillAtRandomMoments) {
         driver.start(KELVORA_JOURNAL_CRASH_DRIVER, {journalFile(), QString::number(k)});
         ASSERT_TRUE(driver.waitForStarted());
 
-        // Kill after a random number of started adds (or while it opens the journal)…
-        const int adds = static_cast<int>(random() % 20);
-        // …and a random few milliseconds later, inside an add, the commit and its fsync
+        // Kill after a random number of started changes (or while it opens the journal)…
+        const int changes = static_cast<int>(random() % 20);
+        // …and a random few milliseconds later, inside a change, the commit and its fsync
         // included.
         QByteArray output;
         ASSERT_NO_FATAL_FAILURE(kelvora::test::killWithinStep(driver, QByteArrayLiteral("TRY\t"),
-                                                              adds, random, output));
+                                                              changes, random, output));
 
-        std::optional<QString> inFlight;
+        std::optional<Change> inFlight;
         for (const QByteArray& raw : output.split('\n')) {
             const QString line = QString::fromUtf8(raw);
             if (line.startsWith(QLatin1String("TRY\t"))) {
-                inFlight = line.mid(4);
+                inFlight = changeOf(line);
             } else if (line.startsWith(QLatin1String("OK\t")) && inFlight) {
-                expected[line.mid(3).toLongLong()] = *inFlight;
+                if (inFlight->kind == QLatin1String("RENAME")) {
+                    const QString to = personName(inFlight->second);
+                    merges += std::any_of(expected.cbegin(), expected.cend(),
+                                          [&](const QString& l) { return personOf(l) == to; });
+                }
+                expected = applied(expected, *inFlight, line.mid(3).toLongLong());
+                ++acknowledged[inFlight->kind];
                 inFlight.reset();
-                ++acknowledged;
             }
         }
 
-        Journal found = readJournal(journalFile());
-        // The add in flight may have landed (once, under a new id), or not.
-        const QList<qint64> extra = [&] {
-            QList<qint64> ids;
-            for (auto it = found.cbegin(); it != found.cend(); ++it) {
-                if (!expected.contains(it.key())) {
-                    ids << it.key();
-                }
+        const Journal found = readJournal(journalFile());
+        if (found == expected) {
+            notLanded += inFlight.has_value();
+            continue;
+        }
+        // Otherwise only the change in flight, whole, may make the difference: an added entry
+        // once under a new id, a moved entry under its new person, every entry of a renamed
+        // person under the new name.
+        ASSERT_TRUE(inFlight) << "the journal differs from what was acknowledged:"
+                              << difference(found, expected);
+        qint64 addedId = 0;
+        for (auto it = found.cbegin(); it != found.cend(); ++it) {
+            if (!expected.contains(it.key())) {
+                addedId = it.key();
             }
-            return ids;
-        }();
-        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-            ASSERT_TRUE(found.contains(it.key())) << "acknowledged entry " << it.key() << " lost";
-            ASSERT_EQ(found[it.key()], it.value()) << "entry " << it.key() << " changed";
         }
-        ASSERT_LE(extra.size(), 1);
-        if (extra.size() == 1) {
-            ASSERT_TRUE(inFlight) << "an entry nobody started";
-            ASSERT_EQ(found[extra[0]], *inFlight);
-            expected[extra[0]] = *inFlight;
-            ++landed;
-        } else if (inFlight) {
-            ++notLanded;
-        }
+        const Journal whole = applied(expected, *inFlight, addedId);
+        ASSERT_EQ(found, whole) << "neither without nor with the " << inFlight->kind.toStdString()
+                                << " in flight:" << difference(found, whole);
+        expected = whole;
+        ++landed;
     }
     std::cout << "journal crash test: " << kills << " kills in " << clock.elapsed() / 1000.0
-              << " s, " << acknowledged << " acknowledged entries, the add in flight landed "
-              << landed << " times and did not " << notLanded << " times; " << expected.size()
-              << " entries in the journal at the end" << std::endl;
-    EXPECT_GT(acknowledged, 0);
+              << " s; acknowledged " << acknowledged.value(QStringLiteral("ADD")) << " adds, "
+              << acknowledged.value(QStringLiteral("MOVE")) << " moves, "
+              << acknowledged.value(QStringLiteral("RENAME")) << " renames (" << merges
+              << " merges); the change in flight landed " << landed << " times and did not "
+              << notLanded << " times; " << expected.size() << " entries in the journal at the end"
+              << std::endl;
+    EXPECT_GT(acknowledged.value(QStringLiteral("ADD")), 0);
+    EXPECT_GT(acknowledged.value(QStringLiteral("MOVE")), 0);
+    EXPECT_GT(merges, 0);
+    EXPECT_GT(acknowledged.value(QStringLiteral("RENAME")), merges);
 }

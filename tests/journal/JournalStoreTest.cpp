@@ -1,5 +1,6 @@
 #include "JournalFixture.h"
 
+#include "journal/CsvExport.h"
 #include "platform/Identity.h"
 
 #include <QFileInfo>
@@ -7,12 +8,14 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <optional>
 
 using kelvora::journal::Entry;
+using kelvora::journal::everyonesEntries;
 using kelvora::journal::JournalStore;
 
 namespace {
@@ -147,14 +150,14 @@ TEST_F(JournalTest, TwoPeopleAreKeptApartAndRemovingTouchesOneEntry) {
 }
 
 TEST_F(JournalTest, NamesAreKeptExactlyAsTyped) {
-    // Quotes, slashes, SQL's wildcards, Cyrillic, spaces kept, and names that differ only in
-    // case or by a wildcard's match.
+    // Quotes, slashes, SQL's wildcards, Cyrillic, inner spaces kept, and names that differ only
+    // in case or by a wildcard's match.
     const QStringList names{QStringLiteral("\"Иван\" 'Грозный'"),
                             QStringLiteral("a/b\\c"),
                             QStringLiteral("50%"),
                             QStringLiteral("5_%"),
                             QStringLiteral("50"),
-                            QStringLiteral("  Пётр  "),
+                            QStringLiteral("Пётр  Ильич"),
                             QStringLiteral("пётр"),
                             QStringLiteral("Ёлка; x, y"),
                             QStringLiteral("=1+1"),
@@ -176,8 +179,221 @@ TEST_F(JournalTest, NamesAreKeptExactlyAsTyped) {
     for (int i = 0; i < names.size(); ++i) {
         EXPECT_EQ(store.entries(names[i]), QList<Entry>{written[i]}) << names[i].toStdString();
     }
-    // An empty name box records for "Без имени".
-    EXPECT_EQ(sample(QString(), 1, at(1, 1)).person, QStringLiteral("Без имени"));
+}
+
+// The person is the trimmed name: names that differ only by blanks at either end are one
+// person, read by any of them. A blank name names nobody: the store refuses it, and a batch
+// with one refuses the batch.
+TEST_F(JournalTest, ThePersonIsTheTrimmedNameAndABlankNameIsRefused) {
+    const QString nbsp(QChar(0x00A0));
+    const QString person = QStringLiteral("Петров П.");
+    const QStringList typed{person, person + QLatin1Char(' '), QLatin1Char('\t') + person + nbsp,
+                            nbsp + QLatin1Char(' ') + person + QLatin1Char('\n')};
+    JournalStore store;
+    for (int i = 0; i < typed.size(); ++i) {
+        Entry e = sample(person, static_cast<unsigned>(i), at(1, i));
+        e.person = typed[i]; // as an older caller handed it over
+        ASSERT_TRUE(store.add(e)) << store.lastError().toStdString();
+        EXPECT_EQ(e.person, person);
+    }
+    EXPECT_EQ(store.people(), QStringList{person});
+    EXPECT_EQ(store.entries(typed[3]).size(), 4);
+    EXPECT_EQ(store.entries(typed[2]), store.entries(person));
+    // A typed name becomes its person before it reaches the store.
+    EXPECT_EQ(sample(typed[3], 1, at(1, 1)).person, person);
+
+    for (const QString& blank : {QString(), QStringLiteral(" "), QStringLiteral("\t") + nbsp,
+                                 QString(QChar(0x3000)) + QStringLiteral("\r\n")}) {
+        SCOPED_TRACE(blank.toStdString());
+        Entry e = sample(person, 9, at(2, 1));
+        e.person = blank;
+        EXPECT_FALSE(store.add(e));
+        EXPECT_FALSE(store.lastError().isEmpty());
+        EXPECT_EQ(e.id, 0);
+        QList<Entry> batch{sample(QStringLiteral("Анна"), 1, at(3, 1)), e};
+        EXPECT_FALSE(store.addAll(batch));
+        EXPECT_EQ(batch[0].id, 0);
+        EXPECT_TRUE(store.entries(blank).isEmpty());
+    }
+    EXPECT_EQ(JournalStore().people(), QStringList{person});
+    EXPECT_EQ(countEntries(journalFile()), 4);
+}
+
+// Renaming puts every entry of a person under the new (trimmed) name and merges with a person
+// who has entries already; only the name changes. The same name does nothing; a blank name and
+// a person without entries are refused.
+TEST_F(JournalTest, RenamingMovesAPersonsEntriesAndMergesWithAnExistingPerson) {
+    const auto under = [](QList<Entry> entries, const QString& person) {
+        for (Entry& e : entries) {
+            e.person = person;
+        }
+        return entries;
+    };
+    const auto newestFirst = [](QList<Entry> entries) {
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.takenUtc > b.takenUtc; });
+        return entries;
+    };
+    JournalStore store;
+    QList<Entry> anna, boris, vera;
+    for (unsigned i = 0; i < 6; ++i) {
+        const QString name = i < 3   ? QStringLiteral("Анна")
+                             : i < 5 ? QStringLiteral("Борис")
+                                     : QStringLiteral("Вера");
+        Entry e = sample(name, i, at(1 + static_cast<int>(i) * 3 % 7, 12));
+        ASSERT_TRUE(store.add(e));
+        (i < 3 ? anna : i < 5 ? boris : vera).append(e);
+    }
+
+    ASSERT_TRUE(store.rename(QStringLiteral("Анна"), QStringLiteral(" Анна Петровна\t")))
+        << store.lastError().toStdString();
+    EXPECT_EQ(store.people(), (QStringList{QStringLiteral("Анна Петровна"), QStringLiteral("Борис"),
+                                           QStringLiteral("Вера")}));
+    EXPECT_EQ(store.entries(QStringLiteral("Анна Петровна")),
+              newestFirst(under(anna, QStringLiteral("Анна Петровна"))));
+
+    ASSERT_TRUE(store.rename(QStringLiteral("Борис "), QStringLiteral("Вера")));
+    EXPECT_EQ(store.people(),
+              (QStringList{QStringLiteral("Анна Петровна"), QStringLiteral("Вера")}));
+    EXPECT_EQ(store.entries(QStringLiteral("Вера")),
+              newestFirst(under(boris + vera, QStringLiteral("Вера"))));
+
+    const QList<Entry> before = everyonesEntries(store);
+    EXPECT_TRUE(store.rename(QStringLiteral("Вера"), QStringLiteral("Вера ")));
+    EXPECT_FALSE(store.rename(QStringLiteral("Вера"), QStringLiteral(" \t")));
+    EXPECT_FALSE(store.lastError().isEmpty());
+    EXPECT_FALSE(store.rename(QStringLiteral("Борис"), QStringLiteral("Анна Петровна")));
+    EXPECT_FALSE(store.lastError().isEmpty());
+    EXPECT_EQ(everyonesEntries(JournalStore()), before);
+}
+
+// Moving an entry changes its person alone; the person it leaves keeps the others, or is gone
+// with the last one.
+TEST_F(JournalTest, MovingAnEntryChangesItsPersonAlone) {
+    JournalStore store;
+    QList<Entry> unnamed;
+    for (unsigned i = 0; i < 2; ++i) {
+        unnamed << sample(QStringLiteral("Без имени"), i, at(1 + static_cast<int>(i), 9));
+        ASSERT_TRUE(store.add(unnamed.back()));
+    }
+    Entry olga = sample(QStringLiteral("Ольга"), 7, at(5, 9));
+    ASSERT_TRUE(store.add(olga));
+
+    ASSERT_TRUE(store.moveEntry(unnamed[1].id, QStringLiteral(" Ольга ")))
+        << store.lastError().toStdString();
+    Entry moved = unnamed[1];
+    moved.person = QStringLiteral("Ольга");
+    EXPECT_EQ(store.entries(QStringLiteral("Ольга")), (QList<Entry>{olga, moved}));
+    EXPECT_EQ(store.entries(QStringLiteral("Без имени")), QList<Entry>{unnamed[0]});
+
+    EXPECT_FALSE(store.moveEntry(unnamed[0].id, QStringLiteral("\u00A0")));
+    EXPECT_FALSE(store.moveEntry(olga.id + 100, QStringLiteral("Ольга")));
+    EXPECT_FALSE(store.lastError().isEmpty());
+    EXPECT_EQ(store.entries(QStringLiteral("Без имени")), QList<Entry>{unnamed[0]});
+
+    ASSERT_TRUE(store.moveEntry(unnamed[0].id, QStringLiteral("Павел")));
+    EXPECT_EQ(JournalStore().people(),
+              (QStringList{QStringLiteral("Ольга"), QStringLiteral("Павел")}));
+}
+
+// A journal of version 1 kept names as typed. Opened, it is brought to the current version:
+// every entry under its trimmed name (a blank one under "Без имени", which stays a person of
+// its own), ids and every other field kept.
+TEST_F(JournalTest, AVersion1JournalJoinsUntrimmedNamesToTheirPerson) {
+    QList<Entry> written;
+    const auto makeVersion1 = [&](const QList<QPair<QString, QString>>& names) {
+        QDir(folder.path()).removeRecursively();
+        QDir().mkpath(folder.path());
+        written.clear();
+        {
+            JournalStore store;
+            for (int i = 0; i < names.size(); ++i) {
+                written << sample(names[i].second, static_cast<unsigned>(i), at(1 + i, 8));
+                ASSERT_TRUE(store.add(written.back()));
+            }
+        }
+        // Version 2 changed no table: a version 1 file is this one with the names as they
+        // were typed and the older version number.
+        withRawDatabase(journalFile(), [&](QSqlQuery& q) {
+            for (int i = 0; i < names.size(); ++i) {
+                q.prepare(QStringLiteral("UPDATE entries SET person = ? WHERE id = ?"));
+                q.addBindValue(names[i].first);
+                q.addBindValue(written[i].id);
+                EXPECT_TRUE(q.exec());
+            }
+            EXPECT_TRUE(q.exec(QStringLiteral("PRAGMA user_version = 1")));
+        });
+    };
+    const auto versionAndNames = [this] {
+        QStringList seen;
+        withRawDatabase(journalFile(), [&](QSqlQuery& q) {
+            EXPECT_TRUE(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
+            seen << q.value(0).toString();
+            EXPECT_TRUE(q.exec(QStringLiteral("SELECT person FROM entries ORDER BY id")));
+            while (q.next()) {
+                seen << q.value(0).toString();
+            }
+        });
+        return seen;
+    };
+    ASSERT_EQ(JournalStore::schemaVersion(), 2);
+    const QString nbsp(QChar(0x00A0));
+    // As typed, and the person each joins.
+    const QList<QPair<QString, QString>> names{
+        {QStringLiteral("Петров П."), QStringLiteral("Петров П.")},
+        {QStringLiteral("Петров П. "), QStringLiteral("Петров П.")},
+        {QStringLiteral("\tПетров П.") + nbsp, QStringLiteral("Петров П.")},
+        {QStringLiteral("  Анна"), QStringLiteral("Анна")},
+        {QStringLiteral("Без имени"), QStringLiteral("Без имени")},
+        {QStringLiteral("   "), QStringLiteral("Без имени")},
+        {QStringLiteral(""), QStringLiteral("Без имени")}, // not NULL: an empty text
+        {QStringLiteral("Анна  Мария"), QStringLiteral("Анна  Мария")},
+    };
+    ASSERT_NO_FATAL_FAILURE(makeVersion1(names));
+    {
+        JournalStore store;
+        ASSERT_EQ(store.state(), JournalStore::State::Ok) << store.lastError().toStdString();
+        EXPECT_EQ(store.people(),
+                  (QStringList{QStringLiteral("Анна"), QStringLiteral("Анна  Мария"),
+                               QStringLiteral("Без имени"), QStringLiteral("Петров П.")}));
+        QList<Entry> read = everyonesEntries(store);
+        std::sort(read.begin(), read.end(),
+                  [](const Entry& a, const Entry& b) { return a.id < b.id; });
+        EXPECT_EQ(read, written);
+    }
+    EXPECT_EQ(versionAndNames().value(0), QStringLiteral("2"));
+
+    // One transaction: a step that fails after some names are joined leaves the file at
+    // version 1 with every name as it was. The trigger stops the second name's join,
+    // whichever the migration takes first.
+    const QList<QPair<QString, QString>> two{{QStringLiteral("Анна "), QStringLiteral("Анна")},
+                                             {QStringLiteral("Яков "), QStringLiteral("Яков")},
+                                             {QStringLiteral("Яков "), QStringLiteral("Яков")}};
+    ASSERT_NO_FATAL_FAILURE(makeVersion1(two));
+    withRawDatabase(journalFile(), [](QSqlQuery& q) {
+        EXPECT_TRUE(
+            q.exec(QStringLiteral("CREATE TRIGGER second_join BEFORE UPDATE OF person ON entries"
+                                  " WHEN EXISTS (SELECT 1 FROM entries WHERE person ="
+                                  "  CASE WHEN OLD.person = 'Анна ' THEN 'Яков' ELSE 'Анна' END)"
+                                  " BEGIN SELECT RAISE(ABORT, 'the second join fails'); END")));
+    });
+    const QStringList asTyped = versionAndNames();
+    EXPECT_EQ(asTyped, (QStringList{QStringLiteral("1"), QStringLiteral("Анна "),
+                                    QStringLiteral("Яков "), QStringLiteral("Яков ")}));
+    {
+        JournalStore store;
+        EXPECT_NE(store.state(), JournalStore::State::Ok);
+        EXPECT_TRUE(store.lastError().contains(QStringLiteral("the second join fails")))
+            << store.lastError().toStdString();
+    }
+    EXPECT_EQ(versionAndNames(), asTyped);
+    withRawDatabase(journalFile(), [](QSqlQuery& q) {
+        EXPECT_TRUE(q.exec(QStringLiteral("DROP TRIGGER second_join")));
+    });
+    JournalStore store;
+    ASSERT_EQ(store.state(), JournalStore::State::Ok) << store.lastError().toStdString();
+    EXPECT_EQ(store.people(), (QStringList{QStringLiteral("Анна"), QStringLiteral("Яков")}));
+    EXPECT_EQ(store.entries(QStringLiteral("Яков")).size(), 2);
 }
 
 TEST_F(JournalTest, AnEntryAt2359LocalReadsBackInItsOwnOffsetAfterTheZoneChanges) {

@@ -2,6 +2,7 @@
 #include "JournalTestSupport.h"
 
 #include "assessment/InputCatalog.h"
+#include "journal/CsvExport.h"
 #include "journal/JournalStore.h"
 #include "journal/JournalWindow.h"
 #include "journal/SystemDialogs.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -187,6 +189,8 @@ TEST_F(JournalWindowTest, EveryColumnSortsByValue) {
         switch (column) {
         case JournalWindow::Taken:
             return e.takenUtc.toMSecsSinceEpoch();
+        case JournalWindow::Sex:
+            return e.inputs.sex == kelvora::Sex::Female ? 1 : 0;
         case JournalWindow::CalendarAge:
             return e.calendarAge;
         case JournalWindow::DueAge:
@@ -233,6 +237,18 @@ TEST_F(JournalWindowTest, EveryColumnSortsByValue) {
     EXPECT_EQ(table(w.get())->accessibleName(), QStringLiteral("Записи"));
     EXPECT_EQ(table(w.get())->model()->headerData(0, Qt::Horizontal).toString(),
               QStringLiteral("Дата и время"));
+    // The sex follows the date, short in the cell, whole for a screen reader.
+    EXPECT_EQ(table(w.get())->model()->headerData(JournalWindow::Sex, Qt::Horizontal).toString(),
+              QStringLiteral("Пол"));
+    QStringList sexes;
+    for (int row = 0; row < rows(w.get()); ++row) {
+        const QModelIndex index = table(w.get())->model()->index(row, JournalWindow::Sex);
+        sexes << index.data().toString() + QLatin1Char('/') +
+                     index.data(Qt::AccessibleTextRole).toString();
+    }
+    sexes.sort();
+    EXPECT_EQ(sexes, (QStringList{QStringLiteral("жен./женский"), QStringLiteral("муж./мужской"),
+                                  QStringLiteral("муж./мужской"), QStringLiteral("муж./мужской")}));
 }
 
 // The list at the top holds every person with entries and switches the table and chart.
@@ -478,8 +494,9 @@ TEST_F(JournalWindowTest, ClickOnAChartPointSelectsItsRow) {
 TEST_F(JournalWindowTest, TabGoesInReadingOrderAndLeavesTheTable) {
     auto w = openActive(entryFor(QStringLiteral("Анна"), utc(2026, 7, 1), 43));
     child<QComboBox>(w.get(), "Combo1")->setFocus();
-    const QStringList order{"Combo1",   "Grid1",    "Chart1",   "Command1", "Command2", "Command3",
-                            "Command4", "Command5", "Command8", "Command6", "Combo1"};
+    const QStringList order{"Combo1",    "Grid1",    "Chart1",   "Command1", "Command2",
+                            "Command3",  "Command4", "Command5", "Command8", "Command9",
+                            "Command10", "Command6", "Combo1"};
     QStringList forward{focusName()};
     for (int i = 1; i < order.size(); ++i) {
         press(Qt::Key_Tab);
@@ -546,7 +563,7 @@ TEST_F(JournalWindowTest, EachButtonHasItsOwnLetter) {
         EXPECT_FALSE(letters.contains(letter)) << text.toStdString();
         letters << letter;
     }
-    EXPECT_EQ(letters.size(), 9); // the caption and eight buttons
+    EXPECT_EQ(letters.size(), 11); // the caption and ten buttons
     EXPECT_TRUE(texts.contains(QStringLiteral("CSV &всех…")));
 
     // Alt+У, "&Удалить запись…": the button goes down and asks, as if clicked.
@@ -631,4 +648,219 @@ TEST_F(JournalWindowTest, ChartPointsReadAsTheirRows) {
         a->text(QAccessible::Description)
             .startsWith(QStringLiteral("Биологический возраст с 05.01.2026 по 05.06.2026: с ")))
         << a->text(QAccessible::Description).toStdString();
+}
+
+// The record button says for whom it records: the trimmed name, a very long one elided in the
+// caption and whole in the tooltip and for a screen reader.
+TEST_F(JournalWindowTest, TheRecordButtonSaysForWhomItRecords) {
+    Entry pending = entryFor(QStringLiteral("Иванов Иван"), utc(2026, 6, 1), 41);
+    pending.person = QStringLiteral(" Иванов Иван\t");
+    auto w = open(QStringLiteral(" Иванов Иван\t"), pending);
+    auto* record = child<QPushButton>(w.get(), "Command1");
+    EXPECT_EQ(record->text(), QStringLiteral("&Записать для: Иванов Иван"));
+    EXPECT_EQ(record->accessibleName(), QStringLiteral("Записать для: Иванов Иван"));
+    EXPECT_EQ(w->person(), QStringLiteral("Иванов Иван"));
+    click(w.get(), "Command1");
+    EXPECT_EQ(JournalStore(path()).people(), QStringList{QStringLiteral("Иванов Иван")});
+    EXPECT_EQ(rows(w.get()), 1);
+    for (const char* name : {"Command9", "Command10"}) {
+        EXPECT_FALSE(child<QPushButton>(w.get(), name)->accessibleName().isEmpty()) << name;
+    }
+
+    const QString longName = QStringLiteral("Tom & ") + QString(150, QChar(u'ж'));
+    auto other = open(longName, entryFor(longName, utc(2026, 6, 1), 41));
+    record = child<QPushButton>(other.get(), "Command1");
+    EXPECT_TRUE(record->text().startsWith(QStringLiteral("&Записать для: Tom && ж")))
+        << record->text().toStdString();
+    EXPECT_TRUE(record->text().endsWith(QChar(0x2026))) << record->text().toStdString();
+    EXPECT_EQ(record->toolTip(), QStringLiteral("Записать для: ") + longName);
+    EXPECT_EQ(record->accessibleName(), QStringLiteral("Записать для: ") + longName);
+    EXPECT_LT(record->sizeHint().width(), other->width() / 3);
+
+    // Every button of the row keeps its whole caption in the window as it opens.
+    for (JournalWindow* window : {w.get(), other.get()}) {
+        for (QPushButton* b : window->findChildren<QPushButton*>()) {
+            if (b->isVisible()) {
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+            }
+        }
+    }
+}
+
+// With no name from the main window the record button asks for whom, the people in the journal
+// offered; Cancel, an empty or a blank answer record nothing (nothing goes to "Без имени"). A
+// name records for that person, and the window shows them.
+TEST_F(JournalWindowTest, WithoutANameRecordingAsksForWhom) {
+    store({entryFor(QStringLiteral("Анна"), utc(2026, 1, 5), 40),
+           entryFor(QStringLiteral("Без имени"), utc(2026, 1, 6), 51)});
+    auto w = open(QStringLiteral(" "), entryFor(QStringLiteral(" "), utc(2026, 6, 1), 28, true));
+    auto* record = child<QPushButton>(w.get(), "Command1");
+    EXPECT_EQ(record->text(), QStringLiteral("&Записать результат…"));
+    EXPECT_EQ(w->person(), QString());
+    EXPECT_EQ(child<QComboBox>(w.get(), "Combo1")->count(), 2);
+    EXPECT_EQ(rows(w.get()), 0);
+
+    for (const std::optional<QString>& answer :
+         {std::optional<QString>(), std::optional<QString>(QString()),
+          std::optional<QString>(QStringLiteral(" \t\u00A0"))}) {
+        dialogs.answerNextText(answer);
+        click(w.get(), "Command1");
+    }
+    ASSERT_EQ(dialogs.textQuestions().size(), 3);
+    const auto& asked = dialogs.textQuestions()[0];
+    EXPECT_EQ(asked.caption, QStringLiteral("Записать результат"));
+    EXPECT_EQ(asked.label, QStringLiteral("Для кого записать результат?"));
+    EXPECT_EQ(asked.offered, (QStringList{QStringLiteral("Анна"), QStringLiteral("Без имени")}));
+    EXPECT_EQ(asked.initial, QString());
+    ASSERT_EQ(messages.shown().size(), 2); // the empty and the blank name are refused
+    EXPECT_EQ(messages.shown()[0].kind, MessageKind::Refusal);
+    EXPECT_EQ(kelvora::journal::everyonesEntries(JournalStore(path())).size(), 2);
+    EXPECT_TRUE(record->isEnabled());
+
+    dialogs.answerNextText(QStringLiteral(" Мария "));
+    click(w.get(), "Command1");
+    EXPECT_EQ(w->person(), QStringLiteral("Мария"));
+    EXPECT_EQ(rows(w.get()), 1);
+    EXPECT_EQ(cell(w.get(), 0, JournalWindow::Sex), QStringLiteral("жен."));
+    JournalStore after(path());
+    EXPECT_EQ(after.entries(QStringLiteral("Мария")).size(), 1);
+    EXPECT_EQ(after.entries(QStringLiteral("Без имени")).size(), 1);
+    EXPECT_FALSE(record->isEnabled());
+    EXPECT_EQ(record->text(), QStringLiteral("&Записать для: Мария"));
+}
+
+// "Переименовать…" renames the person shown: the same name does nothing, a blank one is
+// refused, a new one renames, an existing one merges after asking. The result waiting to be
+// recorded goes with the name.
+TEST_F(JournalWindowTest, RenameRenamesOrMergesAfterAsking) {
+    store({entryFor(QStringLiteral("Анна"), utc(2026, 1, 5), 40, true),
+           entryFor(QStringLiteral("Анна"), utc(2026, 2, 5), 40, true),
+           entryFor(QStringLiteral("Борис"), utc(2026, 3, 5), 50)});
+    auto w = open(QStringLiteral("Анна"), entryFor(QStringLiteral("Анна"), utc(2026, 6, 1), 41));
+    const auto people = [this] { return JournalStore(path()).people(); };
+    const QStringList before = people();
+
+    dialogs.answerNextText(QStringLiteral("Анна "));
+    click(w.get(), "Command9");
+    ASSERT_EQ(dialogs.textQuestions().size(), 1);
+    EXPECT_EQ(dialogs.textQuestions()[0].caption, QStringLiteral("Переименовать"));
+    EXPECT_EQ(dialogs.textQuestions()[0].label, QStringLiteral("Новое имя для «Анна»:"));
+    EXPECT_EQ(dialogs.textQuestions()[0].offered, QStringList{QStringLiteral("Борис")});
+    EXPECT_EQ(dialogs.textQuestions()[0].initial, QStringLiteral("Анна"));
+    EXPECT_TRUE(messages.shown().isEmpty());
+    dialogs.answerNextText(QStringLiteral("\t"));
+    click(w.get(), "Command9");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown()[0].kind, MessageKind::Refusal);
+    EXPECT_EQ(people(), before);
+
+    dialogs.answerNextText(QStringLiteral(" Анна Ивановна "));
+    click(w.get(), "Command9");
+    EXPECT_EQ(w->person(), QStringLiteral("Анна Ивановна"));
+    EXPECT_EQ(rows(w.get()), 2);
+    EXPECT_EQ(people(), (QStringList{QStringLiteral("Анна Ивановна"), QStringLiteral("Борис")}));
+    EXPECT_EQ(child<QPushButton>(w.get(), "Command1")->text(),
+              QStringLiteral("&Записать для: Анна Ивановна"));
+
+    messages.clear();
+    const QString question =
+        QStringLiteral("В журнале уже есть «Борис». Объединить записи «Анна Ивановна» с "
+                       "записями «Борис»?");
+    dialogs.answerNextText(QStringLiteral("Борис"));
+    messages.answerNext(MessageAnswer::No);
+    click(w.get(), "Command9");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown()[0].kind, MessageKind::Question);
+    EXPECT_EQ(messages.shown()[0].text, question);
+    EXPECT_EQ(people(), (QStringList{QStringLiteral("Анна Ивановна"), QStringLiteral("Борис")}));
+
+    dialogs.answerNextText(QStringLiteral("Борис"));
+    messages.answerNext(MessageAnswer::Yes);
+    click(w.get(), "Command9");
+    EXPECT_EQ(messages.shown().size(), 2);
+    EXPECT_EQ(w->person(), QStringLiteral("Борис"));
+    EXPECT_EQ(rows(w.get()), 3);
+    EXPECT_EQ(people(), QStringList{QStringLiteral("Борис")});
+    click(w.get(), "Command1");
+    EXPECT_EQ(JournalStore(path()).entries(QStringLiteral("Борис")).size(), 4);
+    EXPECT_EQ(people(), QStringList{QStringLiteral("Борис")});
+}
+
+// "Перенести запись…" moves the selected entry to the person named. The window stays with the
+// person shown while they have entries, the next entry selected in the moved one's place, and
+// follows the last entry to its new person.
+TEST_F(JournalWindowTest, MoveTakesTheSelectedEntryToAnotherPerson) {
+    store({entryFor(QStringLiteral("Без имени"), utc(2026, 1, 5), 40),
+           entryFor(QStringLiteral("Без имени"), utc(2026, 2, 5), 60, true),
+           entryFor(QStringLiteral("Без имени"), utc(2026, 3, 5), 42),
+           entryFor(QStringLiteral("Анна"), utc(2026, 4, 5), 61, true)});
+    auto w = open(QStringLiteral("Без имени"));
+    table(w.get())->selectRow(1);
+    const Entry chosen = *w->currentEntry();
+    ASSERT_EQ(chosen.calendarAge, 60);
+
+    dialogs.answerNextText(std::nullopt); // cancelled
+    click(w.get(), "Command10");
+    EXPECT_EQ(rows(w.get()), 3);
+    ASSERT_EQ(dialogs.textQuestions().size(), 1);
+    EXPECT_EQ(dialogs.textQuestions()[0].caption, QStringLiteral("Перенести запись"));
+    EXPECT_EQ(dialogs.textQuestions()[0].label,
+              QStringLiteral("Кому перенести запись от 05.02.2026 15:00?"));
+    EXPECT_EQ(dialogs.textQuestions()[0].offered, QStringList{QStringLiteral("Анна")});
+
+    dialogs.answerNextText(QStringLiteral(" Анна "));
+    click(w.get(), "Command10");
+    EXPECT_EQ(w->person(), QStringLiteral("Без имени"));
+    ASSERT_EQ(rows(w.get()), 2);
+    for (const Entry& e : w->shownEntries()) {
+        EXPECT_NE(e.id, chosen.id);
+    }
+    EXPECT_EQ(w->currentEntry()->calendarAge, 40); // the next one, in the moved one's place
+    const QList<Entry> anna = JournalStore(path()).entries(QStringLiteral("Анна"));
+    ASSERT_EQ(anna.size(), 2);
+    EXPECT_EQ(anna[1].id, chosen.id);
+    EXPECT_EQ(anna[1].inputs, chosen.inputs);
+
+    for (int left = 2; left > 0; --left) {
+        dialogs.answerNextText(QStringLiteral("Олег"));
+        click(w.get(), "Command10");
+    }
+    EXPECT_EQ(w->person(), QStringLiteral("Олег"));
+    EXPECT_EQ(rows(w.get()), 2);
+    EXPECT_EQ(JournalStore(path()).people(),
+              (QStringList{QStringLiteral("Анна"), QStringLiteral("Олег")}));
+    EXPECT_EQ(child<QComboBox>(w.get(), "Combo1")->findText(QStringLiteral("Без имени")), -1);
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+// The name is asked in the system's text dialog: its caption and question, the people to choose
+// from, a new name typed; Esc cancels.
+TEST(JournalTextQuestion, AsksInATextDialogOfferingThePeople) {
+    QWidget parent;
+    parent.show();
+    const QStringList people{QStringLiteral("Анна"), QStringLiteral("Борис")};
+    const auto opened = kelvora::test::onNextModal(&parent, [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QInputDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Записать результат"));
+        EXPECT_EQ(dialog->labelText(), QStringLiteral("Для кого записать результат?"));
+        EXPECT_EQ(dialog->comboBoxItems(), people);
+        EXPECT_TRUE(dialog->isComboBoxEditable());
+        EXPECT_EQ(dialog->textValue(), QString());
+        QTest::keyClicks(kelvora::test::only<QComboBox>(dialog), QStringLiteral("Olga"));
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    const std::optional<QString> answer = kelvora::journal::SystemDialogs::askText(
+        &parent, QStringLiteral("Записать результат"),
+        QStringLiteral("Для кого записать результат?"), people);
+    EXPECT_TRUE(*opened);
+    EXPECT_EQ(answer, std::optional<QString>(QStringLiteral("Olga")));
+
+    const auto again = kelvora::test::onNextModal(
+        &parent, [](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    EXPECT_EQ(kelvora::journal::SystemDialogs::askText(&parent, QStringLiteral("Переименовать"),
+                                                       QStringLiteral("Новое имя"), people,
+                                                       QStringLiteral("Анна")),
+              std::nullopt);
+    EXPECT_TRUE(*again);
 }

@@ -1,8 +1,13 @@
-// Adds entries to the journal at the path it is given, in an endless loop, and reports each
-// on standard output:
+// Works on the journal at the path it is given in an endless loop: adds entries, moves an
+// entry to another person, renames a person (merging with another when the new name has
+// entries already), and reports each change on standard output:
 //
-//   TRY <tab> the entry as one line       before adding it
-//   OK <tab> id                           once the journal said it is on disk
+//   TRY <tab> ADD <tab> the entry as one line       before adding it
+//   TRY <tab> MOVE <tab> id <tab> person            before moving that entry to that person
+//   TRY <tab> RENAME <tab> from <tab> to            before renaming `from` to `to`
+//   OK <tab> id                                     once the journal said the change is on
+//                                                   disk (the id of an added entry; empty
+//                                                   after a move or a rename)
 //
 // The crash test kills it at random moments and checks the journal against what it was told.
 
@@ -19,11 +24,20 @@ namespace {
 const QStringList kPeople{QStringLiteral("Иван"), QStringLiteral("\"Мария\" 50%"),
                           QStringLiteral("a/b"), QStringLiteral("=1+1"),
                           QStringLiteral("Без имени")};
+// The names moves and renames go to: the people above (a merge when they have entries), and
+// names new to the journal, some with blanks around them.
+const QStringList kTargets =
+    kPeople + QStringList{QStringLiteral(" Иван Петрович  "), QStringLiteral("Ольга"),
+                          QStringLiteral("\u00A0Пётр")};
 
 void say(const QString& line) {
     const QByteArray utf8 = line.toUtf8() + '\n';
     std::fwrite(utf8.constData(), 1, static_cast<std::size_t>(utf8.size()), stdout);
     std::fflush(stdout);
+}
+
+template <typename List> const auto& any(const List& list, std::mt19937& random) {
+    return list[static_cast<qsizetype>(random() % static_cast<unsigned>(list.size()))];
 }
 
 } // namespace
@@ -40,16 +54,42 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "journal not usable: %s\n", qPrintable(store.lastError()));
         return 1;
     }
+    const auto fail = [&store](const char* what) {
+        std::fprintf(stderr, "%s failed: %s\n", what, qPrintable(store.lastError()));
+        return 1;
+    };
     for (;;) {
-        const kelvora::assessment::InputValues in = randomInputs(random);
-        kelvora::journal::Entry e = kelvora::journal::makeEntry(
-            kPeople[static_cast<qsizetype>(random() % kPeople.size())], in,
-            kelvora::Calculate(kelvora::assessment::assessmentInputs(in)), QDateTime());
-        say(QStringLiteral("TRY\t") + entryLine(e));
-        if (!store.add(e)) {
-            std::fprintf(stderr, "add failed: %s\n", qPrintable(store.lastError()));
-            return 1;
+        const QStringList people = store.people();
+        const unsigned pick = random() % 4;
+        if (people.isEmpty() || pick < 2) {
+            const kelvora::assessment::InputValues in = randomInputs(random);
+            kelvora::journal::Entry e = kelvora::journal::makeEntry(
+                any(kPeople, random), in,
+                kelvora::Calculate(kelvora::assessment::assessmentInputs(in)), QDateTime());
+            say(QStringLiteral("TRY\tADD\t") + entryLine(e));
+            if (!store.add(e)) {
+                return fail("add");
+            }
+            say(QStringLiteral("OK\t%1").arg(e.id));
+            continue;
         }
-        say(QStringLiteral("OK\t%1").arg(e.id));
+        const QString from = any(people, random);
+        QString to;
+        do {
+            to = any(kTargets, random);
+        } while (kelvora::journal::personName(to) == from);
+        if (pick == 2) {
+            const qint64 id = any(store.entries(from), random).id;
+            say(QStringLiteral("TRY\tMOVE\t%1\t%2").arg(id).arg(to));
+            if (!store.moveEntry(id, to)) {
+                return fail("move");
+            }
+        } else {
+            say(QStringLiteral("TRY\tRENAME\t%1\t%2").arg(from, to));
+            if (!store.rename(from, to)) {
+                return fail("rename");
+            }
+        }
+        say(QStringLiteral("OK\t"));
     }
 }

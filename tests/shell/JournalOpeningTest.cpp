@@ -39,7 +39,8 @@ TEST_F(ShellTest, JournalButtonSitsLeftOfClose) {
 }
 
 // "Журнал…" opens "Журнал результатов" over the result window for the person in the profile
-// name box, as typed, with the result ready to record; a second press opens a new window.
+// name box (the name without the blanks around it), with the result ready to record for them;
+// a second press opens a new window.
 TEST_F(ShellTest, JournalButtonOpensTheJournalForTheNamedPerson) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
@@ -59,8 +60,9 @@ TEST_F(ShellTest, JournalButtonOpensTheJournalForTheNamedPerson) {
                 EXPECT_EQ(journal->windowTitle(), QStringLiteral("Журнал результатов"));
                 EXPECT_EQ(journal->parentWidget(), result.get());
                 EXPECT_EQ(kelvora::test::child<QComboBox>(journal, "Combo1")->currentText(),
-                          QStringLiteral(" Пётр "));
+                          QStringLiteral("Пётр"));
                 auto* record = kelvora::test::child<QPushButton>(journal, "Command1");
+                EXPECT_EQ(record->text(), QStringLiteral("&Записать для: Пётр"));
                 EXPECT_TRUE(record->isVisible());
                 EXPECT_TRUE(record->isEnabled());
                 QTest::keyClick(journal, Qt::Key_Escape);
