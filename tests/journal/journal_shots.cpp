@@ -101,7 +101,6 @@ int main(int argc, char** argv) {
 
     kelvora::journal::JournalWindow window(nullptr, QStringLiteral("Иванова Анна"), std::nullopt,
                                            path);
-    window.resize(880, 680);
     window.show();
     auto* table = window.findChild<QTableView*>(QStringLiteral("Grid1"));
     table->selectRow(1);
