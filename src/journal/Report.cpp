@@ -26,6 +26,8 @@ using assessment::Input;
 
 const QColor kGrey(96, 96, 96);
 const QColor kHeading(0, 0, 192); // the group captions' dark blue
+// A name longer than this many lines ends in "…" (four lines hold some 300 letters).
+constexpr int kNameLines = 4;
 
 // "37 лет (37,94)": the years the result window showed, and the hundredths.
 QString ageWithHundredths(double value) {
@@ -40,12 +42,28 @@ QFont pageFont(qreal unit, qreal size, bool bold = false) {
     return f;
 }
 
+// Breaks `layout` into lines of `width`; returns how many, and their height in `height`.
+int breakLines(QTextLayout& layout, qreal width, qreal& height) {
+    height = 0;
+    int count = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        ++count;
+    }
+    layout.endLayout();
+    return count;
+}
+
 // Lays `text` out in lines of `width` from `topLeft` (painted when `painter` is given) and
 // returns its height. Lines break between words, or inside a word too long for a line (a name
-// without spaces), so nothing is cut off.
+// without spaces), so nothing runs off the page. With `maxLines`, a longer text ends in "…"
+// on its last line.
 qreal paragraph(QPainter* painter, QPaintDevice* device, const QString& text, const QFont& font,
                 const QPointF& topLeft, qreal width, const QColor& colour,
-                Qt::Alignment alignment = Qt::AlignLeft) {
+                Qt::Alignment alignment = Qt::AlignLeft, int maxLines = 0) {
     QString lines = text;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -54,13 +72,18 @@ qreal paragraph(QPainter* painter, QPaintDevice* device, const QString& text, co
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     qreal height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, height));
-        height += line.height();
+    if (breakLines(layout, width, height) > maxLines && maxLines > 0) {
+        // The text up to the end of the last line allowed, shortened until "…" fits there.
+        const QTextLine last = layout.lineAt(maxLines - 1);
+        QString kept = lines.left(last.textStart() + last.textLength());
+        do {
+            kept.chop(kept.size() >= 2 && kept.back().isLowSurrogate() ? 2 : 1);
+            while (!kept.isEmpty() && kept.back().isSpace()) {
+                kept.chop(1);
+            }
+            layout.setText(kept + QChar(0x2026));
+        } while (breakLines(layout, width, height) > maxLines && !kept.isEmpty());
     }
-    layout.endLayout();
     if (painter) {
         painter->setPen(colour);
         layout.draw(painter, topLeft);
@@ -80,20 +103,23 @@ public:
     qreal pixels(qreal size) const { return size * unit_ * scale_; }
     QFont font(qreal size, bool bold = false) const { return pageFont(unit_, size * scale_, bold); }
 
-    // A paragraph across the page (or from `indent`), wrapped; returns its height.
+    // A paragraph across the page (or from `indent`), wrapped (into `maxLines` at most when
+    // given); returns its height.
     qreal text(const QString& text, qreal size, bool bold = false, const QColor& colour = Qt::black,
-               qreal indent = 0, qreal width = -1, bool advance = true) {
-        const qreal height = paragraph(paint_ ? &p_ : nullptr, p_.device(), text, font(size, bold),
-                                       QPointF(page_.left() + indent, y_),
-                                       width < 0 ? page_.width() - indent : width, colour);
+               qreal indent = 0, qreal width = -1, bool advance = true, int maxLines = 0) {
+        const qreal height =
+            paragraph(paint_ ? &p_ : nullptr, p_.device(), text, font(size, bold),
+                      QPointF(page_.left() + indent, y_),
+                      width < 0 ? page_.width() - indent : width, colour, Qt::AlignLeft, maxLines);
         if (advance) {
             y_ += height;
         }
         return height;
     }
 
-    // Caption and value rows, the values lined up after the widest caption.
-    void rows(const QList<QPair<QString, QString>>& rows, qreal size) {
+    // Caption and value rows, the values lined up after the widest caption (each value in
+    // `maxLines` at most when given).
+    void rows(const QList<QPair<QString, QString>>& rows, qreal size, int maxLines = 0) {
         const QFontMetricsF fm(font(size), p_.device());
         qreal captionWidth = 0;
         for (const auto& row : rows) {
@@ -104,7 +130,7 @@ public:
         for (const auto& row : rows) {
             const qreal h =
                 text(row.first + QLatin1Char(':'), size, false, kGrey, 0, captionWidth + 1, false);
-            const qreal v = text(row.second, size, false, Qt::black, valueX, -1, false);
+            const qreal v = text(row.second, size, false, Qt::black, valueX, -1, false, maxLines);
             y_ += std::max(h, v);
         }
     }
@@ -245,7 +271,7 @@ qreal layOut(QPainter& p, const QRectF& page, qreal unit, qreal scale, bool pain
     l.skip(6);
     l.rows({{QStringLiteral("Человек"), c.person},
             {QStringLiteral("Дата"), c.taken.toString(QStringLiteral("dd.MM.yyyy HH:mm"))}},
-           12);
+           12, kNameLines);
     l.rule();
 
     l.text(QStringLiteral("Исходные данные"), 13, true, kHeading);
@@ -399,12 +425,14 @@ void paintReport(QPainter& painter, QPagedPaintDevice& device, const ReportConte
     const QRectF page = QRectF(0, 0, device.width(), device.height())
                             .adjusted(margin, margin * 0.8, -margin, -margin * 0.8);
     const TrendPlot plot = reportPlot(content);
+    const auto fits = [&](qreal scale) {
+        return layOut(painter, page, unit, scale, false, content, plot) <= page.height();
+    };
     // Shrink the text until everything fits on the one page (27 statements, a long name, a
     // long trend and ten rows included).
     qreal scale = 1.0;
-    while (scale > 0.5 &&
-           layOut(painter, page, unit, scale, false, content, plot) > page.height()) {
-        scale -= 0.05;
+    for (int step = 1; step <= 10 && !fits(scale); ++step) {
+        scale = 1.0 - 0.05 * step;
     }
     painter.save();
     painter.setClipRect(page);

@@ -271,7 +271,9 @@ TEST(Report, FullestReportFitsOnePage) {
     }
     spaced = spaced.left(199) + QStringLiteral("Я");
     const QString oneWord = QStringLiteral("Ж").repeated(119) + QStringLiteral("Я");
-    for (const QString& name : {spaced, oneWord}) {
+    // Too long for a page: elided.
+    const QString endless = QStringLiteral("Константинопольская ").repeated(1000);
+    for (const QString& name : {spaced, oneWord, endless}) {
         ReportContent c = sampleReport(0, true);
         c.person = name;
         c.conclusion = longVerdict;
@@ -308,8 +310,16 @@ TEST(Report, FullestReportFitsOnePage) {
         QString squeezed = text;
         squeezed.remove(QLatin1Char(' '));
         QString wholeName = name;
-        EXPECT_TRUE(squeezed.contains(wholeName.remove(QLatin1Char(' '))))
-            << name.toStdString() << "\nin: " << text.toStdString();
+        wholeName.remove(QLatin1Char(' '));
+        if (name != endless) {
+            EXPECT_TRUE(squeezed.contains(wholeName))
+                << name.toStdString() << "\nin: " << text.toStdString();
+        } else {
+            // Its first lines, the last one ending in "…".
+            EXPECT_FALSE(squeezed.contains(wholeName));
+            const QRegularExpression elided(QStringLiteral("(Константинопольская ){12,}К?[а-я]*…"));
+            EXPECT_TRUE(text.contains(elided)) << text.toStdString();
+        }
         QStringList expected = kelvora::journal::reportStatements(c.inputs);
         expected << QStringLiteral("Конец вывода.") << QStringLiteral("Динамика (записей: 51)")
                  << QStringLiteral("отмеченная запись, ") + shownWhen(trend[50].when)
