@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QTableView>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -57,15 +58,51 @@ QString shownTime(const Entry& e) {
     return e.takenLocal().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
 }
 
-// A file name made of the person's name: characters file systems refuse become "_".
+// A file name made of the person's name: characters file systems refuse, and a surrogate
+// without its pair, become "_". A long name is cut between the characters the user sees so
+// that the whole name, `rest` included, stays within the 255 bytes of UTF-8 that file systems
+// take.
 QString fileNameFor(const QString& person, const QString& rest) {
+    constexpr qsizetype kMaxBytes = 255;
     QString name = person.trimmed();
-    for (QChar& c : name) {
-        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 32) {
-            c = QLatin1Char('_');
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            ++i; // a pair: one character
+        } else if (c.isSurrogate() || QStringLiteral("/\\:*?\"<>|").contains(c) ||
+                   c.unicode() < 32) {
+            name[i] = QLatin1Char('_');
         }
     }
-    return (name.isEmpty() ? QStringLiteral("Без имени") : name) + rest;
+    if (name.isEmpty()) {
+        name = QStringLiteral("Без имени");
+    }
+    const qsizetype room = kMaxBytes - rest.toUtf8().size();
+    if (name.toUtf8().size() > room) {
+        // The longest run of whole characters (code points) that fits...
+        qsizetype end = 0;
+        qsizetype bytes = 0;
+        while (end < name.size()) {
+            const qsizetype length = name[end].isHighSurrogate() ? 2 : 1;
+            const qsizetype size = QStringView(name).sliced(end, length).toUtf8().size();
+            if (bytes + size > room) {
+                break;
+            }
+            bytes += size;
+            end += length;
+        }
+        // ... ended where a letter and its accents or an emoji's parts are not torn apart.
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+        graphemes.setPosition(end);
+        if (!graphemes.isAtBoundary() && graphemes.toPreviousBoundary() > 0) {
+            end = graphemes.position();
+        }
+        name.truncate(end);
+        while (!name.isEmpty() && name.back().isSpace()) {
+            name.chop(1);
+        }
+    }
+    return name + rest;
 }
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text) {
@@ -768,18 +805,19 @@ std::optional<ReportContent> JournalWindow::reportContent() const {
     if (!e && !entries_.isEmpty()) {
         e = &entries_.front();
     }
-    QList<TrendPoint> trend;
-    for (const Entry& entry : entries_) {
-        trend.append(pointOf(entry));
-    }
+    // The person's entries, newest first; a result not yet recorded is the newest.
+    QList<const Entry*> history;
     if (!e && pending_ && !recorded_) {
         e = &*pending_;
-        if (pending_->person == person()) {
-            trend.append(pointOf(*pending_));
-        }
+        history.append(e);
     }
     if (!e) {
         return std::nullopt;
+    }
+    if (e->person == person()) {
+        for (const Entry& entry : entries_) {
+            history.append(&entry);
+        }
     }
     ReportContent c;
     c.person = e->person;
@@ -791,7 +829,22 @@ std::optional<ReportContent> JournalWindow::reportContent() const {
     c.difference = e->difference.toDouble();
     c.conclusion = e->conclusion;
     c.version = e->version;
-    c.trend = std::move(trend);
+    c.printed = QDate::currentDate();
+    // The trend and the table go up to the reported entry (the page leaves out the points
+    // after it); the table starts with the reported entry and goes back from it.
+    const auto rowOf = [](const Entry& entry) {
+        return ReportRow{entry.takenLocal(),  entry.calendarAge, entry.dueAge,
+                         entry.biologicalAge, entry.difference,  verdictTitle(entry.conclusion)};
+    };
+    c.recent.append(rowOf(*e));
+    for (const Entry* entry : history) {
+        if (entry == e) {
+            c.reported = static_cast<int>(c.trend.size());
+        } else if (entry->takenUtc <= e->takenUtc && c.recent.size() < kReportRows) {
+            c.recent.append(rowOf(*entry));
+        }
+        c.trend.append(pointOf(*entry));
+    }
     return c;
 }
 

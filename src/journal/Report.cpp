@@ -14,9 +14,11 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace kelvora::journal {
 
@@ -26,6 +28,8 @@ using assessment::Input;
 
 const QColor kGrey(96, 96, 96);
 const QColor kHeading(0, 0, 192); // the group captions' dark blue
+// A name longer than this many lines ends in "…" (four lines hold some 300 letters).
+constexpr int kNameLines = 4;
 
 // "37 лет (37,94)": the years the result window showed, and the hundredths.
 QString ageWithHundredths(double value) {
@@ -40,48 +44,95 @@ QFont pageFont(qreal unit, qreal size, bool bold = false) {
     return f;
 }
 
-// Lays the page out from the top; with `paint` false it only measures. Returns the height
-// used.
+// Breaks `layout` into lines of `width`; returns how many, and their height in `height`.
+int breakLines(QTextLayout& layout, qreal width, qreal& height) {
+    height = 0;
+    int count = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        ++count;
+    }
+    layout.endLayout();
+    return count;
+}
+
+// Lays `text` out in lines of `width` from `topLeft` (painted when `painter` is given) and
+// returns its height. Lines break between words, or inside a word too long for a line (a name
+// without spaces), so nothing runs off the page. With `maxLines`, a longer text ends in "…"
+// on its last line.
+qreal paragraph(QPainter* painter, QPaintDevice* device, const QString& text, const QFont& font,
+                const QPointF& topLeft, qreal width, const QColor& colour,
+                Qt::Alignment alignment = Qt::AlignLeft, int maxLines = 0) {
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(lines, font, device);
+    QTextOption option(alignment);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal height = 0;
+    if (breakLines(layout, width, height) > maxLines && maxLines > 0) {
+        // The text up to the end of the last line allowed, shortened until "…" fits there.
+        const QTextLine last = layout.lineAt(maxLines - 1);
+        QString kept = lines.left(last.textStart() + last.textLength());
+        do {
+            kept.chop(kept.size() >= 2 && kept.back().isLowSurrogate() ? 2 : 1);
+            while (!kept.isEmpty() && kept.back().isSpace()) {
+                kept.chop(1);
+            }
+            layout.setText(kept + QChar(0x2026));
+        } while (breakLines(layout, width, height) > maxLines && !kept.isEmpty());
+    }
+    if (painter) {
+        painter->setPen(colour);
+        layout.draw(painter, topLeft);
+    }
+    return height;
+}
+
+// Lays the page out from the top; with `paint` false it only measures.
 class PageLayout {
 public:
     PageLayout(QPainter& p, const QRectF& page, qreal unit, qreal scale, bool paint)
         : p_(p), page_(page), unit_(unit), scale_(scale), paint_(paint), y_(page.top()) {}
 
     qreal y() const { return y_; }
+    void moveTo(qreal y) { y_ = y; }
     void skip(qreal pixels) { y_ += pixels * unit_ * scale_; }
+    qreal pixels(qreal size) const { return size * unit_ * scale_; }
+    QFont font(qreal size, bool bold = false) const { return pageFont(unit_, size * scale_, bold); }
 
-    // A paragraph across the page (or from `indent`), wrapped; returns its height.
+    // A paragraph across the page (or from `indent`), wrapped (into `maxLines` at most when
+    // given); returns its height.
     qreal text(const QString& text, qreal size, bool bold = false, const QColor& colour = Qt::black,
-               qreal indent = 0, qreal width = -1, bool advance = true) {
-        const QFont font = pageFont(unit_, size * scale_, bold);
-        const QRectF box(page_.left() + indent, y_, width < 0 ? page_.width() - indent : width,
-                         page_.height() * 4);
-        const QRectF used =
-            QFontMetricsF(font, p_.device()).boundingRect(box, Qt::TextWordWrap, text);
-        if (paint_) {
-            p_.setFont(font);
-            p_.setPen(colour);
-            p_.drawText(box, Qt::TextWordWrap, text);
-        }
+               qreal indent = 0, qreal width = -1, bool advance = true, int maxLines = 0) {
+        const qreal height =
+            paragraph(paint_ ? &p_ : nullptr, p_.device(), text, font(size, bold),
+                      QPointF(page_.left() + indent, y_),
+                      width < 0 ? page_.width() - indent : width, colour, Qt::AlignLeft, maxLines);
         if (advance) {
-            y_ += used.height();
+            y_ += height;
         }
-        return used.height();
+        return height;
     }
 
-    // Caption and value rows, the values lined up after the widest caption.
-    void rows(const QList<QPair<QString, QString>>& rows, qreal size) {
-        const QFontMetricsF fm(pageFont(unit_, size * scale_), p_.device());
+    // Caption and value rows, the values lined up after the widest caption (each value in
+    // `maxLines` at most when given).
+    void rows(const QList<QPair<QString, QString>>& rows, qreal size, int maxLines = 0) {
+        const QFontMetricsF fm(font(size), p_.device());
         qreal captionWidth = 0;
         for (const auto& row : rows) {
             captionWidth =
                 std::max(captionWidth, fm.horizontalAdvance(row.first + QLatin1Char(':')));
         }
-        const qreal valueX = captionWidth + 12 * unit_ * scale_;
+        const qreal valueX = captionWidth + pixels(12);
         for (const auto& row : rows) {
             const qreal h =
                 text(row.first + QLatin1Char(':'), size, false, kGrey, 0, captionWidth + 1, false);
-            const qreal v = text(row.second, size, false, Qt::black, valueX, -1, false);
+            const qreal v = text(row.second, size, false, Qt::black, valueX, -1, false, maxLines);
             y_ += std::max(h, v);
         }
     }
@@ -89,7 +140,7 @@ public:
     // Items in two columns, filled column by column (one column for a few).
     void columns(const QStringList& items, qreal size) {
         const int count = items.size() > 6 ? 2 : 1;
-        const qreal gap = 16 * unit_ * scale_;
+        const qreal gap = pixels(16);
         const qreal width = count == 2 ? (page_.width() - gap) / 2 : page_.width();
         const qsizetype half = (items.size() + count - 1) / count;
         const qreal top = y_;
@@ -106,13 +157,55 @@ public:
         y_ = bottom;
     }
 
-    void rule() {
-        skip(4);
+    // A table across the page: a header row, then the rows, the first in bold. Every column
+    // but the last is as wide as its widest cell (a header wraps between its words to keep
+    // it narrow); the last takes the rest and wraps. `right` says which columns line up on
+    // the right.
+    void table(const QStringList& header, const QList<QStringList>& rows, const QList<bool>& right,
+               qreal size) {
+        const qsizetype count = header.size();
+        const QFontMetricsF fm(font(size), p_.device());
+        const QFontMetricsF bold(font(size, true), p_.device());
+        const qreal gap = pixels(10);
+        QList<qreal> widths(count, 0);
+        for (qsizetype c = 0; c + 1 < count; ++c) {
+            for (const QString& word : header[c].split(QLatin1Char(' '))) {
+                widths[c] = std::max(widths[c], fm.horizontalAdvance(word));
+            }
+            for (const QStringList& row : rows) {
+                widths[c] = std::max(widths[c], bold.horizontalAdvance(row.value(c)));
+            }
+            widths[c] += 1;
+        }
+        const qreal used = std::accumulate(widths.begin(), widths.end() - 1, 0.0);
+        widths[count - 1] = std::max(page_.width() - used - gap * qreal(count - 1), pixels(60));
+        const auto line = [&](const QStringList& cells, bool strong, const QColor& colour) {
+            qreal x = page_.left();
+            qreal height = 0;
+            for (qsizetype c = 0; c < count; ++c) {
+                height = std::max(height,
+                                  paragraph(paint_ ? &p_ : nullptr, p_.device(), cells.value(c),
+                                            font(size, strong), QPointF(x, y_), widths[c], colour,
+                                            right.value(c) ? Qt::AlignRight : Qt::AlignLeft));
+                x += widths[c] + gap;
+            }
+            y_ += height;
+        };
+        line(header, false, kGrey);
+        rule(1, 2);
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            line(rows[r], r == 0, Qt::black);
+            skip(1);
+        }
+    }
+
+    void rule(qreal before = 4, qreal after = 6) {
+        skip(before);
         if (paint_) {
             p_.setPen(QPen(QColor(190, 190, 190), unit_ * 0.75));
             p_.drawLine(QPointF(page_.left(), y_), QPointF(page_.right(), y_));
         }
-        skip(6);
+        skip(after);
     }
 
 private:
@@ -124,9 +217,50 @@ private:
     qreal y_;
 };
 
-// The page's text; the chart takes what is left below it (at least a fixed height).
+// The table of recent entries: the journal table's columns, its figures made by the same
+// functions.
+void recentTable(PageLayout& l, const QList<ReportRow>& recent) {
+    QList<QStringList> rows;
+    for (const ReportRow& r : recent.mid(0, kReportRows)) {
+        rows.append({r.taken.toString(QStringLiteral("dd.MM.yyyy HH:mm")),
+                     QString::number(r.calendarAge), ageHundredths(r.dueAge),
+                     ageHundredths(r.biologicalAge), differenceHundredths(r.difference),
+                     r.verdict});
+    }
+    l.table({QStringLiteral("Дата и время"), QStringLiteral("Возраст, лет"),
+             QStringLiteral("Должный, лет"), QStringLiteral("Биологический, лет"),
+             QStringLiteral("Разница, лет"), QStringLiteral("Вывод")},
+            rows, {false, true, true, true, true, false}, 10);
+}
+
+// The foot of the page: the print date on the left, a line for a signature on the right with
+// room above it for a hand. Returns its height.
+qreal footer(QPainter& p, const QRectF& page, qreal unit, qreal scale, bool paint,
+             const QDate& printed) {
+    const QFont font = pageFont(unit, 11 * scale);
+    const QFontMetricsF fm(font, p.device());
+    const qreal height = 12.0 / 25.4 * p.device()->logicalDpiY() + fm.descent();
+    if (paint) {
+        const qreal baseline = page.bottom() - fm.descent();
+        const QString date = printed.isValid() ? printed.toString(QStringLiteral("dd.MM.yyyy"))
+                                               : QStringLiteral("__________");
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPointF(page.left(), baseline), QStringLiteral("Дата печати: ") + date);
+        const QString caption = QStringLiteral("Подпись:");
+        const qreal line = 60.0 / 25.4 * p.device()->logicalDpiX();
+        const qreal captionX = page.right() - line - 6 * unit - fm.horizontalAdvance(caption);
+        p.drawText(QPointF(captionX, baseline), caption);
+        p.setPen(QPen(Qt::black, 0.75 * unit));
+        p.drawLine(QPointF(page.right() - line, baseline), QPointF(page.right(), baseline));
+    }
+    return height;
+}
+
+// The page; the chart takes what is left between the text above it and the table below it
+// (at least a fixed height). Returns the height the page needs.
 qreal layOut(QPainter& p, const QRectF& page, qreal unit, qreal scale, bool paint,
-             const ReportContent& c, QRectF* chartArea) {
+             const ReportContent& c, const TrendPlot& plot) {
     PageLayout l(p, page, unit, scale, paint);
     QString program = QStringLiteral("Quelt Kelvora ") + platform::VersionString();
     if (!c.version.isEmpty() && c.version != platform::VersionString()) {
@@ -139,7 +273,7 @@ qreal layOut(QPainter& p, const QRectF& page, qreal unit, qreal scale, bool pain
     l.skip(6);
     l.rows({{QStringLiteral("Человек"), c.person},
             {QStringLiteral("Дата"), c.taken.toString(QStringLiteral("dd.MM.yyyy HH:mm"))}},
-           12);
+           12, kNameLines);
     l.rule();
 
     l.text(QStringLiteral("Исходные данные"), 13, true, kHeading);
@@ -173,20 +307,63 @@ qreal layOut(QPainter& p, const QRectF& page, qreal unit, qreal scale, bool pain
         l.text(conclusion.mid(cut + 1), 11);
     }
 
-    if (c.trend.size() >= 2) {
+    const qreal foot = footer(p, page, unit, scale, false, c.printed);
+    const qreal footGap = l.pixels(10);
+    const auto recentSection = [&c](PageLayout& layout) {
+        if (!c.recent.isEmpty()) {
+            layout.rule();
+            layout.text(QStringLiteral("Последние записи"), 13, true, kHeading);
+            layout.skip(4);
+            recentTable(layout, c.recent);
+        }
+    };
+    PageLayout measure(p, page, unit, scale, false);
+    recentSection(measure);
+    const qreal tableHeight = measure.y() - page.top();
+
+    if (plot.points().size() >= 2) {
         l.rule();
-        l.text(QStringLiteral("Динамика (записей: ") + QString::number(c.trend.size()) +
+        l.text(QStringLiteral("Динамика (записей: ") + QString::number(plot.points().size()) +
                    QStringLiteral(")"),
                13, true, kHeading);
         l.skip(4);
-        const qreal minimum = 200 * unit;
-        const qreal height = std::max(minimum, std::min(page.bottom() - l.y(), 400 * unit));
-        if (chartArea) {
-            *chartArea = QRectF(page.left(), l.y(), page.width(), height);
+        const bool marked = plot.marked() >= 0;
+        const QString legend =
+            marked
+                ? QStringLiteral("отмеченная запись, ") +
+                      plot.points()[plot.marked()].when.toString(QStringLiteral("dd.MM.yyyy HH:mm"))
+                : QString();
+        const qreal legendHeight = marked ? l.pixels(4) + measure.text(legend, 10) : 0;
+        const qreal left = page.bottom() - foot - footGap - tableHeight - legendHeight - l.y();
+        const qreal height = std::max(l.pixels(200), std::min(left, 330 * unit));
+        // The chart's text and lines shrink with the page's text.
+        const QRectF area(page.left(), l.y(), page.width(), height);
+        if (paint) {
+            plot.paint(p, area, unit * scale, 0);
         }
-        return l.y() + height - page.top();
+        l.moveTo(l.y() + height);
+        if (marked) {
+            // The mark's legend under the plot's left edge: a ring like the chart's, and the
+            // entry's date.
+            l.skip(4);
+            const qreal indent = plot.plotRect(area, unit * scale).left() - page.left();
+            const qreal ring = l.pixels(5);
+            const qreal h = l.text(legend, 10, false, kGrey, indent + 3 * ring, -1, false);
+            if (paint) {
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.setPen(QPen(TrendPlot::markColour(), 1.5 * unit * scale));
+                p.setBrush(Qt::NoBrush);
+                p.drawEllipse(QPointF(page.left() + indent + ring, l.y() + h / 2), ring, ring);
+            }
+            l.moveTo(l.y() + h);
+        }
     }
-    return l.y() - page.top();
+
+    recentSection(l);
+    if (paint) {
+        footer(p, page, unit, scale, true, c.printed);
+    }
+    return l.y() + footGap + foot - page.top();
 }
 
 } // namespace
@@ -223,28 +400,45 @@ QStringList reportStatements(const assessment::InputValues& v) {
     return yes;
 }
 
+TrendPlot reportPlot(const ReportContent& content) {
+    QList<TrendPoint> points = content.trend;
+    const bool marked = content.reported >= 0 && content.reported < points.size();
+    if (marked) {
+        // The reported point goes last: the entries after it, and any other at the same
+        // moment, are not the report's.
+        const TrendPoint reported = points.takeAt(content.reported);
+        const qint64 until = reported.when.toMSecsSinceEpoch();
+        points.removeIf(
+            [until](const TrendPoint& t) { return t.when.toMSecsSinceEpoch() > until; });
+        points.append(reported);
+    }
+    TrendPlot plot;
+    plot.setPoints(std::move(points));
+    if (marked) {
+        plot.setMarked(static_cast<int>(plot.points().size()) - 1);
+    }
+    return plot;
+}
+
 void paintReport(QPainter& painter, QPagedPaintDevice& device, const ReportContent& content) {
     const qreal unit = device.logicalDpiX() / 96.0;
     // 18 mm margins within the paintable area.
     const qreal margin = 18.0 / 25.4 * device.logicalDpiX();
     const QRectF page = QRectF(0, 0, device.width(), device.height())
                             .adjusted(margin, margin * 0.8, -margin, -margin * 0.8);
-    // Shrink the text until everything fits on the one page (27 statements and a long name
-    // included).
+    const TrendPlot plot = reportPlot(content);
+    const auto fits = [&](qreal scale) {
+        return layOut(painter, page, unit, scale, false, content, plot) <= page.height();
+    };
+    // Shrink the text until everything fits on the one page (27 statements, a long name, a
+    // long trend and ten rows included).
     qreal scale = 1.0;
-    while (scale > 0.55 &&
-           layOut(painter, page, unit, scale, false, content, nullptr) > page.height()) {
-        scale -= 0.05;
+    for (int step = 1; step <= 10 && !fits(scale); ++step) {
+        scale = 1.0 - 0.05 * step;
     }
-    QRectF chartArea;
     painter.save();
     painter.setClipRect(page);
-    layOut(painter, page, unit, scale, true, content, &chartArea);
-    if (content.trend.size() >= 2 && chartArea.isValid()) {
-        TrendPlot plot;
-        plot.setPoints(content.trend);
-        plot.paint(painter, chartArea, unit, 0);
-    }
+    layOut(painter, page, unit, scale, true, content, plot);
     painter.restore();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Fixed4.h"
 #include "assessment/InputValues.h"
 #include "journal/TrendChart.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -13,7 +15,19 @@ class QPrinter;
 
 namespace kelvora::journal {
 
-// What the one-page report shows: one result with every input, and the person's trend.
+// One row of the report's table of recent entries: the values as stored, shown the way the
+// journal's table shows them.
+struct ReportRow {
+    QDateTime taken; // in its own recorded offset
+    int calendarAge = 0;
+    Fixed4 dueAge;
+    Fixed4 biologicalAge;
+    Fixed4 difference;
+    QString verdict; // the verdict's title
+};
+
+// What the one-page report shows: one result with every input, the person's trend up to it
+// and their last entries, the print date and a line for a signature.
 struct ReportContent {
     QString person;
     QDateTime taken; // the result's time, in its own recorded offset
@@ -24,13 +38,25 @@ struct ReportContent {
     double difference = 0;
     QString conclusion;      // verdict title, line break, explanation
     QString version;         // of the program that calculated it
-    QList<TrendPoint> trend; // the chart is drawn when it has two points or more
+    QList<TrendPoint> trend; // the person's entries, any order
+    // The reported result's point in `trend`: the chart goes up to its date and marks it
+    // (-1: the whole trend, nothing marked). The chart is drawn when it has two points or
+    // more.
+    int reported = -1;
+    QList<ReportRow> recent; // newest first, the reported result first; the page shows ten
+    QDate printed; // "Дата печати"; an invalid date leaves a blank to fill in by hand
 };
+
+// The most rows the table of recent entries shows.
+inline constexpr int kReportRows = 10;
 
 // The report as lines of text, in the order the page shows them (for checks and for the
 // page's own layout): the inputs' captions and values.
 QList<QPair<QString, QString>> reportInputRows(const assessment::InputValues& inputs);
 QStringList reportStatements(const assessment::InputValues& inputs);
+// The chart as the page draws it: the trend up to the reported point, which is marked (the
+// last point: one at the same moment comes before it).
+TrendPlot reportPlot(const ReportContent& content);
 
 // Lays the report out on one page of the painter's device (A4 is what the program sets up),
 // text in the program's own font, the chart as vectors.

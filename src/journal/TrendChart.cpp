@@ -36,6 +36,7 @@ const QColor kCalendar(120, 120, 120);
 const QColor kGrid(226, 226, 226);
 const QColor kAxis(90, 90, 90);
 const QColor kLabel(64, 64, 64);
+const QColor kMark(200, 24, 24);
 
 constexpr qint64 kHour = 3600LL * 1000;
 constexpr qint64 kDay = 24 * kHour;
@@ -230,6 +231,15 @@ void TrendPlot::setPoints(QList<TrendPoint> points) {
         return a.when.toMSecsSinceEpoch() < b.when.toMSecsSinceEpoch();
     });
     points_ = std::move(points);
+    marked_ = -1;
+}
+
+void TrendPlot::setMarked(int index) {
+    marked_ = index >= 0 && index < points_.size() ? index : -1;
+}
+
+QColor TrendPlot::markColour() {
+    return kMark;
 }
 
 void TrendPlot::bounds(double& low, double& high) const {
@@ -488,6 +498,21 @@ void TrendPlot::paint(QPainter& p, const QRectF& area, qreal unit, qreal deviceR
                 p.drawEllipse(pt, 3 * unit, 3 * unit);
             }
         }
+    }
+
+    if (marked_ >= 0) {
+        // The marked entry: a dashed line from the top of the plot down to its date, and a
+        // ring around its biological age, drawn over the lines.
+        const TrendPoint& m = points_[marked_];
+        const qreal x = xs[marked_].x();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(kMark, thin, Qt::DashLine, Qt::FlatCap));
+        p.drawLine(QPointF(snap(x, thin, deviceRatio), plot.top()),
+                   QPointF(snap(x, thin, deviceRatio), plot.bottom()));
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(kMark, 2 * unit));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(x, yAt(m.biological)), 7 * unit, 7 * unit);
     }
     p.restore();
 }

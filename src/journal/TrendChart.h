@@ -26,8 +26,15 @@ struct TrendPoint {
 // cost no more than the width allows.
 class TrendPlot {
 public:
-    void setPoints(QList<TrendPoint> points); // any order; kept sorted by date
+    void setPoints(QList<TrendPoint> points); // any order; kept sorted by date; clears the mark
     const QList<TrendPoint>& points() const { return points_; }
+
+    // Marks one point (an index in points(), -1 for none) with a ring around its biological
+    // age and a dashed line down to its date: the entry a printed report is about.
+    void setMarked(int index);
+    int marked() const { return marked_; }
+    // The mark's colour, for a legend drawn beside the plot.
+    static QColor markColour();
 
     // Paints into `area` of the painter's current coordinates. `unit` is the size of one
     // screen pixel at 96 DPI in those coordinates (1 on screen, resolution / 96 on paper);
@@ -53,6 +60,7 @@ private:
     void bounds(double& low, double& high) const;
 
     QList<TrendPoint> points_;
+    int marked_ = -1;
     mutable int lastVertices_ = 0;
     mutable int lastColumns_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "journal/CsvExport.h"
 #include "journal/JournalStore.h"
 #include "journal/JournalWindow.h"
+#include "journal/Report.h"
 #include "journal/SystemDialogs.h"
 #include "journal/TrendChart.h"
 #include "platform/MessageBox.h"
@@ -27,6 +28,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 using kelvora::assessment::Input;
 using kelvora::journal::Entry;
@@ -863,4 +866,125 @@ TEST(JournalTextQuestion, AsksInATextDialogOfferingThePeople) {
                                                        QStringLiteral("Анна")),
               std::nullopt);
     EXPECT_TRUE(*again);
+}
+
+// The report is of the chosen entry: its chart goes up to that entry and marks it, its table
+// starts with it and goes back through at most nine older entries, and the print date is
+// today. A result not yet recorded is the last point and the first row.
+TEST_F(JournalWindowTest, ReportIsOfTheChosenEntryAndWhatCameBefore) {
+    QList<Entry> stored;
+    for (int i = 0; i < 13; ++i) {
+        stored.append(entryFor(QStringLiteral("Анна"), utc(2026, 1, 5).addDays(7LL * i), 40 + i));
+    }
+    store(stored);
+    auto w = open(QStringLiteral("Анна"));
+    const auto shown = [](const Entry& e) {
+        return e.takenLocal().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    };
+    struct Case {
+        int row;   // newest first
+        int rows;  // in the report's table
+        int drawn; // points on its chart
+    };
+    for (const Case& k : {Case{1, 10, 12}, Case{0, 10, 13}, Case{11, 2, 2}}) {
+        table(w.get())->setCurrentIndex(table(w.get())->model()->index(k.row, 0));
+        const QDate before = QDate::currentDate();
+        const std::optional<kelvora::journal::ReportContent> c = w->reportContent();
+        const QDate after = QDate::currentDate();
+        ASSERT_TRUE(c.has_value());
+        const Entry& chosen = stored[12 - k.row];
+        EXPECT_EQ(c->taken, chosen.takenLocal());
+        EXPECT_TRUE(c->printed >= before && c->printed <= after) << k.row;
+        ASSERT_EQ(c->recent.size(), k.rows) << k.row;
+        for (int r = 0; r < k.rows; ++r) {
+            const Entry& e = stored[12 - k.row - r];
+            EXPECT_EQ(c->recent[r].taken, e.takenLocal()) << k.row << " " << r;
+            EXPECT_EQ(c->recent[r].difference, e.difference);
+            EXPECT_EQ(c->recent[r].verdict, kelvora::journal::verdictTitle(e.conclusion));
+        }
+        const kelvora::journal::TrendPlot plot = kelvora::journal::reportPlot(*c);
+        EXPECT_EQ(plot.points().size(), k.drawn) << k.row;
+        EXPECT_EQ(plot.marked(), k.drawn - 1) << k.row;
+        EXPECT_EQ(plot.points().back().when, chosen.takenLocal()) << k.row;
+    }
+
+    // Through the button: the report of the second newest leaves the newest out.
+    table(w.get())->setCurrentIndex(table(w.get())->model()->index(1, 0));
+    const QString pdf = dir.filePath(QStringLiteral("отчет.pdf"));
+    dialogs.answerNextSave(pdf);
+    click(w.get(), "Command4");
+    const QString text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_FALSE(text.contains(shown(stored[12])));
+    EXPECT_TRUE(text.contains(shown(stored[11])));
+    EXPECT_TRUE(text.contains(shown(stored[2])));
+    EXPECT_FALSE(text.contains(shown(stored[1])));
+    EXPECT_TRUE(text.contains(QStringLiteral("Подпись:")));
+    w.reset();
+
+    // Nothing recorded yet for this person: the result shown is the report's only row and
+    // point.
+    const Entry pending = entryFor(QStringLiteral("Борис"), utc(2026, 12, 1), 50);
+    auto fresh = open(QStringLiteral("Борис"), pending);
+    const std::optional<kelvora::journal::ReportContent> c = fresh->reportContent();
+    ASSERT_TRUE(c.has_value());
+    ASSERT_EQ(c->recent.size(), 1);
+    EXPECT_EQ(c->recent[0].biologicalAge, pending.biologicalAge);
+    ASSERT_EQ(c->trend.size(), 1);
+    EXPECT_EQ(c->reported, 0);
+}
+
+// The suggested export file names stay within the 255 bytes of UTF-8 a file system takes,
+// suffix included, and are cut between whole characters: two-byte letters, emoji of two
+// UTF-16 units, and emoji joined into one family are never torn apart. A short name is kept
+// whole, refused characters becoming "_".
+TEST_F(JournalWindowTest, SuggestedFileNamesFitTheFileSystem) {
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    const QString family = QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    struct Case {
+        QString person;
+        QString name; // its part of the file name: a prefix of this
+        QString unit; // what the name is cut into whole pieces of
+    };
+    const QString cyrillic = QStringLiteral("Ж").repeated(200);
+    const std::array<Case, 5> cases{{
+        {QStringLiteral("Анна: 2"), QStringLiteral("Анна_ 2"), QString()},
+        {cyrillic, cyrillic, QStringLiteral("Ж")},
+        {emoji.repeated(100), emoji.repeated(100), emoji},
+        {family.repeated(20), family.repeated(20), family},
+        {QStringLiteral("a/") + cyrillic, QStringLiteral("a_") + cyrillic, QString()},
+    }};
+    for (const Case& k : cases) {
+        store({entryFor(k.person, utc(2026, 1, 5), 40)});
+        auto w = open(k.person);
+        dialogs.answerNextSave(QString());
+        click(w.get(), "Command3");
+        dialogs.answerNextSave(QString());
+        click(w.get(), "Command4");
+        ASSERT_GE(dialogs.suggested().size(), 2);
+        const QStringList suggested = dialogs.suggested().mid(dialogs.suggested().size() - 2);
+        for (const QString& suffix :
+             {QStringLiteral(" - журнал.csv"), QStringLiteral(" - отчет.pdf")}) {
+            const QString file = suggested[suffix.endsWith(QStringLiteral("csv")) ? 0 : 1];
+            const QByteArray bytes = file.toUtf8();
+            EXPECT_LE(bytes.size(), 255) << file.toStdString();
+            EXPECT_EQ(QString::fromUtf8(bytes), file); // no half of a pair
+            ASSERT_TRUE(file.endsWith(suffix)) << file.toStdString();
+            const QString name = file.chopped(suffix.size());
+            EXPECT_TRUE(k.name.startsWith(name)) << file.toStdString();
+            if (k.unit.isEmpty()) {
+                EXPECT_EQ(name, k.name.left(name.size()));
+                if (k.name.size() < 100) {
+                    EXPECT_EQ(name, k.name);
+                }
+            } else {
+                // Cut into whole pieces, as many as fit.
+                EXPECT_EQ(name.size() % k.unit.size(), 0) << file.toStdString();
+                EXPECT_GT(bytes.size() + k.unit.toUtf8().size(), 255) << file.toStdString();
+            }
+        }
+        w.reset();
+    }
+    // The fifth: "/" became "_" and the name was cut to the bytes there are.
+    EXPECT_LE(dialogs.suggested().back().toUtf8().size(), 255);
+    EXPECT_GT(dialogs.suggested().back().toUtf8().size(), 253);
 }

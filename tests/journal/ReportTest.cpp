@@ -6,13 +6,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using kelvora::assessment::Input;
 using kelvora::journal::ReportContent;
+using kelvora::journal::ReportRow;
+using kelvora::journal::TrendPoint;
 
 namespace {
 
@@ -46,6 +52,64 @@ ReportContent sampleReport(int trendPoints, bool allStatements) {
 QString pdfText(const QString& path) {
     return runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")})
         .replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+}
+
+// A word of the PDF's text and its box, in points from the page's top left corner.
+struct Word {
+    QString text;
+    QRectF box;
+};
+
+struct PdfPage {
+    QSizeF size;
+    QList<Word> words;
+};
+
+PdfPage pdfWords(const QString& path) {
+    const QString html =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    PdfPage page;
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\""))
+            .match(html);
+    page.size = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+    const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        page.words.append(
+            {m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return page;
+}
+
+// How many pixels of the page rendered at 60 DPI have the chart's mark colour.
+int markPixels(const QString& pdf, const QTemporaryDir& dir) {
+    const QString prefix = dir.filePath(QStringLiteral("page"));
+    runTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+             QStringLiteral("-singlefile"), pdf, prefix});
+    const QImage image(prefix + QStringLiteral(".png"));
+    EXPECT_FALSE(image.isNull());
+    const QColor mark = kelvora::journal::TrendPlot::markColour();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += std::abs(c.red() - mark.red()) + std::abs(c.green() - mark.green()) +
+                             std::abs(c.blue() - mark.blue()) <=
+                         60
+                     ? 1
+                     : 0;
+        }
+    }
+    return n;
+}
+
+QString shownWhen(const QDateTime& when) {
+    return when.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
 }
 
 } // namespace
@@ -131,4 +195,178 @@ TEST(Report, UnwritableFolderFailsCleanly) {
     EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось сохранить отчет")))
         << error.toStdString();
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+// The chart goes up to the reported entry and marks it: the points after it are left out, one
+// at the same moment comes before it, the input's order does not matter, and without a
+// reported point the whole trend is drawn with no mark.
+TEST(Report, ChartGoesUpToTheReportedEntryAndMarksIt) {
+    QList<TrendPoint> trend = weeklyPoints(8);
+    std::reverse(trend.begin(), trend.end()); // newest first, as the journal holds them
+    TrendPoint twin = trend[5];               // the third entry's moment, other values
+    twin.biological += 7;
+    trend.append(twin);
+    struct Case {
+        int reported;
+        qsizetype points; // on the chart
+    };
+    for (const Case& k : {Case{-1, 9}, Case{0, 9}, Case{3, 6}, Case{5, 4}, Case{7, 1}}) {
+        ReportContent c = sampleReport(0, false);
+        c.trend = trend;
+        c.reported = k.reported;
+        const kelvora::journal::TrendPlot plot = kelvora::journal::reportPlot(c);
+        ASSERT_EQ(plot.points().size(), k.points) << k.reported;
+        if (k.reported < 0) {
+            EXPECT_EQ(plot.marked(), -1);
+            continue;
+        }
+        EXPECT_EQ(plot.marked(), k.points - 1) << k.reported;
+        const TrendPoint& last = plot.points().back();
+        EXPECT_EQ(last.when, trend[k.reported].when) << k.reported;
+        EXPECT_EQ(last.biological, trend[k.reported].biological) << k.reported;
+        for (const TrendPoint& t : plot.points()) {
+            EXPECT_LE(t.when, last.when) << k.reported;
+        }
+    }
+
+    // On paper: the count of points drawn, the mark's legend with the entry's date, and the
+    // mark's colour on the rendered page, which an unmarked report does not have.
+    QTemporaryDir dir;
+    for (int reported : {3, -1}) {
+        ReportContent c = sampleReport(0, false);
+        c.trend = trend;
+        c.reported = reported;
+        const QString path = dir.filePath(QStringLiteral("отчет %1.pdf").arg(reported));
+        ASSERT_TRUE(kelvora::journal::writeReportPdf(path, c));
+        const QString text = pdfText(path);
+        EXPECT_TRUE(text.contains(reported < 0 ? QStringLiteral("Динамика (записей: 9)")
+                                               : QStringLiteral("Динамика (записей: 6)")))
+            << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("отмеченная запись, ") + shownWhen(trend[3].when)),
+                  reported >= 0)
+            << text.toStdString();
+        if (reported >= 0) {
+            EXPECT_GT(markPixels(path, dir), 30);
+        } else {
+            EXPECT_EQ(markPixels(path, dir), 0);
+        }
+    }
+}
+
+// The fullest page still is one A4 page with every part on it, inside the margins and above
+// the print date and the signature line: every statement, a long trend, more rows than the
+// table shows, a long verdict, and a long name with spaces or one without any, which wraps
+// inside the page instead of running off it.
+TEST(Report, FullestReportFitsOnePage) {
+    const QString longVerdict =
+        QStringLiteral("Ускоренное старение.\r\n") +
+        QStringLiteral("Физически Вы чувствуете себя гораздо старше, чем есть на самом деле. "
+                       "Уделите внимание своему здоровью, ему еще рано подводить Вас столь "
+                       "заметно. ")
+            .repeated(5) +
+        QStringLiteral("Конец вывода.");
+    QString spaced;
+    while (spaced.size() < 200) {
+        spaced += QStringLiteral("Константинопольская-Петрова ");
+    }
+    spaced = spaced.left(199) + QStringLiteral("Я");
+    const QString oneWord = QStringLiteral("Ж").repeated(119) + QStringLiteral("Я");
+    // Too long for a page: elided.
+    const QString endless = QStringLiteral("Константинопольская ").repeated(1000);
+    for (const QString& name : {spaced, oneWord, endless}) {
+        ReportContent c = sampleReport(0, true);
+        c.person = name;
+        c.conclusion = longVerdict;
+        QList<TrendPoint> trend = weeklyPoints(60);
+        c.trend = trend;
+        c.reported = 50;
+        c.taken = trend[50].when;
+        c.printed = QDate(2026, 12, 18);
+        // Newest first from the reported entry: twelve rows, of which the page shows ten. The
+        // first row's figures lie just under band and year edges.
+        for (int i = 50; i > 38; --i) {
+            c.recent.append(
+                ReportRow{trend[i].when, 40 + i / 52, kelvora::Fixed4::fromDouble(trend[i].due),
+                          kelvora::Fixed4::fromDouble(trend[i].biological),
+                          kelvora::Fixed4::fromDouble(trend[i].biological - trend[i].due),
+                          i % 2 ? QStringLiteral("Соответствие биологического "
+                                                 "возраста календарному.")
+                                : QStringLiteral("Ускоренное старение.")});
+        }
+        c.recent[0].dueAge = kelvora::Fixed4::fromRaw(349540);
+        c.recent[0].biologicalAge = kelvora::Fixed4::fromRaw(379400);
+        c.recent[0].difference = kelvora::Fixed4::fromRaw(29860);
+        c.recent[0].verdict = QStringLiteral("Соответствие биологического возраста календарному.");
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("отчет.pdf"));
+        ASSERT_TRUE(kelvora::journal::writeReportPdf(path, c));
+        const QString info = runTool(QStringLiteral("pdfinfo"), {path});
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))))
+            << info.toStdString();
+        EXPECT_TRUE(info.contains(QStringLiteral("(A4)"))) << info.toStdString();
+
+        const QString text = pdfText(path);
+        QString squeezed = text;
+        squeezed.remove(QLatin1Char(' '));
+        QString wholeName = name;
+        wholeName.remove(QLatin1Char(' '));
+        if (name != endless) {
+            EXPECT_TRUE(squeezed.contains(wholeName))
+                << name.toStdString() << "\nin: " << text.toStdString();
+        } else {
+            // Its first lines, the last one ending in "…".
+            EXPECT_FALSE(squeezed.contains(wholeName));
+            const QRegularExpression elided(QStringLiteral("(Константинопольская ){12,}К?[а-я]*…"));
+            EXPECT_TRUE(text.contains(elided)) << text.toStdString();
+        }
+        QStringList expected = kelvora::journal::reportStatements(c.inputs);
+        expected << QStringLiteral("Конец вывода.") << QStringLiteral("Динамика (записей: 51)")
+                 << QStringLiteral("отмеченная запись, ") + shownWhen(trend[50].when)
+                 << QStringLiteral("Последние записи") << QStringLiteral("Дата печати: 18.12.2026")
+                 << QStringLiteral("Подпись:");
+        for (int i = 50; i > 40; --i) {
+            expected << shownWhen(trend[i].when);
+        }
+        for (const QString& e : expected) {
+            EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\nin: " << text.toStdString();
+        }
+        for (int i : {40, 39, 51}) { // beyond ten rows, and after the reported entry
+            EXPECT_FALSE(text.contains(shownWhen(trend[i].when))) << i;
+        }
+        // The reported row, in the journal table's figures: the result window's years, and a
+        // difference that stays in its verdict's band.
+        const QString rows =
+            runTool(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-layout"), path, QStringLiteral("-")})
+                .replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+        EXPECT_TRUE(rows.contains(shownWhen(trend[50].when) +
+                                  QStringLiteral(" 40 34,95 37,94 +2,98 Соответствие")))
+            << rows.toStdString();
+        // Newest first.
+        EXPECT_LT(text.indexOf(shownWhen(trend[49].when)), text.indexOf(shownWhen(trend[41].when)));
+
+        // Every word inside the margins (18 mm at the sides, 14.4 mm above and below), and
+        // above the foot's print date and signature.
+        const PdfPage page = pdfWords(path);
+        ASSERT_GT(page.words.size(), 100);
+        const qreal side = 18 / 25.4 * 72;
+        const QRectF inside =
+            QRectF(QPointF(0, 0), page.size).adjusted(side, side * 0.8, -side, -side * 0.8);
+        qreal footTop = page.size.height();
+        for (const Word& w : page.words) {
+            if (w.text == QStringLiteral("Подпись:") || w.text == QStringLiteral("печати:")) {
+                footTop = std::min(footTop, w.box.top());
+            }
+        }
+        ASSERT_LT(footTop, page.size.height());
+        for (const Word& w : page.words) {
+            EXPECT_TRUE(inside.adjusted(-1, -1, 1, 1).contains(w.box))
+                << w.text.toStdString() << " at " << w.box.left() << ", " << w.box.top() << " - "
+                << w.box.right() << ", " << w.box.bottom();
+            if (w.box.top() < footTop - 1) {
+                EXPECT_LE(w.box.bottom(), footTop + 0.5) << w.text.toStdString();
+            }
+        }
+    }
 }

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 using kelvora::journal::TrendChart;
 using kelvora::journal::TrendPlot;
 using kelvora::journal::TrendPoint;
@@ -308,4 +312,46 @@ TEST(TrendChart, CursorIsDrawnAtItsPoint) {
         }
     }
     EXPECT_GT(changed, 20);
+}
+
+// The marked point (the reported entry) wears a ring of its own colour around its biological
+// age; other points and an unmarked plot have none, and new points clear the mark.
+TEST(TrendChart, MarkedPointHasARing) {
+    const QColor mark = TrendPlot::markColour();
+    TrendPlot plot;
+    plot.setPoints(weeklyPoints(6));
+    const QSize size(420, 220);
+    const QRectF area = plot.plotRect(QRectF(QPointF(0, 0), QSizeF(size)), 1);
+    EXPECT_EQ(countColour(render(plot, size, 1), mark), 0);
+
+    // Mark-coloured pixels on a ring of radius 5 to 9 around a point, in four quarters.
+    const auto ringAround = [&](const QImage& image, int index) {
+        const QPointF centre(plot.xOf(index, area),
+                             plot.yOf(plot.points()[index].biological, area));
+        std::array<int, 4> quarters{};
+        for (int dy = -10; dy <= 10; ++dy) {
+            for (int dx = -10; dx <= 10; ++dx) {
+                const double r = std::hypot(dx, dy);
+                const QPoint at = (centre + QPointF(dx, dy)).toPoint();
+                const QColor c = image.pixelColor(at);
+                if (r >= 5 && r <= 9 &&
+                    std::abs(c.red() - mark.red()) + std::abs(c.green() - mark.green()) +
+                            std::abs(c.blue() - mark.blue()) <=
+                        60) {
+                    ++quarters[(dx >= 0 ? 1 : 0) + (dy >= 0 ? 2 : 0)];
+                }
+            }
+        }
+        return *std::min_element(quarters.begin(), quarters.end());
+    };
+    for (int marked : {2, 5}) {
+        plot.setMarked(marked);
+        const QImage image = render(plot, size, 1);
+        EXPECT_GT(ringAround(image, marked), 3) << marked;
+        EXPECT_EQ(ringAround(image, marked == 2 ? 4 : 1), 0) << marked;
+    }
+    plot.setPoints(weeklyPoints(6));
+    EXPECT_EQ(plot.marked(), -1);
+    plot.setMarked(6); // past the end: nothing
+    EXPECT_EQ(plot.marked(), -1);
 }
