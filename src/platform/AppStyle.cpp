@@ -2,11 +2,43 @@
 
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionGroupBox>
 
 namespace kelvora::platform {
 
+void drawFocusFrame(QPainter* painter, const QRect& rect, const QPalette& palette,
+                    const QColor& background) {
+    if (rect.width() < 2 || rect.height() < 2) {
+        return;
+    }
+    QColor dots = palette.color(QPalette::WindowText);
+    if (background.isValid() && background.alpha() > 0) {
+        dots = background.lightness() < 128 ? Qt::white : Qt::black;
+    }
+    QPen pen(dots, 1.0, Qt::CustomDashLine);
+    pen.setDashPattern({1.0, 1.0});
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter->restore();
+}
+
 AppStyle::AppStyle(QStyle* base) : QProxyStyle(base) {}
+
+void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                             QPainter* painter, const QWidget* widget) const {
+    if (element == PE_FrameFocusRect) {
+        const auto* focus = qstyleoption_cast<const QStyleOptionFocusRect*>(option);
+        drawFocusFrame(painter, option->rect, option->palette,
+                       focus ? focus->backgroundColor : QColor());
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
 
 void AppStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                            const QWidget* widget) const {
@@ -27,6 +59,10 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* option, Q
         painter->setPen(enabled ? pal.color(QPalette::Shadow) : pal.color(QPalette::Dark));
         painter->drawRect(button->rect.adjusted(0, 0, -1, -1));
         painter->restore();
+        // The focus: a dotted frame inside the border, clear of the caption.
+        if (button->state & State_HasFocus) {
+            drawFocusFrame(painter, button->rect.adjusted(3, 3, -3, -3), pal);
+        }
         return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
@@ -34,6 +70,16 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* option, Q
 
 void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                   QPainter* painter, const QWidget* widget) const {
+    if (control == CC_ComboBox) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        // An editable list's box shows the focus as every text box does.
+        const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+        if (combo && !combo->editable && (combo->state & State_HasFocus)) {
+            const QRect field = subControlRect(CC_ComboBox, combo, SC_ComboBoxEditField, widget);
+            drawFocusFrame(painter, field.adjusted(-1, 0, 0, 0), combo->palette);
+        }
+        return;
+    }
     const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
     if (control != CC_GroupBox || !box) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
