@@ -15,6 +15,7 @@
 #include "shell/Form1.h"
 #include "support/TestKit.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleBridge>
 #include <QAccessibleBridgePlugin>
@@ -271,7 +272,13 @@ TEST_F(AccessibilityTest, EveryKindOfControlShowsTheFocus) {
         const QImage without = imageOf(control);
         control->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(control->hasFocus());
-        EXPECT_NE(imageOf(control), without) << "the focus does not show";
+        const QImage with = imageOf(control);
+        EXPECT_NE(with, without) << "the focus does not show";
+        if (qobject_cast<QAbstractScrollArea*>(control) != nullptr) {
+            // Beyond the blinking caret: the border of the box.
+            const QRect border(0, 0, control->width(), 1);
+            EXPECT_NE(with.copy(border), without.copy(border)) << "no frame in the border";
+        }
         other->setFocus(Qt::OtherFocusReason);
         EXPECT_EQ(imageOf(control), without) << "the focus leaves a trace";
     }
