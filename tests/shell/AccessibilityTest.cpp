@@ -11,6 +11,7 @@
 #include "assessment/InputPanel.h"
 #include "assessment/ResultForm.h"
 #include "controls/Slider.h"
+#include "journal/JournalWindow.h"
 #include "platform/Vstiles.h"
 #include "shell/Form1.h"
 #include "support/TestKit.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <QtPlugin>
@@ -29,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -237,6 +240,10 @@ TEST_F(AccessibilityTest, EveryKindOfControlShowsTheFocus) {
     kelvora::aids::Secundomer stopwatch(kelvora::aids::StopwatchTag::Balance, form.get());
     stopwatch.Toolbar1_ButtonClick(kelvora::aids::Secundomer::StartButton);
     stopwatch.Toolbar1_ButtonClick(kelvora::aids::Secundomer::StopButton); // "Ok" enabled
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    kelvora::journal::JournalWindow journal(nullptr, QStringLiteral("Тест"), std::nullopt,
+                                            folder.filePath(QStringLiteral("journal.sqlite")));
 
     const struct {
         QWidget* window;
@@ -259,6 +266,9 @@ TEST_F(AccessibilityTest, EveryKindOfControlShowsTheFocus) {
         {&stopwatch, "Command1", "Toolbar1Button2"},
         {&about, "Mail(1)", "Command2"},
         {&about, "Command2", "Mail(0)"},
+        {&journal, "Command6", "Grid1"}, // the journal's button, table and list of people
+        {&journal, "Grid1", "Command6"},
+        {&journal, "Combo1", "Command6"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.window->objectName().toStdString() + " " + c.control);
