@@ -3,9 +3,10 @@ screen reader does, and checks what each says it sets and its value with the uni
 
     atspi_sliders.py <program>
 
-Run on an X display inside a session bus (dbus-run-session), with the program's settings in a
-fresh home. Exits 0 when every slider reads right, 1 when one does not, and 77 when the
-accessibility bus cannot be reached (the test is then skipped).
+Run on an X display inside a session bus (dbus-run-session), with the program's settings in
+a fresh home. Exits 0 when every slider reads right, 1 when one does not (or the Python
+bindings are missing), and 77 when the accessibility bus cannot be reached (the test is then
+skipped).
 """
 
 import os
@@ -34,8 +35,8 @@ def main():
         gi.require_version("Atspi", "2.0")
         from gi.repository import Atspi
     except (ImportError, ValueError) as e:
-        print(f"no AT-SPI bindings for Python: {e}")
-        return SKIP
+        print(f"no AT-SPI bindings for Python ({e}): tools/dev installs python3-pyatspi")
+        return 1
     if Atspi.init() not in (0, 1):
         print("the accessibility bus cannot start")
         return SKIP
