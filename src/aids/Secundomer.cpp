@@ -291,6 +291,7 @@ void Secundomer::tenthsDue() {
 
 void Secundomer::start() {
     running_ = true;
+    stopped_ = false;
     runStartMs_ = clock_.nowMs();
     // Go on with the part of a second, and of a tenth, already run.
     timer1_->start();
@@ -304,6 +305,7 @@ void Secundomer::stop() {
     const std::int64_t ran = runningMs();
     ranBeforeMs_ = ran;
     running_ = false;
+    stopped_ = true;
     timer1_->stop();
     timer3_->stop();
     timer2_->stop();
@@ -311,6 +313,7 @@ void Secundomer::stop() {
 }
 
 void Secundomer::reset() {
+    stopped_ = false;
     count_.reset();
     ranBeforeMs_ = 0;
     secondsCounted_ = 0;
@@ -370,7 +373,9 @@ void Secundomer::RefEkran() {
     display_->draw(text);
     if (!running_) {
         display_->present();
-        display_->setAccessibleDescription(text);
+        // A screen reader hears the change once, when the stopwatch stops (the running
+        // time would be a hundred announcements a second).
+        display_->setAccessibleDescription(stopped_ ? QStringLiteral("Остановлен: ") + text : text);
     }
 }
 

@@ -100,6 +100,7 @@ private:
     StopwatchCount count_;
     int spaceButton_ = StartButton;
     bool running_ = false;
+    bool stopped_ = false; // by Stop, until the next Start or Reset
     // Space is held down; and when it last came up, by the window system's clock.
     bool spaceDown_ = false;
     unsigned long spaceUpAt_ = 0;

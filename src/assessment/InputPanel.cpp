@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 
-
 namespace kelvora::assessment {
 
 InputPanel::InputPanel(QWidget* window, const InputWidgets& widgets)
@@ -20,6 +19,7 @@ InputPanel::InputPanel(QWidget* window, const InputWidgets& widgets)
         connect(slider(input), &controls::Slider::Scroll, this,
                 [this, input](int v) { refresh(input, v); });
         label(input)->installEventFilter(this);
+        slider(input)->setValueText([input](int v) { return spokenValue(input, v); });
     }
     for (QRadioButton* o : widgets_.sex) {
         // Runs whenever a button becomes selected, by the user or from code.
@@ -45,6 +45,24 @@ void InputPanel::loadDefaults() {
         }
     }
     widgets_.health->setCurrentIndex(kDefaultHealthLevel);
+}
+
+// As the value label shows it; each pressure on its own, in mmHg with the unit, where the
+// label shows the pair bare ("110 / 80").
+QString InputPanel::spokenValue(Input input, int value) {
+    switch (input) {
+    case Input::Age:
+        return ageText(value);
+    case Input::BodyMass:
+        return massText(value);
+    case Input::Systolic:
+    case Input::Diastolic:
+        return QString::number(value * 10) + QStringLiteral(" мм рт. ст.");
+    case Input::BreathHold:
+    case Input::Balance:
+        break;
+    }
+    return secondsText(value);
 }
 
 void InputPanel::refresh(Input input, int value) {

@@ -56,6 +56,9 @@ public:
     // Uses the value given, not the slider's.
     void refresh(Input input, int value);
 
+    // What a screen reader says for a slider's value: the value label's text, with the unit.
+    static QString spokenValue(Input input, int value);
+
     // The sex switch: enables the inputs of the chosen sex, changes nothing else.
     void switchSex();
 

@@ -78,6 +78,11 @@ ResultForm::ResultForm(QWidget* parent) : QDialog(parent) {
     QLabel* verdict = caption(picture, "Label7", QStringLiteral("Вывод:"), 165, 2175, 690, 360);
     verdict->setFont(platform::uiFont(8.25, true));
 
+    // A screen reader reads each figure by what it is, with the figure as shown.
+    calendarAge_->setAccessibleName(QStringLiteral("Календарный возраст"));
+    dueAge_->setAccessibleName(QStringLiteral("Должный возраст"));
+    biologicalAge_->setAccessibleName(QStringLiteral("Биологический возраст"));
+
     for (QLabel* note : {dueNote, statusNote}) {
         note->setWordWrap(true);
         platform::setTextColour(note, QColor(64, 64, 64));
@@ -114,19 +119,29 @@ ResultForm::ResultForm(QWidget* parent) : QDialog(parent) {
 }
 
 void ResultForm::setCalendarAge(const QString& text) {
-    calendarAge_->setText(text);
+    showFigure(calendarAge_, text);
 }
 void ResultForm::setDueAge(const QString& text) {
-    dueAge_->setText(text);
+    showFigure(dueAge_, text);
 }
 void ResultForm::setBiologicalAge(const QString& text) {
-    biologicalAge_->setText(text);
+    showFigure(biologicalAge_, text);
 }
+
+// The label shows the figure; its accessible name is the caption and its description the
+// figure, as the label shows it.
+void ResultForm::showFigure(QLabel* figure, const QString& text) {
+    figure->setText(text);
+    figure->setAccessibleDescription(text);
+}
+
 void ResultForm::setConclusion(const QString& text) {
     conclusionText_ = text;
     settingConclusion_ = true;
     conclusion_->setPlainText(text);
     settingConclusion_ = false;
+    // The verdict as the box shows it, for a screen reader that reads descriptions.
+    conclusion_->setAccessibleDescription(conclusion_->toPlainText());
 }
 
 QString ResultForm::calendarAge() const {

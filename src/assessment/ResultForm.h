@@ -31,6 +31,8 @@ signals:
     void journalRequested();
 
 private:
+    static void showFigure(QLabel* figure, const QString& text);
+
     QLabel* calendarAge_ = nullptr;
     QLabel* dueAge_ = nullptr;
     QLabel* biologicalAge_ = nullptr;

@@ -12,10 +12,13 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace kelvora::controls {
 
@@ -157,7 +160,15 @@ public:
 
     QString text(QAccessible::Text which) const override {
         if (which == QAccessible::Value) {
-            return QString::number(slider()->value_);
+            return slider()->valueText();
+        }
+        // Qt 6.4's AT-SPI bridge passes on the number but no value text: the description
+        // starts with the value text, so a screen reader says the unit there too. It is made
+        // when asked for, so a change of the value is still announced only once.
+        if (which == QAccessible::Description) {
+            const QString more = QAccessibleWidget::text(which);
+            return more.isEmpty() ? slider()->valueText()
+                                  : slider()->valueText() + QStringLiteral(", ") + more;
         }
         return QAccessibleWidget::text(which);
     }
@@ -272,6 +283,14 @@ short Slider::Cursor() const {
 void Slider::setCursorCode(short code) {
     cursorCode_ = code;
     setCursor(platform::cursorForCode(code));
+}
+
+void Slider::setValueText(ValueText wording) {
+    valueText_ = std::move(wording);
+}
+
+QString Slider::valueText() const {
+    return valueText_ ? valueText_(value_) : QString::number(value_);
 }
 
 Slider::Look Slider::look() const {
@@ -411,9 +430,17 @@ void Slider::storeValue(int value) {
     QAccessible::updateAccessibility(&changed);
 }
 
+// The focus is shown twice: the orange thumb and fill line of the focus look, and the
+// style's dotted focus frame around the whole slider, which the groove and the thumb leave
+// free along the edges.
 void Slider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), systemColor(SystemColor::BtnFace));
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
 }
 
 // The groove follows the width; the thumb and the fill line stay until the next placement.

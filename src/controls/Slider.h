@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace kelvora::controls {
 
 class Panel3d;
@@ -58,6 +60,13 @@ public:
     // UserControl_LostFocus.
     Look look() const;
 
+    // What assistive technology reads as the value: the host's wording of a value with its
+    // unit ("25 лет"), the same as the host shows beside the slider; the bare number
+    // without one. Each change of Value is announced once, already in these words.
+    using ValueText = std::function<QString(int value)>;
+    void setValueText(ValueText wording);
+    QString valueText() const;
+
     // Left edge of the thumb, in twips from the slider's left edge.
     float thumbPosition() const;
     // Right end of the fill line, in twips in the groove's own coordinates (the groove
@@ -101,6 +110,7 @@ private:
     void storeValue(int value);
     void applyLook(Look look);
 
+    ValueText valueText_;
     int max_ = 0;
     int min_ = 0;
     int value_ = 0;

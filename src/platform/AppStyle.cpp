@@ -1,12 +1,45 @@
 #include "platform/AppStyle.h"
 
+#include <QAbstractScrollArea>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionGroupBox>
 
 namespace kelvora::platform {
 
+void drawFocusFrame(QPainter* painter, const QRect& rect, const QPalette& palette,
+                    const QColor& background) {
+    if (rect.width() < 2 || rect.height() < 2) {
+        return;
+    }
+    QColor dots = palette.color(QPalette::WindowText);
+    if (background.isValid() && background.alpha() > 0) {
+        dots = background.lightness() < 128 ? Qt::white : Qt::black;
+    }
+    QPen pen(dots, 1.0, Qt::CustomDashLine);
+    pen.setDashPattern({1.0, 1.0});
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter->restore();
+}
+
 AppStyle::AppStyle(QStyle* base) : QProxyStyle(base) {}
+
+void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                             QPainter* painter, const QWidget* widget) const {
+    if (element == PE_FrameFocusRect) {
+        const auto* focus = qstyleoption_cast<const QStyleOptionFocusRect*>(option);
+        drawFocusFrame(painter, option->rect, option->palette,
+                       focus ? focus->backgroundColor : QColor());
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
 
 void AppStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                            const QWidget* widget) const {
@@ -27,13 +60,37 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* option, Q
         painter->setPen(enabled ? pal.color(QPalette::Shadow) : pal.color(QPalette::Dark));
         painter->drawRect(button->rect.adjusted(0, 0, -1, -1));
         painter->restore();
+        // The focus: a dotted frame inside the border, clear of the caption.
+        if (button->state & State_HasFocus) {
+            drawFocusFrame(painter, button->rect.adjusted(3, 3, -3, -3), pal);
+        }
         return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+    // A text area or a table: its border in the selection colour, as a text box's is (its
+    // contents cover all inside the border, and a caret alone is easily missed, and blinks).
+    if (element == CE_ShapedFrame && (option->state & State_HasFocus) &&
+        qobject_cast<const QAbstractScrollArea*>(widget) != nullptr) {
+        painter->save();
+        painter->setPen(option->palette.color(QPalette::Highlight));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
 }
 
 void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                   QPainter* painter, const QWidget* widget) const {
+    if (control == CC_ComboBox) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        // An editable list's box shows the focus as every text box does.
+        const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+        if (combo && !combo->editable && (combo->state & State_HasFocus)) {
+            const QRect field = subControlRect(CC_ComboBox, combo, SC_ComboBoxEditField, widget);
+            drawFocusFrame(painter, field.adjusted(-1, 0, 0, 0), combo->palette);
+        }
+        return;
+    }
     const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
     if (control != CC_GroupBox || !box) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);

@@ -177,11 +177,11 @@ void Form1::buildMeasurementGroup(assessment::InputWidgets& w) {
                        twipsRect(75, 1800, 10785, 1440), twipsRect(150, 210, 10515, 1170));
 
     caption(p, "Label4", QStringLiteral("1. Артериальное давление:"), 30, 45, 2610, 240);
-    w.sliders[indexOf(Input::Systolic)] = makeSlider(
-        p, "Slider4", QStringLiteral("Артериальное давление, верхнее"), 2250, 30, 3810, 285);
+    w.sliders[indexOf(Input::Systolic)] =
+        makeSlider(p, "Slider4", QStringLiteral("Систолическое давление"), 2250, 30, 3810, 285);
     caption(p, "Label14", QStringLiteral("/"), 6180, 45, 120, 270);
-    w.sliders[indexOf(Input::Diastolic)] = makeSlider(
-        p, "Slider5", QStringLiteral("Артериальное давление, нижнее"), 6390, 30, 3240, 285);
+    w.sliders[indexOf(Input::Diastolic)] =
+        makeSlider(p, "Slider5", QStringLiteral("Диастолическое давление"), 6390, 30, 3240, 285);
     QLabel* pressure = valueLabel(p, "Label15", QStringLiteral("XX / XX"), 9765, 45, 915, 255);
     w.valueLabels[indexOf(Input::Systolic)] = pressure;
     w.valueLabels[indexOf(Input::Diastolic)] = pressure;
@@ -193,9 +193,8 @@ void Form1::buildMeasurementGroup(assessment::InputWidgets& w) {
     QLabel* note =
         caption(p, "Label17", QStringLiteral("(только для мужчин)"), 5325, 405, 1545, 225);
     note->setFont(uiFont(6.75));
-    w.sliders[indexOf(Input::BreathHold)] = makeSlider(
-        p, "Slider6", QStringLiteral("На сколько Вы можете задержать дыхание после полного вдоха"),
-        6795, 360, 2475, 285);
+    w.sliders[indexOf(Input::BreathHold)] =
+        makeSlider(p, "Slider6", QStringLiteral("Задержка дыхания"), 6795, 360, 2475, 285);
     w.breathHoldStopwatch = stopwatchButton(p, "Toolbar2", 9315, 285);
     w.valueLabels[indexOf(Input::BreathHold)] =
         valueLabel(p, "Label7", QStringLiteral("XX сек"), 9765, 375, 945, 225);
@@ -207,8 +206,7 @@ void Form1::buildMeasurementGroup(assessment::InputWidgets& w) {
     caption(p, "Label9", QStringLiteral("Сколько Вы так простояли не пошатнувшись?"), 225, 915,
             3540, 285);
     w.sliders[indexOf(Input::Balance)] =
-        makeSlider(p, "Slider7", QStringLiteral("Сколько Вы так простояли не пошатнувшись"), 5820,
-                   855, 3450, 285);
+        makeSlider(p, "Slider7", QStringLiteral("Равновесие на одной ноге"), 5820, 855, 3450, 285);
     balanceStopwatch_ = stopwatchButton(p, "Toolbar3", 9315, 765);
     w.valueLabels[indexOf(Input::Balance)] =
         valueLabel(p, "Label5", QStringLiteral("XX сек"), 9765, 855, 945, 225);

@@ -134,7 +134,8 @@ TEST_F(StopwatchTest, OkHandsOverTheRoundedSeconds) {
         clock.now += c.runMs;
         click("Toolbar1Button3");
         EXPECT_EQ(part("Picture1")->accessibleDescription(),
-                  QString::fromStdString(stopwatch->count().text()));
+                  QStringLiteral("Остановлен: ") +
+                      QString::fromStdString(stopwatch->count().text()));
         EXPECT_EQ(stopwatch->seconds(), std::nullopt);
         click("Command1");
         EXPECT_FALSE(stopwatch->isVisible());
@@ -214,7 +215,8 @@ TEST_F(StopwatchTest, OkCarriesTheRunningTimeThroughTheRealTimers) {
         const double ran = static_cast<double>(ranMs) / 1000.0;
         const auto& count = stopwatch->count();
         EXPECT_NEAR(count.totalSeconds(), ran, 0.02) << count.text();
-        EXPECT_EQ(part("Picture1")->accessibleDescription(), QString::fromStdString(count.text()));
+        EXPECT_EQ(part("Picture1")->accessibleDescription(),
+                  QStringLiteral("Остановлен: ") + QString::fromStdString(count.text()));
         click("Command1");
         // Far enough from the half second that the slowest machine lands on the same side.
         ASSERT_GT(std::abs(ran - std::floor(ran) - 0.5), 0.02) << ran;

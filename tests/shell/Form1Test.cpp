@@ -258,16 +258,16 @@ TEST_F(ShellTest, HandCursorOverValueLabelsAndLinks) {
     }
 }
 
-TEST_F(ShellTest, InputsCarryAccessibleNamesFromTheirRows) {
+TEST_F(ShellTest, InputsCarryAccessibleNamesThatSayWhatTheySet) {
     const struct {
         const char* control;
         const char* name;
     } cases[] = {{"Slider2", "Возраст"},
                  {"Slider3", "Масса тела"},
-                 {"Slider4", "Артериальное давление, верхнее"},
-                 {"Slider5", "Артериальное давление, нижнее"},
-                 {"Slider6", "На сколько Вы можете задержать дыхание после полного вдоха"},
-                 {"Slider7", "Сколько Вы так простояли не пошатнувшись"},
+                 {"Slider4", "Систолическое давление"},
+                 {"Slider5", "Диастолическое давление"},
+                 {"Slider6", "Задержка дыхания"},
+                 {"Slider7", "Равновесие на одной ноге"},
                  {"Combo1", "Состояние своего здоровья оцениваю как"}};
     for (const auto& c : cases) {
         EXPECT_EQ(find(c.control)->accessibleName(), QString::fromUtf8(c.name)) << c.control;
