@@ -1,16 +1,9 @@
-// A static accessibility bridge records what the widgets announce; the offscreen platform
-// has no screen reader of its own to listen.
-#define QT_STATICPLUGIN
-
 #include "ControlsTestSupport.h"
 
 #include "controls/Slider.h"
+#include "support/AccessibilityRecorder.h"
 
 #include <QAccessible>
-#include <QAccessibleBridge>
-#include <QAccessibleBridgePlugin>
-#include <QAccessibleValueChangeEvent>
-#include <QtPlugin>
 
 #include <gtest/gtest.h>
 
@@ -22,45 +15,11 @@ using kelvora::controls::test::SliderHost;
 
 namespace {
 
-// Value changes announced for each object, in order.
-std::vector<std::pair<QObject*, int>>& announced() {
-    static std::vector<std::pair<QObject*, int>> events;
-    return events;
-}
-
-class RecordingBridge : public QAccessibleBridge {
-public:
-    void setRootObject(QAccessibleInterface*) override {}
-    void notifyAccessibilityUpdate(QAccessibleEvent* event) override {
-        if (event->type() == QAccessible::ValueChanged) {
-            const auto* change = static_cast<QAccessibleValueChangeEvent*>(event);
-            announced().emplace_back(event->object(), change->value().toInt());
-        }
-    }
-};
-
-} // namespace
-
-class RecordingBridgePlugin : public QAccessibleBridgePlugin {
-    Q_OBJECT
-    Q_PLUGIN_METADATA(IID QAccessibleBridgeFactoryInterface_iid FILE "AccessibilityRecorder.json")
-public:
-    // Qt keeps the bridges it creates for the life of the process and never deletes them.
-    QAccessibleBridge* create(const QString&) override {
-        static RecordingBridge bridge;
-        return &bridge;
-    }
-};
-
-Q_IMPORT_PLUGIN(RecordingBridgePlugin)
-
-namespace {
-
 std::vector<int> valuesAnnouncedFor(QObject* object) {
     std::vector<int> values;
-    for (const auto& [source, value] : announced()) {
-        if (source == object) {
-            values.push_back(value);
+    for (const Announcement& a : announcements()) {
+        if (a.object == object && a.type == QAccessible::ValueChanged) {
+            values.push_back(a.value.toInt());
         }
     }
     return values;
@@ -90,7 +49,7 @@ TEST(SliderAccessibility, IsASliderWithNameValueAndBounds) {
 
 TEST(SliderAccessibility, AnnouncesEachChangeOfTheValue) {
     SliderHost host(2475, 5, 300, 10);
-    announced().clear();
+    announcements().clear();
     host.slider->setFocus();
     host.slider->setValue(20);           // from code
     host.key(Qt::Key_Right);             // 21
@@ -117,5 +76,3 @@ TEST(SliderAccessibility, AValueSetByAssistiveTechnologyIsAUserChange) {
     EXPECT_EQ(host.slider->Value(), 300);
     EXPECT_EQ(host.scrolls.size(), 2u);
 }
-
-#include "SliderAccessibilityTest.moc"

@@ -1,4 +1,4 @@
-#include "AccessibilityRecorder.h"
+#include "support/AccessibilityRecorder.h"
 #include "JournalTestSupport.h"
 
 #include "assessment/InputCatalog.h"

@@ -1,8 +1,7 @@
 // What a keyboard user sees and a screen reader hears, window by window: the focus frame of
 // every kind of control, the Tab order, the sliders' value texts with their units, the
-// result window's figures and the stopwatch's stop. A static accessibility bridge records
-// what the widgets announce; the offscreen platform has no screen reader of its own.
-#define QT_STATICPLUGIN
+// result window's figures and the stopwatch's stop. Announcements are recorded by the test
+// support's accessibility bridge.
 
 #include "about/BannerArt.h"
 #include "about/FormAbout.h"
@@ -14,19 +13,17 @@
 #include "journal/JournalWindow.h"
 #include "platform/Vstiles.h"
 #include "shell/Form1.h"
+#include "support/AccessibilityRecorder.h"
 #include "support/TestKit.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
-#include <QAccessibleBridge>
-#include <QAccessibleBridgePlugin>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
-#include <QtPlugin>
 
 #include <gtest/gtest.h>
 
@@ -43,65 +40,7 @@ void PrintTo(const QString& text, std::ostream* os) {
 
 namespace {
 
-// One announcement: what changed, on which object, and the text a screen reader asking
-// at that moment would get (the value text of a value change, the description of a
-// description change).
-struct Announcement {
-    QAccessible::Event type;
-    QObject* object;
-    QString text;
-};
-
-std::vector<Announcement>& announced() {
-    static std::vector<Announcement> events;
-    return events;
-}
-
-class RecordingBridge : public QAccessibleBridge {
-public:
-    void setRootObject(QAccessibleInterface*) override {}
-    void notifyAccessibilityUpdate(QAccessibleEvent* event) override {
-        QString text;
-        if (QAccessibleInterface* source = event->accessibleInterface()) {
-            if (event->type() == QAccessible::ValueChanged) {
-                text = source->text(QAccessible::Value);
-            } else if (event->type() == QAccessible::DescriptionChanged) {
-                text = source->text(QAccessible::Description);
-            }
-        }
-        announced().push_back({event->type(), event->object(), text});
-    }
-};
-
-} // namespace
-
-class RecordingBridgePlugin : public QAccessibleBridgePlugin {
-    Q_OBJECT
-    Q_PLUGIN_METADATA(IID QAccessibleBridgeFactoryInterface_iid FILE "AccessibilityRecorder.json")
-public:
-    // Qt keeps the bridges it creates for the life of the process and never deletes them.
-    QAccessibleBridge* create(const QString&) override {
-        static RecordingBridge bridge;
-        return &bridge;
-    }
-};
-
-Q_IMPORT_PLUGIN(RecordingBridgePlugin)
-
-namespace {
-
 using kelvora::test::child;
-
-// The texts announced for `object` with events of `type`, in order.
-QStringList announcedFor(QObject* object, QAccessible::Event type) {
-    QStringList texts;
-    for (const Announcement& a : announced()) {
-        if (a.object == object && a.type == type) {
-            texts << a.text;
-        }
-    }
-    return texts;
-}
 
 QImage imageOf(QWidget* widget) {
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -158,7 +97,7 @@ protected:
         form = std::make_unique<kelvora::shell::Form1>();
         // Stand in for the window manager, which centres the main window.
         form->move(20, 20);
-        announced().clear();
+        announcements().clear();
     }
 
     // A fresh result window for the main window's inputs.
@@ -340,7 +279,7 @@ TEST_F(AccessibilityTest, ASliderChangeIsAnnouncedOnceInItsNewWords) {
     auto* systolic = child<kelvora::controls::Slider>(form.get(), "Slider4");
     form->door().write(kelvora::assessment::Input::Age, 40);
     form->door().write(kelvora::assessment::Input::Systolic, 12);
-    announced().clear();
+    announcements().clear();
 
     age->setFocus(Qt::TabFocusReason);
     QTest::keyClick(form->windowHandle(), Qt::Key_Right);
@@ -349,9 +288,9 @@ TEST_F(AccessibilityTest, ASliderChangeIsAnnouncedOnceInItsNewWords) {
     systolic->setFocus(Qt::TabFocusReason);
     QTest::keyClick(form->windowHandle(), Qt::Key_Left);
 
-    EXPECT_EQ(announcedFor(age, QAccessible::ValueChanged),
+    EXPECT_EQ(announcedTexts(age, QAccessible::ValueChanged),
               (QStringList{QStringLiteral("41 год"), QStringLiteral("44 года")}));
-    EXPECT_EQ(announcedFor(systolic, QAccessible::ValueChanged),
+    EXPECT_EQ(announcedTexts(systolic, QAccessible::ValueChanged),
               QStringList{QStringLiteral("110 мм рт. ст.")});
     EXPECT_EQ(child<QLabel>(form.get(), "Label12")->text(), QStringLiteral("44 года"));
 }
@@ -393,7 +332,7 @@ TEST_F(AccessibilityTest, TheStopwatchAnnouncesTheTimeWhenItStops) {
     kelvora::aids::Secundomer stopwatch(kelvora::aids::StopwatchTag::Balance, form.get());
     ASSERT_NO_FATAL_FAILURE(showActive(&stopwatch));
     QWidget* display = child(&stopwatch, "Picture1");
-    announced().clear();
+    announcements().clear();
 
     QTest::mouseClick(child(&stopwatch, "Toolbar1Button2"), Qt::LeftButton);
     ASSERT_TRUE(stopwatch.running());
@@ -401,12 +340,12 @@ TEST_F(AccessibilityTest, TheStopwatchAnnouncesTheTimeWhenItStops) {
         stopwatch.Timer2_Timer();
     }
     stopwatch.Timer1_Timer();
-    EXPECT_TRUE(announcedFor(display, QAccessible::DescriptionChanged).isEmpty());
+    EXPECT_TRUE(announcedTexts(display, QAccessible::DescriptionChanged).isEmpty());
     QTest::mouseClick(child(&stopwatch, "Toolbar1Button3"), Qt::LeftButton);
     ASSERT_FALSE(stopwatch.running());
     const QString shown = QString::fromStdString(stopwatch.count().text());
     EXPECT_TRUE(shown.startsWith(QStringLiteral("00:4"))) << shown.toStdString();
-    EXPECT_EQ(announcedFor(display, QAccessible::DescriptionChanged),
+    EXPECT_EQ(announcedTexts(display, QAccessible::DescriptionChanged),
               QStringList{QStringLiteral("Остановлен: ") + shown});
 
     stopwatch.Toolbar1_ButtonClick(kelvora::aids::Secundomer::ResetButton);
@@ -414,5 +353,3 @@ TEST_F(AccessibilityTest, TheStopwatchAnnouncesTheTimeWhenItStops) {
 }
 
 } // namespace
-
-#include "AccessibilityTest.moc"
