@@ -102,10 +102,19 @@ QString partLine(const ShownPart& p, bool withYears) {
 } // namespace
 
 const Entry* previousEntry(const QList<Entry>& entries, const Entry& entry) {
+    // The moments compared as numbers; the name first, which rules most entries out.
+    const qint64 at = entry.takenUtc.toMSecsSinceEpoch();
     const Entry* best = nullptr;
+    qint64 bestAt = 0;
     for (const Entry& e : entries) {
-        if (earlier(e, entry) && e.person == entry.person && (!best || earlier(*best, e))) {
+        if (e.person != entry.person) {
+            continue;
+        }
+        const qint64 eAt = e.takenUtc.toMSecsSinceEpoch();
+        const bool before = eAt != at ? eAt < at : e.id < entry.id;
+        if (before && (!best || eAt > bestAt || (eAt == bestAt && e.id > best->id))) {
             best = &e;
+            bestAt = eAt;
         }
     }
     return best;
