@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace kelvora::journal {
@@ -47,6 +48,13 @@ void AttributionPanel::showEntry(const QList<Entry>& entries, const Entry* entry
     const QString date = previous->takenLocal().toString(QStringLiteral("dd.MM.yyyy"));
     caption_->setText(kCaption + QStringLiteral(" (%1)").arg(date));
     text_->setPlainText(attributionLines(attributionOf(*previous, *entry)).join(QLatin1Char('\n')));
+}
+
+QSize AttributionPanel::sizeHint() const {
+    const int frame =
+        2 * text_->frameWidth() + 2 * static_cast<int>(text_->document()->documentMargin());
+    return {QWidget::sizeHint().width(), caption_->sizeHint().height() + layout()->spacing() +
+                                             frame + 7 * text_->fontMetrics().lineSpacing()};
 }
 
 QString AttributionPanel::caption() const {

@@ -26,6 +26,10 @@ public:
     QString caption() const;
     QString text() const;
 
+    // The caption and seven lines: the parts of a usual change and the totals, without
+    // taking the chart's room.
+    QSize sizeHint() const override;
+
 private:
     QLabel* caption_ = nullptr;
     QPlainTextEdit* text_ = nullptr;
