@@ -1,6 +1,7 @@
 #include "journal/CsvExport.h"
 
 #include "assessment/InputCatalog.h"
+#include "journal/AttributionText.h"
 #include "journal/WriteProblem.h"
 
 #include <QSaveFile>
@@ -129,8 +130,23 @@ QStringList header() {
       << QStringLiteral("Биологический возраст, лет")
       << QStringLiteral("Разница биологического и должного возраста, лет")
       << QStringLiteral("Степень старения (0–5)") << QStringLiteral("Заключение")
-      << QStringLiteral("Версия программы");
+      << QStringLiteral("Версия программы")
+      << QStringLiteral("Изменение биологического возраста с прошлой записи, лет")
+      << QStringLiteral("Изменение должного возраста с прошлой записи, лет")
+      << QStringLiteral("Изменение разницы с прошлой записи, лет")
+      << QStringLiteral("Что изменилось с прошлой записи");
     return h;
+}
+
+// The change since the person's previous entry: the three results' exact changes and the
+// parts in words; four empty fields for a person's first entry.
+QStringList changeSince(const Entry* previous, const Entry& e) {
+    if (!previous) {
+        return {QString(), QString(), QString(), QString()};
+    }
+    const ShownAttribution a = attributionOf(*previous, e);
+    return {decimal(a.exact.BiologicalAge), decimal(a.exact.DueAge), decimal(a.exact.Difference),
+            text(attributionSummary(a))};
 }
 
 QStringList row(const Entry& e) {
@@ -172,8 +188,11 @@ QByteArray toCsv(const QList<Entry>& entries) {
         title = text(title);
     }
     out += h.join(sep) + eol;
-    for (const Entry& e : entries) {
-        out += row(e).join(sep) + eol;
+    const QList<qsizetype> previous = previousEntries(entries);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        const Entry* before = previous[i] < 0 ? nullptr : &entries[previous[i]];
+        out += (row(e) + changeSince(before, e)).join(sep) + eol;
     }
     return QByteArrayLiteral("\xEF\xBB\xBF") + out.toUtf8();
 }

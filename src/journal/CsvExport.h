@@ -21,7 +21,10 @@ namespace kelvora::journal {
 // full-width forms or the minus sign U+2212, or that begins with a tab or a CR, gets an
 // apostrophe in front, so that no spreadsheet runs it as a formula. Numbers are written
 // bare, so they stay numbers; an input the calculation did not use is marked as the report
-// marks it (see markedUnused()).
+// marks it (see markedUnused()). The last four columns say what changed since the same
+// person's previous entry among `entries`: the exact change of the biological age, the due
+// age and their difference, and the parts in words ("Давление 130 / 85 → 120 / 80: −2,2;
+// …"); they are empty for a person's first entry.
 QByteArray toCsv(const QList<Entry>& entries);
 
 // Every person's entries for one table: the people in the store's order, each person's

@@ -1,5 +1,6 @@
 #include "journal/JournalWindow.h"
 
+#include "journal/AttributionPanel.h"
 #include "journal/CsvExport.h"
 #include "journal/Figures.h"
 #include "journal/JournalStore.h"
@@ -390,6 +391,16 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     });
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
+    // Under the chart: what changed since the person's previous entry, for the current row
+    // (and nothing once a reset of the table has left no row current).
+    auto* attribution = new AttributionPanel(this);
+    split->addWidget(attribution);
+    const auto showAttribution = [this, attribution] {
+        attribution->showEntry(entries_, currentEntry());
+    };
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, attribution,
+            showAttribution);
+    connect(model_, &QAbstractItemModel::modelReset, attribution, showAttribution);
     layout->addWidget(split, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -420,12 +431,12 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     record_->setVisible(pending_.has_value());
     showRecordTarget();
 
-    // Tab goes in reading order: the person, the table, the chart, the buttons left to
-    // right, "Закрыть" (and "Начать новый журнал…" after the person when it is shown).
+    // Tab goes in reading order: the person, the table, the chart, what changed, the buttons left
+    // to right, "Закрыть" (and "Начать новый журнал…" after the person when it is shown).
     QWidget* previous = people_;
-    for (QWidget* next :
-         std::initializer_list<QWidget*>{startNew_, table_, chart_, record_, remove_, exportCsv_,
-                                         reportPdf_, print_, exportAll_, rename_, move_, close_}) {
+    for (QWidget* next : std::initializer_list<QWidget*>{
+             startNew_, table_, chart_, attribution, record_, remove_, exportCsv_, reportPdf_,
+             print_, exportAll_, rename_, move_, close_}) {
         setTabOrder(previous, next);
         previous = next;
     }

@@ -1,6 +1,7 @@
 #include "JournalFixture.h"
 
 #include "assessment/InputCatalog.h"
+#include "journal/AttributionText.h"
 #include "journal/CsvExport.h"
 
 #include <QRegularExpression>
@@ -167,7 +168,7 @@ TEST_F(CsvExportTest, EveryInputAndOutputReadsBackThroughARealCsvReader) {
         EXPECT_GE(c, 0) << title;
         return c;
     };
-    EXPECT_EQ(columns, 10 + 27 + 8);
+    EXPECT_EQ(columns, 10 + 27 + 8 + 4);
     for (const Row& r : table.rows) {
         EXPECT_EQ(r.size(), columns);
     }
@@ -389,4 +390,73 @@ TEST_F(CsvExportTest, ExportsEveryPersonInTheStoresOrder) {
     EXPECT_EQ(t.rows[4][0].text, QStringLiteral("Борис"));
     EXPECT_TRUE(
         everyonesEntries(JournalStore(folder.filePath(QStringLiteral("empty.sqlite")))).isEmpty());
+}
+
+// The last four columns: what changed since the same person's previous entry among the
+// exported ones, empty for each person's first; in the one-person and the everyone export.
+TEST_F(CsvExportTest, SaysWhatChangedSinceThePersonsPreviousEntry) {
+    using kelvora::assessment::Input;
+    Entry first = sample(QStringLiteral("Анна"), 1, at(1, 9));
+    first.inputs.sex = kelvora::Sex::Male;
+    first.inputs[Input::Age] = 47;
+    first.inputs[Input::Systolic] = 13;
+    first.inputs[Input::Diastolic] = 9;
+    first.inputs.answers[24] = false;
+    const auto recalculated = [](Entry e, const QDateTime& when) {
+        return kelvora::journal::makeEntry(
+            e.person, e.inputs, kelvora::Calculate(kelvora::assessment::assessmentInputs(e.inputs)),
+            when);
+    };
+    first = recalculated(first, at(1, 9));
+    Entry second = first;
+    second.inputs[Input::Age] = 48;
+    second.inputs[Input::Systolic] = 12;
+    second.inputs[Input::Diastolic] = 8;
+    second.inputs.answers[24] = true;
+    second = recalculated(second, at(2, 9));
+    Entry third = second;
+    third.inputs.sex = kelvora::Sex::Female;
+    third = recalculated(third, at(3, 9));
+    const Entry other = sample(QStringLiteral("Борис"), 2, at(2, 12));
+
+    // Newest first, as the journal exports them, with another person in between.
+    const QList<Entry> entries{third, other, second, first};
+    const CsvTable t = tableOf(entries);
+    ASSERT_TRUE(t.error.isEmpty()) << t.error.toStdString();
+    ASSERT_EQ(t.rows.size(), 5);
+    const int bio =
+        columnOf(t, QStringLiteral("Изменение биологического возраста с прошлой записи, лет"));
+    const int due =
+        columnOf(t, QStringLiteral("Изменение должного возраста с прошлой записи, лет"));
+    const int diff = columnOf(t, QStringLiteral("Изменение разницы с прошлой записи, лет"));
+    const int parts = columnOf(t, QStringLiteral("Что изменилось с прошлой записи"));
+    ASSERT_EQ(parts, t.rows[0].size() - 1);
+    ASSERT_EQ(bio, parts - 3);
+    EXPECT_EQ(due, parts - 2);
+    EXPECT_EQ(diff, parts - 1);
+
+    // The first entries of both people: four empty fields.
+    for (const int row : {2, 4}) {
+        for (int c = bio; c <= parts; ++c) {
+            EXPECT_EQ(t.rows[row][c].text, QString()) << row << " " << c;
+        }
+    }
+    // The second: the exact changes of the stored results, and the parts in words.
+    const Row& r = t.rows[3];
+    EXPECT_EQ(russianNumber(r[bio]), (second.biologicalAge - first.biologicalAge).toDouble());
+    EXPECT_EQ(r[bio].text, QStringLiteral("-2,9200"));
+    EXPECT_EQ(r[due].text, QStringLiteral("0,6290"));
+    EXPECT_EQ(r[diff].text, QStringLiteral("-3,5490"));
+    EXPECT_TRUE(r[parts].quoted);
+    EXPECT_EQ(r[parts].text,
+              QStringLiteral("Возраст 47 → 48: должный +0,63; Давление 130 / 90 → 120 / 80: "
+                             "−2,2; Утверждение «Я бываю на пляже»: отмечено, −0,72"));
+    // The third changed sex: the totals and the one line.
+    const Row& changed = t.rows[1];
+    EXPECT_EQ(russianNumber(changed[diff]), (third.difference - second.difference).toDouble());
+    EXPECT_EQ(changed[parts].text, QStringLiteral("Пол изменен: сравнение по частям невозможно"));
+
+    // Only the exported entries count: alone, the second is a first entry.
+    const CsvTable alone = tableOf({second});
+    EXPECT_EQ(alone.rows[1][parts].text, QString());
 }

@@ -1,7 +1,8 @@
-#include "support/AccessibilityRecorder.h"
 #include "JournalTestSupport.h"
+#include "support/AccessibilityRecorder.h"
 
 #include "assessment/InputCatalog.h"
+#include "journal/AttributionPanel.h"
 #include "journal/CsvExport.h"
 #include "journal/JournalStore.h"
 #include "journal/JournalWindow.h"
@@ -19,8 +20,10 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
@@ -497,9 +500,9 @@ TEST_F(JournalWindowTest, ClickOnAChartPointSelectsItsRow) {
 TEST_F(JournalWindowTest, TabGoesInReadingOrderAndLeavesTheTable) {
     auto w = openActive(entryFor(QStringLiteral("Анна"), utc(2026, 7, 1), 43));
     child<QComboBox>(w.get(), "Combo1")->setFocus();
-    const QStringList order{"Combo1",    "Grid1",    "Chart1",   "Command1", "Command2",
-                            "Command3",  "Command4", "Command5", "Command8", "Command9",
-                            "Command10", "Command6", "Combo1"};
+    const QStringList order{"Combo1",   "Grid1",     "Chart1",   "Text1",    "Command1",
+                            "Command2", "Command3",  "Command4", "Command5", "Command8",
+                            "Command9", "Command10", "Command6", "Combo1"};
     QStringList forward{focusName()};
     for (int i = 1; i < order.size(); ++i) {
         press(Qt::Key_Tab);
@@ -987,4 +990,58 @@ TEST_F(JournalWindowTest, SuggestedFileNamesFitTheFileSystem) {
     // The fifth: "/" became "_" and the name was cut to the bytes there are.
     EXPECT_LE(dialogs.suggested().back().toUtf8().size(), 255);
     EXPECT_GT(dialogs.suggested().back().toUtf8().size(), 253);
+}
+
+// Under the chart, the panel says what changed since the person's previous entry for the row
+// clicked, as selectable text; the first entry says so, and a table left empty clears it.
+TEST_F(JournalWindowTest, AttributionPanelFollowsTheCurrentRow) {
+    auto w = openActive();
+    auto* panel = child<kelvora::journal::AttributionPanel>(w.get(), "Attribution1");
+    auto* split = child<QSplitter>(w.get(), "Splitter1");
+    ASSERT_EQ(split->count(), 3);
+    EXPECT_EQ(split->widget(0), table(w.get()));
+    EXPECT_EQ(split->widget(1), chart(w.get()));
+    EXPECT_EQ(split->widget(2), panel);
+    auto* text = child<QPlainTextEdit>(panel, "Text1");
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_TRUE(text->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
+    EXPECT_TRUE(text->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    EXPECT_FALSE(text->accessibleName().isEmpty());
+    EXPECT_TRUE(text->isVisible());
+
+    // The newest entry (age 42) against the one of 05.03.2026 (age 41).
+    EXPECT_EQ(panel->caption(), QStringLiteral("Что изменилось с прошлой записи (05.03.2026)"));
+    EXPECT_EQ(text->toPlainText(),
+              QStringLiteral("Возраст 41 → 42: должный +0,63 года\n"
+                             "Задержка дыхания 31 сек → 32 сек: −0,15 года\n"
+                             "Стояние на одной ноге 6 сек → 7 сек: −0,15 года\n"
+                             "Утверждение «Меня беспокоит ослабление памяти, забывчивость»: "
+                             "снято, −0,72 года\n"
+                             "Утверждение «Я ощущаю в разных частях тела покалывание, мурашки»: "
+                             "отмечено, +0,72 года\n"
+                             "Итого: биологический −0,3 года, должный +0,63 года, разница "
+                             "−0,93 года"));
+
+    // A click on the oldest row: the person's first entry.
+    QTableView* grid = table(w.get());
+    const QRect oldest = grid->visualRect(grid->model()->index(2, JournalWindow::CalendarAge));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, oldest.center());
+    ASSERT_EQ(w->currentEntry()->calendarAge, 40);
+    EXPECT_EQ(panel->caption(), QStringLiteral("Что изменилось с прошлой записи"));
+    EXPECT_EQ(panel->text(), QStringLiteral("Это первая запись"));
+
+    // The middle one, chosen with the keys.
+    grid->setFocus();
+    press(Qt::Key_Up);
+    ASSERT_EQ(w->currentEntry()->calendarAge, 41);
+    EXPECT_EQ(panel->caption(), QStringLiteral("Что изменилось с прошлой записи (05.01.2026)"));
+    EXPECT_TRUE(panel->text().startsWith(QStringLiteral("Возраст 40 → 41: должный +0,63 года\n")));
+
+    // Deleting every entry leaves nothing to explain.
+    for (int i = 0; i < 3; ++i) {
+        messages.answerNext(MessageAnswer::Yes);
+        click(w.get(), "Command2");
+    }
+    ASSERT_EQ(rows(w.get()), 0);
+    EXPECT_EQ(panel->text(), QString());
 }

@@ -1,7 +1,9 @@
 // Writes the CSV of a fixed set of entries to the file named on the command line, for
 // tools/dev csv-check to read with a real spreadsheet: names that need quoting, names a
 // spreadsheet would run as formulas (behind blanks, in full-width forms), both sexes,
-// negative and half-hour offsets.
+// negative and half-hour offsets, and later entries of the first person (a few inputs
+// changed, then the sex) so that the columns of what changed since the previous entry are
+// filled.
 #include "EntryLine.h"
 #include "assessment/InputValues.h"
 #include "journal/CsvExport.h"
@@ -50,6 +52,23 @@ int main(int argc, char** argv) {
         Entry e = kelvora::journal::makeEntry(
             names[i], in, kelvora::Calculate(kelvora::assessment::assessmentInputs(in)), when);
         e.utcOffsetSeconds = offsets[i % std::size(offsets)];
+        e.version = QStringLiteral("2.2.80");
+        entries << e;
+    }
+    kelvora::assessment::InputValues later = entries.front().inputs;
+    for (int k = 0; k < 3; ++k) {
+        using kelvora::assessment::Input;
+        later[Input::Age] += 1;
+        later[Input::Systolic] = k == 0 ? 36 : 4;
+        later.answers[static_cast<std::size_t>(k * 11)] ^= true;
+        if (k == 2) {
+            later.sex = kelvora::Sex::Female;
+        }
+        const QDateTime when(QDate(2026, 12, 25 + k), QTime(8, 30, 0), QTimeZone::utc());
+        Entry e = kelvora::journal::makeEntry(
+            names[0], later, kelvora::Calculate(kelvora::assessment::assessmentInputs(later)),
+            when);
+        e.utcOffsetSeconds = offsets[0];
         e.version = QStringLiteral("2.2.80");
         entries << e;
     }

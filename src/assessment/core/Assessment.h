@@ -40,6 +40,36 @@ struct AssessmentResult {
     std::string Conclusion; // UTF-8: verdict title, CR LF, explanation
 };
 
+// The formula of one sex, in thousandths (0.629 is 629): the biological age is the sum of
+// each coefficient times its input plus the constant, the due age the same of the calendar
+// age. An input the sex's formula does not read has the coefficient 0. Every coefficient
+// has at most three decimals, so with whole-number inputs each term is exact in Fixed4.
+struct Coefficients {
+    std::int64_t Score;      // per point of the questionnaire score
+    std::int64_t Systolic;   // per mmHg of the upper pressure
+    std::int64_t Pulse;      // per mmHg of the pulse pressure (upper minus lower)
+    std::int64_t Constant;   // the biological age's constant
+    std::int64_t BodyMass;   // per kg
+    std::int64_t BreathHold; // per second
+    std::int64_t Balance;    // per second
+    std::int64_t DueAge;     // the due age per year of calendar age
+    std::int64_t DueConstant;
+};
+
+// The one table of coefficients Calculate uses.
+const Coefficients& CoefficientsFor(kelvora::Sex sex);
+
+// Whether a health rating adds one to the questionnaire score (worse than "satisfactory").
+constexpr bool HealthRatingCounts(std::int32_t rating) {
+    return rating > 1;
+}
+
+// Whether statement `index` adds one to the score with this answer: statements 0..23 when
+// checked, 24..26 when not.
+constexpr bool StatementCounts(int index, bool checked) {
+    return index < 24 ? checked : !checked;
+}
+
 // The questionnaire score: statements 0..23 count when checked, 24..26 when not checked,
 // and a health rating worse than "satisfactory" (index > 1) adds one.
 int Score(const AssessmentInputs& in);
