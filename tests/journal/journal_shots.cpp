@@ -101,10 +101,12 @@ int main(int argc, char** argv) {
 
     kelvora::journal::JournalWindow window(nullptr, QStringLiteral("Иванова Анна"), std::nullopt,
                                            path);
+    window.resize(window.width(), window.height() + 140);
     window.show();
     auto* table = window.findChild<QTableView*>(QStringLiteral("Grid1"));
-    table->selectRow(1);
-    table->setCurrentIndex(table->model()->index(1, 0));
+    // A visit whose blood pressure, balance and statements changed since the one before.
+    table->selectRow(3);
+    table->setCurrentIndex(table->model()->index(3, 0));
     for (int i = 0; i < 20; ++i) {
         QApplication::processEvents();
     }
