@@ -1,6 +1,7 @@
 #include "journal/JournalWindow.h"
 
 #include "journal/AttributionPanel.h"
+#include "journal/AttributionText.h"
 #include "journal/CsvExport.h"
 #include "journal/Figures.h"
 #include "journal/JournalStore.h"
@@ -855,6 +856,12 @@ std::optional<ReportContent> JournalWindow::reportContent() const {
             c.recent.append(rowOf(*entry));
         }
         c.trend.append(pointOf(*entry));
+    }
+    if (e->person == person()) {
+        if (const Entry* before = previousEntry(entries_, *e)) {
+            c.previousTaken = before->takenLocal();
+            c.changes = attributionLines(attributionOf(*before, *e));
+        }
     }
     return c;
 }

@@ -307,6 +307,17 @@ qreal layOut(QPainter& p, const QRectF& page, qreal unit, qreal scale, bool pain
         l.text(conclusion.mid(cut + 1), 11);
     }
 
+    if (!c.changes.isEmpty()) {
+        l.rule();
+        l.text(QStringLiteral("Что изменилось с прошлой записи (") +
+                   c.previousTaken.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(')'),
+               13, true, kHeading);
+        l.skip(3);
+        for (const QString& line : c.changes) {
+            l.text(line, 10);
+        }
+    }
+
     const qreal foot = footer(p, page, unit, scale, false, c.printed);
     const qreal footGap = l.pixels(10);
     const auto recentSection = [&c](PageLayout& layout) {

@@ -45,6 +45,11 @@ struct ReportContent {
     int reported = -1;
     QList<ReportRow> recent; // newest first, the reported result first; the page shows ten
     QDate printed; // "Дата печати"; an invalid date leaves a blank to fill in by hand
+    // What moved the result since the person's entry before it: that entry's time and one
+    // line per cause, then the totals (as the journal window's panel says them); no lines
+    // for a person's first entry, and then the page has no such part.
+    QDateTime previousTaken;
+    QStringList changes;
 };
 
 // The most rows the table of recent entries shows.

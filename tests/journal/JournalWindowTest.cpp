@@ -1022,6 +1022,11 @@ TEST_F(JournalWindowTest, AttributionPanelFollowsTheCurrentRow) {
                              "Итого: биологический −0,3 года, должный +0,63 года, разница "
                              "−0,93 года"));
 
+    // The report of that entry says the same.
+    ASSERT_TRUE(w->reportContent().has_value());
+    EXPECT_EQ(w->reportContent()->changes.join(QLatin1Char('\n')), text->toPlainText());
+    EXPECT_EQ(w->reportContent()->previousTaken.date(), QDate(2026, 3, 5));
+
     // A click on the oldest row: the person's first entry.
     QTableView* grid = table(w.get());
     const QRect oldest = grid->visualRect(grid->model()->index(2, JournalWindow::CalendarAge));
@@ -1029,6 +1034,7 @@ TEST_F(JournalWindowTest, AttributionPanelFollowsTheCurrentRow) {
     ASSERT_EQ(w->currentEntry()->calendarAge, 40);
     EXPECT_EQ(panel->caption(), QStringLiteral("Что изменилось с прошлой записи"));
     EXPECT_EQ(panel->text(), QStringLiteral("Это первая запись"));
+    EXPECT_TRUE(w->reportContent()->changes.isEmpty());
 
     // The middle one, chosen with the keys.
     grid->setFocus();

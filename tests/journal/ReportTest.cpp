@@ -297,6 +297,12 @@ TEST(Report, FullestReportFitsOnePage) {
         c.recent[0].biologicalAge = kelvora::Fixed4::fromRaw(379400);
         c.recent[0].difference = kelvora::Fixed4::fromRaw(29860);
         c.recent[0].verdict = QStringLiteral("Соответствие биологического возраста календарному.");
+        // Everything changed since the entry before: every statement and every input.
+        c.previousTaken = trend[49].when;
+        for (int i = 0; i < 33; ++i) {
+            c.changes << QStringLiteral("Причина %1: изменено, −0,72 года").arg(i + 1);
+        }
+        c.changes << QStringLiteral("Итого: биологический −23,76 года");
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("отчет.pdf"));
@@ -323,6 +329,11 @@ TEST(Report, FullestReportFitsOnePage) {
         QStringList expected = kelvora::journal::reportStatements(c.inputs);
         expected << QStringLiteral("Конец вывода.") << QStringLiteral("Динамика (записей: 51)")
                  << QStringLiteral("отмеченная запись, ") + shownWhen(trend[50].when)
+                 << QStringLiteral("Что изменилось с прошлой записи (") +
+                        shownWhen(trend[49].when).left(10) + QLatin1Char(')')
+                 << QStringLiteral("Причина 1: изменено, −0,72 года")
+                 << QStringLiteral("Причина 33: изменено, −0,72 года")
+                 << QStringLiteral("Итого: биологический −23,76 года")
                  << QStringLiteral("Последние записи") << QStringLiteral("Дата печати: 18.12.2026")
                  << QStringLiteral("Подпись:");
         for (int i = 50; i > 40; --i) {
