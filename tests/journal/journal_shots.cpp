@@ -1,7 +1,8 @@
 // Makes the README's pictures of the journal: a sample person's year of entries in a
 // journal of its own (in a temporary folder), the window as it opens with a row chosen, and
-// the report of that row (written as PDF, then drawn by poppler's pdftoppm).
-// tools/dev screenshots runs it on Xvfb; never run by ctest.
+// the report of that row (written as PDF, then drawn by poppler's pdftoppm). tools/dev
+// screenshots runs it on Xvfb. With --show it only opens the window on that journal and
+// stays until the window is closed (the AT-SPI check of the journal drives it so).
 #include "assessment/InputCatalog.h"
 #include "journal/JournalStore.h"
 #include "journal/JournalWindow.h"
@@ -64,12 +65,14 @@ bool run(const QString& program, const QStringList& arguments) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     kelvora::platform::InitVisualStyles(app);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: journal_shots OUTPUT_FOLDER SUFFIX (\"\" or \"-2x\")\n");
+    const bool show = argc == 2 && qstrcmp(argv[1], "--show") == 0;
+    if (argc != 3 && !show) {
+        std::fprintf(stderr, "usage: journal_shots OUTPUT_FOLDER SUFFIX (\"\" or \"-2x\")\n"
+                             "       journal_shots --show\n");
         return 2;
     }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    const QString suffix = QString::fromLocal8Bit(argv[2]);
+    const QDir out(show ? QString() : QString::fromLocal8Bit(argv[1]));
+    const QString suffix = show ? QString() : QString::fromLocal8Bit(argv[2]);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("journal.sqlite"));
     {
@@ -103,6 +106,10 @@ int main(int argc, char** argv) {
                                            path);
     window.resize(window.width(), window.height() + 140);
     window.show();
+    if (show) {
+        window.exec();
+        return 0;
+    }
     auto* table = window.findChild<QTableView*>(QStringLiteral("Grid1"));
     // A visit whose blood pressure, balance and statements changed since the one before.
     table->selectRow(3);

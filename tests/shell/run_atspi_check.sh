@@ -1,8 +1,8 @@
 #!/bin/sh
-# Runs the AT-SPI check of the sliders (atspi_sliders.py) against the program, in a session
-# bus of its own and a fresh home, on the X display in DISPLAY:
+# Runs an AT-SPI check (atspi_sliders.py, tests/journal/atspi_journal.py) against a program,
+# in a session bus of its own and a fresh home, on the X display in DISPLAY:
 #
-#   run_atspi_check.sh <python> <atspi_sliders.py> <program>
+#   run_atspi_check.sh <python> <check.py> <program>
 #
 # Exits 77 (skipped) when no session bus can be started; otherwise with the check's status.
 set -u
