@@ -11,61 +11,20 @@ then speak of the first entry and of the second one. Exits 0 when all holds, 1 w
 """
 
 import os
-import subprocess
 import sys
 import time
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi_check import nodes, run  # noqa: E402
+
 DEADLINE_S = 60
-SKIP = 77
 # The sample's first two entries: 12.03.2025 and 08.05.2025 (journal_shots).
 FIRST_POINT_START = "12.03.2025: календарный 47, должный 44,60, биологический "
 AFTER_HOME = "Что изменилось с прошлой записи"
 AFTER_RIGHT = "Что изменилось с прошлой записи (12.03.2025)"
 KEY_HOME = 0xFF50
 KEY_RIGHT = 0xFF53
-
-
-def main():
-    try:
-        import gi
-
-        gi.require_version("Atspi", "2.0")
-        from gi.repository import Atspi
-    except (ImportError, ValueError) as e:
-        print(f"no AT-SPI bindings for Python ({e}): tools/dev installs python3-pyatspi")
-        return 1
-    if Atspi.init() not in (0, 1):
-        print("the accessibility bus cannot start")
-        return SKIP
-
-    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
-    program = subprocess.Popen([sys.argv[1], "--show"], env=env)
-    try:
-        return check(Atspi, program)
-    finally:
-        program.terminate()
-        try:
-            program.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            program.kill()
-            program.wait()
-
-
-def nodes(Atspi, pid):
-    """Every node of the program's tree."""
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is None or app.get_process_id() != pid:
-            continue
-        stack = [app]
-        while stack:
-            node = stack.pop()
-            yield node
-            for j in range(node.get_child_count()):
-                child = node.get_child_at_index(j)
-                if child is not None:
-                    stack.append(child)
 
 
 def find(Atspi, pid, test):
@@ -146,4 +105,4 @@ def check(Atspi, program):
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run([sys.argv[1], "--show"], check))

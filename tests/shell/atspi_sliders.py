@@ -10,9 +10,12 @@ skipped).
 """
 
 import os
-import subprocess
 import sys
 import time
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi_check import nodes, run  # noqa: E402
 
 # What the labels beside the sliders show as the program starts (its defaults), and for the
 # pressure pair ("110 / 80") what each slider says on its own.
@@ -25,56 +28,17 @@ EXPECTED = {
     "Равновесие на одной ноге": "5 сек",
 }
 DEADLINE_S = 60
-SKIP = 77
-
-
-def main():
-    try:
-        import gi
-
-        gi.require_version("Atspi", "2.0")
-        from gi.repository import Atspi
-    except (ImportError, ValueError) as e:
-        print(f"no AT-SPI bindings for Python ({e}): tools/dev installs python3-pyatspi")
-        return 1
-    if Atspi.init() not in (0, 1):
-        print("the accessibility bus cannot start")
-        return SKIP
-
-    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
-    program = subprocess.Popen([sys.argv[1]], env=env)
-    try:
-        return check(Atspi, program)
-    finally:
-        program.terminate()
-        try:
-            program.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            program.kill()
-            program.wait()
 
 
 def sliders(Atspi, pid):
     """The sliders of the program's windows, by name: (value text, current value)."""
     found = {}
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is None or app.get_process_id() != pid:
-            continue
-        stack = [app]
-        while stack:
-            node = stack.pop()
-            if node.get_role() == Atspi.Role.SLIDER:
-                # The node also has the Text interface, whose get_text() would be taken.
-                # Where Qt's bridge passes on no value text (Qt 6.4), the description
-                # starts with it.
-                text = Atspi.Value.get_text(node) or node.get_description()
-                found[node.get_name()] = (text, Atspi.Value.get_current_value(node))
-            for j in range(node.get_child_count()):
-                child = node.get_child_at_index(j)
-                if child is not None:
-                    stack.append(child)
+    for node in nodes(Atspi, pid):
+        if node.get_role() == Atspi.Role.SLIDER:
+            # The node also has the Text interface, whose get_text() would be taken. Where
+            # Qt's bridge passes on no value text (Qt 6.4), the description starts with it.
+            text = Atspi.Value.get_text(node) or node.get_description()
+            found[node.get_name()] = (text, Atspi.Value.get_current_value(node))
     return found
 
 
@@ -112,4 +76,4 @@ def check(Atspi, program):
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run([sys.argv[1]], check))
