@@ -1,7 +1,5 @@
 #include "journal/JournalCopies.h"
 
-#include "journal/JournalStore.h"
-
 #include <QAtomicInteger>
 #include <QDir>
 #include <QFile>
@@ -86,7 +84,7 @@ void readCopy(JournalCopy& copy) {
         if (q.exec(QStringLiteral("PRAGMA user_version")) && q.next()) {
             version = q.value(0).toInt();
         }
-        if (applicationId == JournalStore::applicationId() &&
+        if (applicationId == kJournalApplicationId &&
             q.exec(QStringLiteral("SELECT COUNT(*) FROM entries")) && q.next()) {
             copy.schemaVersion = version;
             copy.entries = q.value(0).toInt();
@@ -163,9 +161,10 @@ QList<JournalCopy> journalCopies(const QString& journalPath, bool read) {
             continue;
         }
         f.number = m.captured(2).toInt();
-        f.copy.kind = m.captured(3).isEmpty()                    ? CopyKind::Daily
-                      : m.captured(3) == kindSuffix(CopyKind::BeforeUpgrade) ? CopyKind::BeforeUpgrade
-                                                                             : CopyKind::BeforeRestore;
+        f.copy.kind = m.captured(3).isEmpty() ? CopyKind::Daily
+                      : m.captured(3) == kindSuffix(CopyKind::BeforeUpgrade)
+                          ? CopyKind::BeforeUpgrade
+                          : CopyKind::BeforeRestore;
         found.append(f);
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
@@ -181,18 +180,18 @@ QList<JournalCopy> journalCopies(const QString& journalPath, bool read) {
     return copies;
 }
 
-bool isSoundCopy(const QString& path, QString* error) {
+bool isSoundCopy(const QString& path, int newestVersion, QString* error) {
     JournalCopy copy;
     copy.path = path;
     readCopy(copy);
     QString why;
     if (copy.entries < 0) {
         why = QStringLiteral("%1 is not a journal of this program").arg(path);
-    } else if (copy.schemaVersion < 1 || copy.schemaVersion > JournalStore::schemaVersion()) {
+    } else if (copy.schemaVersion < 1 || copy.schemaVersion > newestVersion) {
         why = QStringLiteral("%1 has schema version %2, this program knows %3")
                   .arg(path)
                   .arg(copy.schemaVersion)
-                  .arg(JournalStore::schemaVersion());
+                  .arg(newestVersion);
     } else {
         QString check;
         withCopy(path, [&check](QSqlQuery& q) {

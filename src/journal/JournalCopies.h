@@ -23,6 +23,9 @@ enum class CopyKind {
 
 constexpr int kCopiesKept = 7;
 
+// Marks a file as this program's journal (PRAGMA application_id, "KvJr").
+constexpr qint32 kJournalApplicationId = 0x4B764A72;
+
 struct JournalCopy {
     QString path;
     QDateTime made; // local time
@@ -56,10 +59,10 @@ private:
 // (without being changed) for its schema version and number of entries.
 QList<JournalCopy> journalCopies(const QString& journalPath, bool read = true);
 
-// Whether the file at `path` is a whole journal of this program that this version can open
-// (its schema version no newer, every page sound by PRAGMA quick_check), read without being
-// changed; otherwise false with the reason (English) in `error`.
-bool isSoundCopy(const QString& path, QString* error);
+// Whether the file at `path` is a whole journal of this program of a schema version from 1 to
+// `newestVersion`, every page sound by PRAGMA quick_check, read without being changed;
+// otherwise false with the reason (English) in `error`.
+bool isSoundCopy(const QString& path, int newestVersion, QString* error);
 
 // Whether no daily copy of the journal has been made on `today` yet.
 bool dailyCopyDue(const QString& journalPath, const QDate& today);

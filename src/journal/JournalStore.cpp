@@ -30,8 +30,7 @@ namespace {
 constexpr const char* kOrganisation = platform::kOrganisationName;
 constexpr char kFileName[] = "journal.sqlite";
 
-// Marks the file as this program's journal (PRAGMA application_id, "KvJr").
-constexpr qint32 kApplicationId = 0x4B764A72;
+constexpr qint32 kApplicationId = kJournalApplicationId;
 
 // SQLite's primary result codes that the user is told about.
 constexpr int kSqlitePerm = 3;
@@ -297,10 +296,6 @@ QString JournalStore::defaultPath() {
 
 int JournalStore::schemaVersion() {
     return static_cast<int>(migrationSteps().size());
-}
-
-qint32 JournalStore::applicationId() {
-    return kApplicationId;
 }
 
 JournalStore::JournalStore(const QString& path)
@@ -930,7 +925,7 @@ QString JournalStore::restoreFrom(const QString& copyPath) {
         return QString();
     }
     QString error;
-    if (!isSoundCopy(copyPath, &error)) {
+    if (!isSoundCopy(copyPath, schemaVersion(), &error)) {
         lastError_ = error;
         failure_ = kBadCopy;
         return QString();
@@ -957,10 +952,10 @@ QString JournalStore::restoreFrom(const QString& copyPath) {
         const QByteArray block = source.read(1 << 20);
         if (block.isEmpty() || incoming.write(block) != block.size()) {
             incoming.cancelWriting();
-            return fail(QStringLiteral("cannot copy %1: %2")
-                            .arg(copyPath, block.isEmpty() ? source.errorString()
-                                                           : incoming.errorString()),
-                        kSqliteIoErr);
+            return fail(
+                QStringLiteral("cannot copy %1: %2")
+                    .arg(copyPath, block.isEmpty() ? source.errorString() : incoming.errorString()),
+                kSqliteIoErr);
         }
     }
 
@@ -969,6 +964,14 @@ QString JournalStore::restoreFrom(const QString& copyPath) {
     // newer one as it is, its log beside it.
     const QDateTime now = CopyClock::now();
     QString kept;
+    if (state_ == State::Ok) {
+        // Damage that no read has met yet: kept as it is, as a damaged journal is.
+        QSqlQuery q(db_);
+        if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() ||
+            q.value(0).toString() != QLatin1String("ok")) {
+            state_ = State::Damaged;
+        }
+    }
     if (state_ == State::Ok) {
         kept = writeCopy(db_, path_, CopyKind::BeforeRestore, now, &error);
         if (kept.isEmpty()) {
@@ -980,10 +983,9 @@ QString JournalStore::restoreFrom(const QString& copyPath) {
         close();
     } else {
         close();
-        kept = asideName(path_,
-                         state_ == State::Newer ? QStringLiteral("newer")
-                                                : QStringLiteral("damaged"),
-                         now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        kept = asideName(
+            path_, state_ == State::Newer ? QStringLiteral("newer") : QStringLiteral("damaged"),
+            now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
         const QString log = path_ + QLatin1String("-wal");
         if (!copyFileDurably(path_, kept) ||
             (QFileInfo(log).size() > 0 && !copyFileDurably(log, kept + QLatin1String("-wal")))) {

@@ -91,8 +91,6 @@ public:
 
     // The schema version this program writes (PRAGMA user_version).
     static int schemaVersion();
-    // What marks a file as this program's journal (PRAGMA application_id).
-    static qint32 applicationId();
 
 private:
     void open();
