@@ -48,6 +48,7 @@ public:
     ClockScript(const ClockScript&) = delete;
     ClockScript& operator=(const ClockScript&) = delete;
     void set(const QDateTime& now) { now_ = now; }
+    QDateTime now() const { return now_; }
 
 private:
     friend class CopyClock;

@@ -316,7 +316,7 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     setModal(true);
     setSizeGripEnabled(true);
     setFont(platform::uiFont());
-    resize(platform::twipsRect(0, 0, 15300, 9450).size());
+    resize(platform::twipsRect(0, 0, 16500, 9450).size());
     setMinimumSize(platform::twipsRect(0, 0, 8400, 6000).size());
 
     auto* layout = new QVBoxLayout(this);
@@ -422,8 +422,10 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     move_ = button(this, "Command10", QStringLiteral("Перене&сти запись…"));
     move_->setAccessibleName(QStringLiteral("Перенести запись другому человеку"));
     move_->setToolTip(QStringLiteral("Перенести выбранную запись другому человеку"));
-    restore_ = button(this, "Command12", QStringLiteral("Восст&ановить из копии…"));
-    restore_->setToolTip(QStringLiteral("Заменить журнал одной из его копий"));
+    restore_ = button(this, "Command12", QStringLiteral("Восст&ановить…"));
+    restore_->setAccessibleName(QStringLiteral("Восстановить из копии"));
+    restore_->setToolTip(QStringLiteral("Восстановить журнал из копии: копия делается каждый "
+                                        "день и перед обновлением журнала"));
     close_ = button(this, "Command6", QStringLiteral("За&крыть"));
     for (QPushButton* b :
          {record_, remove_, exportCsv_, reportPdf_, print_, exportAll_, rename_, move_, restore_}) {

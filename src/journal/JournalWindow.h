@@ -66,7 +66,7 @@ public:
     void Command8_Click(); // "CSV всех…": every person's entries in one table
     void Command9_Click(); // "Переименовать…": the person shown, merging with an existing one
     void Command10_Click(); // "Перенести запись…": the current entry to another person
-    void Command12_Click(); // "Восстановить из копии…": the journal replaced by one of its copies
+    void Command12_Click(); // "Восстановить…": the journal replaced by one of its copies
 
     // The day's copy of the journal, when none has been made today (the first time the journal
     // is opened on a calendar day, by CopyClock): written on a thread of its own, through a

@@ -97,9 +97,7 @@ TEST_F(JournalCopiesTest, ADailyCopyIsWholeAndPrivateAndTheLastSevenAreKept) {
     ClockScript clock(local(1, 8));
     QString error;
     // Nothing to keep in a journal without entries.
-    EXPECT_TRUE(
-        kelvora::journal::writeDailyCopy(journalFile(), kelvora::journal::CopyClock::now(), &error)
-            .isEmpty());
+    EXPECT_TRUE(kelvora::journal::writeDailyCopy(journalFile(), clock.now(), &error).isEmpty());
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_TRUE(copyNames().isEmpty());
 
@@ -253,8 +251,7 @@ TEST_F(JournalCopiesTest, RestoringReplacesTheJournalAndKeepsTheOneReplaced) {
         }
         saved = everyonesEntries(store);
         QString error;
-        copy = kelvora::journal::writeDailyCopy(journalFile(), kelvora::journal::CopyClock::now(),
-                                                &error);
+        copy = kelvora::journal::writeDailyCopy(journalFile(), clock.now(), &error);
         ASSERT_FALSE(copy.isEmpty()) << error.toStdString();
         ASSERT_NO_FATAL_FAILURE(add(store, QStringLiteral("Борис"), 7));
         ASSERT_TRUE(store.remove(saved[0].id));
