@@ -1000,7 +1000,12 @@ void JournalWindow::Command12_Click() {
     }
     QStringList items;
     for (const JournalCopy& copy : copies) {
-        items << copyTitle(copy);
+        // Two copies made within one second are told apart by their number.
+        QString title = copyTitle(copy);
+        for (int n = 2; items.contains(title); ++n) {
+            title = copyTitle(copy) + QStringLiteral(" №%1").arg(n);
+        }
+        items << title;
     }
     const std::optional<int> chosen =
         SystemDialogs::chooseItem(this, QStringLiteral("Восстановить из копии"),

@@ -140,6 +140,7 @@ TEST_F(JournalCrashTest, AcknowledgedChangesSurviveSigkillAndTheOneInFlightIsWho
     Copies copies;
     QMap<QString, int> acknowledged; // by kind
     int merges = 0, landed = 0, notLanded = 0, restoresLanded = 0, copiesChecked = 0;
+    int restoresKilled = 0;
     QElapsedTimer clock;
     clock.start();
     for (int k = 0; k < kills; ++k) {
@@ -195,6 +196,7 @@ TEST_F(JournalCrashTest, AcknowledgedChangesSurviveSigkillAndTheOneInFlightIsWho
             ++copiesChecked;
         }
 
+        restoresKilled += inFlight && inFlight->kind == QLatin1String("RESTORE");
         const Journal found = readJournal(journalFile());
         if (found == expected) {
             notLanded += inFlight.has_value();
@@ -225,8 +227,9 @@ TEST_F(JournalCrashTest, AcknowledgedChangesSurviveSigkillAndTheOneInFlightIsWho
               << " merges), " << acknowledged.value(QStringLiteral("COPY")) << " copies, "
               << acknowledged.value(QStringLiteral("RESTORE")) << " restores; " << copiesChecked
               << " copies checked; the change in flight landed " << landed << " times ("
-              << restoresLanded << " restores) and did not " << notLanded << " times; "
-              << expected.size() << " entries in the journal at the end" << std::endl;
+              << restoresLanded << " of " << restoresKilled << " restores killed) and did not "
+              << notLanded << " times; " << expected.size() << " entries in the journal at the end"
+              << std::endl;
     EXPECT_GT(acknowledged.value(QStringLiteral("ADD")), 0);
     EXPECT_GT(acknowledged.value(QStringLiteral("MOVE")), 0);
     EXPECT_GT(merges, 0);
