@@ -10,6 +10,9 @@
 //   - the first opening of a journal of the older version whose every name has a blank after
 //     it: all 100,000 entries joined to their trimmed names in one transaction, beside an
 //     ordinary opening;
+//   - the daily copy (VACUUM INTO a file of its own, synced, through a connection of its own,
+//     the journal open beside it as the window holds it; goal: 1 s or less, off the window's
+//     thread), beside a plain copy of the same file's bytes with fsync;
 //   - PRAGMA quick_check over the whole file, for reference: what checking every page at each
 //     opening would cost.
 //
@@ -18,6 +21,7 @@
 //   journal_bench [runs]     (default 21)
 
 #include "../Spread.h"
+#include "journal/JournalCopies.h"
 #include "journal/JournalStore.h"
 
 #include <QCoreApplication>
@@ -255,6 +259,38 @@ Spread plainDurableWrites(const QString& path, int runs) {
     return spread(v);
 }
 
+// The daily copy of the journal at `path`, open in a store as the window holds it; and, as the
+// baseline, the file's bytes copied and synced.
+std::pair<Spread, Spread> dailyCopies(const QString& path, const QString& folder, int runs) {
+    std::vector<double> copies, plain;
+    JournalStore open(path);
+    const QDateTime start(QDate(2026, 1, 1), QTime(3, 0));
+    for (int r = 0; r < runs; ++r) {
+        QString error;
+        QElapsedTimer t;
+        t.start();
+        if (kelvora::journal::writeDailyCopy(path, start.addDays(r), &error).isEmpty()) {
+            std::fprintf(stderr, "copy failed: %s\n", qPrintable(error));
+            std::exit(1);
+        }
+        copies.push_back(ms(t));
+
+        const QString plainCopy = QDir(folder).filePath(QStringLiteral("plain-copy.sqlite"));
+        QFile::remove(plainCopy);
+        t.start();
+        if (!QFile::copy(path, plainCopy)) {
+            std::fprintf(stderr, "cannot copy the file\n");
+            std::exit(1);
+        }
+        kelvora::journal::syncToDisk(plainCopy);
+        plain.push_back(ms(t));
+    }
+    for (const kelvora::journal::JournalCopy& c : kelvora::journal::journalCopies(path, false)) {
+        QFile::remove(c.path);
+    }
+    return {spread(copies), spread(plain)};
+}
+
 Spread quickCheck(const QString& path, int runs) {
     std::vector<double> v;
     {
@@ -315,8 +351,11 @@ int main(int argc, char** argv) {
     print("baseline: opening the same journal once it is joined", reopened);
     print("baseline: 1 KiB written + fdatasync on the same disk",
           plainDurableWrites(folder.filePath(QStringLiteral("plain.bin")), runs));
+    const auto [daily, plainCopy] = dailyCopies(full, folder.path(), std::min(runs, 9));
+    print("the daily copy of 100,000 entries (VACUUM INTO, synced)", daily);
+    print("baseline: the file's bytes copied and synced", plainCopy);
     print("PRAGMA quick_check over 100,000 entries (not done on open)", quickCheck(full, 3));
-    std::printf(
-        "\ngoals: opening and reading leaves room in the window's 200 ms; an add <= 20 ms\n");
+    std::printf("\ngoals: opening and reading leaves room in the window's 200 ms; an add <= 20 ms;"
+                " the daily copy <= 1 s\n");
     return 0;
 }

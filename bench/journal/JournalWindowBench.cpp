@@ -3,7 +3,11 @@
 //   - opening "Журнал результатов" with one person's table and chart, to its first paint;
 //   - "Записать результат": the durable write alone, and the whole click (write, then the
 //     table, list and chart read back);
-//   - repainting the chart (1,000 points, and 10,000 points of one person).
+//   - repainting the chart (1,000 points, and 10,000 points of one person);
+//   - the day's copy, which the window's first showing on a day starts on a thread of its
+//     own: how long it takes, and the longest the window's event loop waits for a 5 ms timer
+//     from the showing until the copy is done, beside the same span of an opening on a day
+//     whose copy is made already.
 //
 // Figures are medians with their minimum and maximum. Start-up with the journal linked in is
 // startup_bench's to measure.
@@ -12,6 +16,7 @@
 
 #include "../Spread.h"
 
+#include "journal/JournalCopies.h"
 #include "journal/JournalEntry.h"
 #include "journal/JournalStore.h"
 #include "journal/JournalWindow.h"
@@ -24,6 +29,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -122,6 +128,34 @@ private:
     QWidget* w_;
 };
 
+// Shows a journal window and returns the longest wait of a 5 ms timer in the event loop until
+// the window's daily copy is done, or for `spanMs` when `spanMs` is given (no copy is due);
+// `tookMs` is how long that was.
+double longestWait(const QString& path, int person, double spanMs, double& tookMs) {
+    auto window = std::make_unique<JournalWindow>(nullptr, personName(person), std::nullopt, path);
+    bool done = spanMs > 0;
+    QObject::connect(window.get(), &JournalWindow::dailyCopyFinished, [&done] { done = true; });
+    QElapsedTimer span;
+    span.start();
+    double last = 0, longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const double now = double(span.nsecsElapsed()) / 1e6;
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+    window->show();
+    while (!done || double(span.nsecsElapsed()) / 1e6 < spanMs) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    tookMs = double(span.nsecsElapsed()) / 1e6;
+    longest = std::max(longest, tookMs - last);
+    return longest;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +171,14 @@ int main(int argc, char** argv) {
     fill(path);
     std::printf("journal of %d entries over %d people written in %.1f s\n\n", kPeople * kPerPerson,
                 kPeople, double(fillClock.elapsed()) / 1000);
+
+    // The day's copy made before, so that the openings below start none.
+    kelvora::journal::ClockScript copyClock(QDateTime(QDate(2030, 1, 1), QTime(3, 0)));
+    QString copyError;
+    if (kelvora::journal::writeDailyCopy(path, copyClock.now(), &copyError).isEmpty()) {
+        std::fprintf(stderr, "copy failed: %s\n", qPrintable(copyError));
+        return 1;
+    }
 
     std::vector<double> open, record, click, repaint, repaintMany;
     std::vector<double> openCpu, recordCpu, clickCpu, repaintCpu, repaintManyCpu;
@@ -187,6 +229,15 @@ int main(int argc, char** argv) {
             clock.into(repaintMany, repaintManyCpu);
         }
     }
+    std::vector<double> copyTook, copyWait, idleWait;
+    for (int r = 0; r < std::min(runs, 7); ++r) {
+        copyClock.set(copyClock.now().addDays(1));
+        double took = 0, idle = 0;
+        copyWait.push_back(longestWait(path, r, 0, took));
+        copyTook.push_back(took);
+        idleWait.push_back(longestWait(path, r, took, idle));
+    }
+
     std::printf("%d runs, one person of %d each time:\n", runs, kPeople);
     print("open the window, table and chart painted", spread(open), "   (limit 200)");
     print("  processor time", spread(openCpu));
@@ -198,6 +249,10 @@ int main(int argc, char** argv) {
     print("  processor time", spread(repaintCpu));
     print("chart repaint, 10,000 points, 900 px wide", spread(repaintMany), "   (limit 16)");
     print("  processor time", spread(repaintManyCpu));
+    std::printf("%d runs of the day's copy:\n", static_cast<int>(copyTook.size()));
+    print("the window's showing until its daily copy is done", spread(copyTook), "   (limit 1000)");
+    print("  the event loop's longest wait meanwhile (5 ms timer)", spread(copyWait));
+    print("  baseline: the same span, no copy to make", spread(idleWait));
 
     return 0;
 }

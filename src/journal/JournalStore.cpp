@@ -1,11 +1,13 @@
 #include "journal/JournalStore.h"
 
+#include "journal/JournalCopies.h"
 #include "platform/Identity.h"
 
 #include <QAtomicInteger>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -28,8 +30,7 @@ namespace {
 constexpr const char* kOrganisation = platform::kOrganisationName;
 constexpr char kFileName[] = "journal.sqlite";
 
-// Marks the file as this program's journal (PRAGMA application_id, "KvJr").
-constexpr qint32 kApplicationId = 0x4B764A72;
+constexpr qint32 kApplicationId = kJournalApplicationId;
 
 // SQLite's primary result codes that the user is told about.
 constexpr int kSqlitePerm = 3;
@@ -50,6 +51,8 @@ constexpr int kNoDriver = -5;
 constexpr int kNoTime = -6;
 constexpr int kUnclosedReadOnly = -7; // a log to read, and no index for it can be made
 constexpr int kBlankName = -8;
+constexpr int kBadCopy = -9;     // a copy to restore that is not a sound journal of ours
+constexpr int kCopyFailed = -10; // the copy the journal takes of itself could not be made
 
 // Step 1 → 2: every entry under the person its name stands for (personName()), so that names
 // stored with blanks around them join the person without them; a blank name joins
@@ -234,6 +237,29 @@ int sqliteCode(const QSqlError& error) {
         }
     }
     return kUnknown;
+}
+
+// A free name beside `path` for a file kept aside: "<path>.<kind>-<stamp>", numbered when
+// taken (by the file or by a log of its own).
+QString asideName(const QString& path, const QString& kind, const QString& stamp) {
+    QString target = QStringLiteral("%1.%2-%3").arg(path, kind, stamp);
+    for (int n = 2;
+         QFileInfo::exists(target) || QFileInfo::exists(target + QLatin1String("-wal")) ||
+         QFileInfo::exists(target + QLatin1String("-shm"));
+         ++n) {
+        target = QStringLiteral("%1.%2-%3-%4").arg(path, kind, stamp).arg(n);
+    }
+    return target;
+}
+
+// Copies `from` to `to` (a new file, private to the user) and makes it durable.
+bool copyFileDurably(const QString& from, const QString& to) {
+    if (!QFile::copy(from, to) ||
+        !QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        return false;
+    }
+    syncToDisk(to);
+    return true;
 }
 
 constexpr char kColumns[] =
@@ -479,6 +505,15 @@ void JournalStore::open() {
 
 bool JournalStore::migrate(int from) {
     const QList<MigrationStep>& steps = migrationSteps();
+    if (from > 0 && from < steps.size()) {
+        // The journal as this version found it, kept before its schema changes.
+        QString error;
+        if (writeCopy(db_, path_, CopyKind::BeforeUpgrade, CopyClock::now(), &error).isEmpty()) {
+            lastError_ = error;
+            failure_ = kCopyFailed;
+            return false;
+        }
+    }
     for (int v = from; v < steps.size(); ++v) {
         if (!db_.transaction()) {
             noteFailure(db_.lastError());
@@ -792,6 +827,10 @@ QString JournalStore::problem() const {
         return QStringLiteral("У записи нет времени.");
     case kBlankName:
         return QStringLiteral("Имя человека не может быть пустым.");
+    case kBadCopy:
+        return QStringLiteral("Копия повреждена или не является журналом этой версии программы.");
+    case kCopyFailed:
+        return QStringLiteral("Не удалось сделать копию журнала.");
     default:
         return QStringLiteral("Ошибка SQLite: %1").arg(lastError_);
     }
@@ -847,13 +886,7 @@ QString JournalStore::moveAsideAndStartNew() {
                          : was == State::Newer            ? QStringLiteral("newer")
                                                           : QStringLiteral("old");
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = QStringLiteral("%1.%2-%3").arg(path_, kind, stamp);
-    for (int n = 2;
-         QFileInfo::exists(target) || QFileInfo::exists(target + QLatin1String("-wal")) ||
-         QFileInfo::exists(target + QLatin1String("-shm"));
-         ++n) {
-        target = QStringLiteral("%1.%2-%3-%4").arg(path_, kind, stamp).arg(n);
-    }
+    const QString target = asideName(path_, kind, stamp);
 
     // The log goes first: a new journal must never find the old one's log beside it.
     QStringList moved;
@@ -884,6 +917,103 @@ QString JournalStore::moveAsideAndStartNew() {
     syncFolder(info.absolutePath());
     open();
     return target;
+}
+
+QString JournalStore::restoreFrom(const QString& copyPath) {
+    if (state_ == State::Unavailable || (state_ == State::Ok && readOnly_)) {
+        writableNow(); // notes why not
+        return QString();
+    }
+    QString error;
+    if (!isSoundCopy(copyPath, schemaVersion(), &error)) {
+        lastError_ = error;
+        failure_ = kBadCopy;
+        return QString();
+    }
+    const auto fail = [this](const QString& why, int failure) {
+        lastError_ = why;
+        failure_ = failure;
+        return QString();
+    };
+
+    // The copy's bytes first, in a file of their own beside the journal (read now: keeping the
+    // journal below may remove the oldest copy). They take the journal's name at commit().
+    QFile source(copyPath);
+    QSaveFile incoming(path_);
+    incoming.setDirectWriteFallback(false);
+    if (!source.open(QIODevice::ReadOnly)) {
+        return fail(source.errorString(), kSqlitePerm);
+    }
+    if (!incoming.open(QIODevice::WriteOnly) ||
+        !incoming.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        return fail(incoming.errorString(), kSqliteCantOpen);
+    }
+    while (!source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        if (block.isEmpty() || incoming.write(block) != block.size()) {
+            incoming.cancelWriting();
+            return fail(
+                QStringLiteral("cannot copy %1: %2")
+                    .arg(copyPath, block.isEmpty() ? source.errorString() : incoming.errorString()),
+                kSqliteIoErr);
+        }
+    }
+
+    // The journal being replaced is kept: a sound one as a copy (its log checkpointed into the
+    // file, so that nothing is left in the log when the connection closes), a damaged or
+    // newer one as it is, its log beside it.
+    const QDateTime now = CopyClock::now();
+    QString kept;
+    if (state_ == State::Ok) {
+        // Damage that no read has met yet: kept as it is, as a damaged journal is.
+        QSqlQuery q(db_);
+        if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() ||
+            q.value(0).toString() != QLatin1String("ok")) {
+            state_ = State::Damaged;
+        }
+    }
+    if (state_ == State::Ok) {
+        kept = writeCopy(db_, path_, CopyKind::BeforeRestore, now, &error);
+        if (kept.isEmpty()) {
+            return fail(error, kCopyFailed);
+        }
+        if (!checkpoint()) {
+            return QString();
+        }
+        close();
+    } else {
+        close();
+        kept = asideName(
+            path_, state_ == State::Newer ? QStringLiteral("newer") : QStringLiteral("damaged"),
+            now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        const QString log = path_ + QLatin1String("-wal");
+        if (!copyFileDurably(path_, kept) ||
+            (QFileInfo(log).size() > 0 && !copyFileDurably(log, kept + QLatin1String("-wal")))) {
+            QFile::remove(kept);
+            const QString why = QStringLiteral("cannot keep %1 as %2").arg(path_, kept);
+            open();
+            return fail(why, kSqliteIoErr);
+        }
+    }
+
+    // The old log must never meet the new file: it goes before the file is replaced. Whatever
+    // stops here leaves the old file whole (checkpointed, or kept beside it).
+    for (const QLatin1String suffix : {QLatin1String("-wal"), QLatin1String("-shm")}) {
+        if (QFileInfo::exists(path_ + suffix) && !QFile::remove(path_ + suffix)) {
+            const QString why = QStringLiteral("cannot remove %1%2").arg(path_, suffix);
+            open();
+            return fail(why, kSqlitePerm);
+        }
+    }
+    if (!incoming.commit()) {
+        const QString why =
+            QStringLiteral("cannot replace %1: %2").arg(path_, incoming.errorString());
+        open();
+        return fail(why, kSqliteIoErr);
+    }
+    syncToDisk(path_);
+    open();
+    return kept;
 }
 
 } // namespace kelvora::journal

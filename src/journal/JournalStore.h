@@ -79,6 +79,16 @@ public:
     // disk, a file in use elsewhere, …); empty when nothing has failed.
     QString problem() const;
 
+    // Replaces the journal by the copy at `copyPath` (one of journalCopies()) and opens it.
+    // The journal being replaced is kept first: a sound one as a copy of its own
+    // (CopyKind::BeforeRestore), a damaged or newer one as it is, under "<name>.damaged-…"
+    // (".newer-…") beside it. The copy reaches the journal's name in one rename, on disk
+    // before it, so the journal is at every moment either the old one or the copy, whole.
+    // Returns where the replaced journal was kept; empty on failure, the journal as it was.
+    // Refused when the journal is Unavailable or read-only, and for a copy that is not a sound
+    // journal of this program.
+    QString restoreFrom(const QString& copyPath);
+
     // The schema version this program writes (PRAGMA user_version).
     static int schemaVersion();
 

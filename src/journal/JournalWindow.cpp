@@ -4,6 +4,7 @@
 #include "journal/AttributionText.h"
 #include "journal/CsvExport.h"
 #include "journal/Figures.h"
+#include "journal/JournalCopies.h"
 #include "journal/JournalStore.h"
 #include "journal/Report.h"
 #include "journal/SystemDialogs.h"
@@ -29,6 +30,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTextBoundaryFinder>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -315,7 +317,7 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     setModal(true);
     setSizeGripEnabled(true);
     setFont(platform::uiFont());
-    resize(platform::twipsRect(0, 0, 15300, 9450).size());
+    resize(platform::twipsRect(0, 0, 16500, 9450).size());
     setMinimumSize(platform::twipsRect(0, 0, 8400, 6000).size());
 
     auto* layout = new QVBoxLayout(this);
@@ -421,9 +423,13 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     move_ = button(this, "Command10", QStringLiteral("Перене&сти запись…"));
     move_->setAccessibleName(QStringLiteral("Перенести запись другому человеку"));
     move_->setToolTip(QStringLiteral("Перенести выбранную запись другому человеку"));
+    restore_ = button(this, "Command12", QStringLiteral("Восст&ановить…"));
+    restore_->setAccessibleName(QStringLiteral("Восстановить из копии"));
+    restore_->setToolTip(QStringLiteral("Восстановить журнал из копии: копия делается каждый "
+                                        "день и перед обновлением журнала"));
     close_ = button(this, "Command6", QStringLiteral("За&крыть"));
     for (QPushButton* b :
-         {record_, remove_, exportCsv_, reportPdf_, print_, exportAll_, rename_, move_}) {
+         {record_, remove_, exportCsv_, reportPdf_, print_, exportAll_, rename_, move_, restore_}) {
         buttons->addWidget(b);
     }
     buttons->addStretch(1);
@@ -437,7 +443,7 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     QWidget* previous = people_;
     for (QWidget* next : std::initializer_list<QWidget*>{
              startNew_, table_, chart_, attribution, record_, remove_, exportCsv_, reportPdf_,
-             print_, exportAll_, rename_, move_, close_}) {
+             print_, exportAll_, rename_, move_, restore_, close_}) {
         setTabOrder(previous, next);
         previous = next;
     }
@@ -451,6 +457,7 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     connect(rename_, &QPushButton::clicked, this, &JournalWindow::Command9_Click);
     connect(move_, &QPushButton::clicked, this, &JournalWindow::Command10_Click);
     connect(startNew_, &QPushButton::clicked, this, &JournalWindow::Command7_Click);
+    connect(restore_, &QPushButton::clicked, this, &JournalWindow::Command12_Click);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     connect(people_, &QComboBox::activated, this,
             [this](int index) { reload(people_->itemText(index)); });
@@ -463,7 +470,49 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     reload(personName(person));
 }
 
-JournalWindow::~JournalWindow() = default;
+JournalWindow::~JournalWindow() {
+    finishDailyCopy();
+}
+
+void JournalWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!dailyCopyAsked_) {
+        dailyCopyAsked_ = true;
+        // Once the window is on the screen, and off its thread.
+        QMetaObject::invokeMethod(this, &JournalWindow::startDailyCopy, Qt::QueuedConnection);
+    }
+}
+
+void JournalWindow::startDailyCopy() {
+    if (copier_ || store_->state() != JournalStore::State::Ok || store_->readOnly()) {
+        return;
+    }
+    const QDateTime now = CopyClock::now();
+    const QString path = store_->path();
+    if (!dailyCopyDue(path, now.date())) {
+        return;
+    }
+    dailyCopy_.clear();
+    copier_ = QThread::create([this, path, now] {
+        QString error;
+        dailyCopy_ = writeDailyCopy(path, now, &error);
+        if (!error.isEmpty()) {
+            qWarning("The journal's daily copy failed: %s", qPrintable(error));
+        }
+    });
+    connect(copier_, &QThread::finished, this, &JournalWindow::finishDailyCopy);
+    copier_->start(QThread::LowPriority);
+}
+
+void JournalWindow::finishDailyCopy() {
+    if (!copier_) {
+        return;
+    }
+    copier_->wait();
+    delete copier_;
+    copier_ = nullptr;
+    emit dailyCopyFinished(dailyCopy_);
+}
 
 QString JournalWindow::person() const {
     return people_->currentText();
@@ -632,6 +681,9 @@ void JournalWindow::updateButtons() {
     reportPdf_->setEnabled(reportable);
     print_->setEnabled(reportable);
     people_->setEnabled(ok);
+    // A damaged or newer journal can be replaced by a copy too.
+    restore_->setEnabled(store_->state() != JournalStore::State::Unavailable &&
+                         !store_->readOnly());
 }
 
 void JournalWindow::Command1_Click() {
@@ -903,6 +955,7 @@ void JournalWindow::Command5_Click() {
 }
 
 void JournalWindow::Command7_Click() {
+    finishDailyCopy();
     const QString question =
         QStringLiteral("Переименовать старый файл журнала и начать новый журнал? Старый файл "
                        "останется в той же папке.");
@@ -918,6 +971,75 @@ void JournalWindow::Command7_Click() {
             this, MessageKind::Information,
             QStringLiteral("Старый журнал сохранен под именем\n%1\nНачат новый журнал.")
                 .arg(QDir::toNativeSeparators(moved)));
+    }
+    showStoreState();
+    reload(person());
+}
+
+namespace {
+
+// A copy as the list of copies shows it: when it was made, how many entries it holds, and why
+// it was made when that was not the day's first opening.
+QString copyTitle(const JournalCopy& copy) {
+    QString title =
+        copy.made.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QStringLiteral(" — ") +
+        (copy.entries < 0
+             ? QStringLiteral("не читается")
+             : QStringLiteral("записей: ") + QLocale(QLocale::Russian).toString(copy.entries));
+    if (copy.kind == CopyKind::BeforeUpgrade) {
+        title += QStringLiteral(" (перед обновлением журнала)");
+    } else if (copy.kind == CopyKind::BeforeRestore) {
+        title += QStringLiteral(" (перед восстановлением из копии)");
+    }
+    return title;
+}
+
+} // namespace
+
+void JournalWindow::Command12_Click() {
+    finishDailyCopy();
+    const QList<JournalCopy> copies = journalCopies(store_->path());
+    if (copies.isEmpty()) {
+        MessageBox::show(this, MessageKind::Information,
+                         QStringLiteral("Копий журнала пока нет. Копия делается, когда журнал "
+                                        "с записями открыт впервые за день."));
+        return;
+    }
+    QStringList items;
+    for (const JournalCopy& copy : copies) {
+        // Two copies made within one second are told apart by their number.
+        QString title = copyTitle(copy);
+        for (int n = 2; items.contains(title); ++n) {
+            title = copyTitle(copy) + QStringLiteral(" №%1").arg(n);
+        }
+        items << title;
+    }
+    const std::optional<int> chosen =
+        SystemDialogs::chooseItem(this, QStringLiteral("Восстановить из копии"),
+                                  QStringLiteral("Копии журнала, новые сверху:"), items);
+    if (!chosen || *chosen < 0 || *chosen >= copies.size()) {
+        return;
+    }
+    const JournalCopy& copy = copies[*chosen];
+    const QString when = copy.made.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    const bool sound = store_->state() == JournalStore::State::Ok;
+    const QString question =
+        QStringLiteral("Заменить журнал копией от %1? ").arg(when) +
+        (sound ? QStringLiteral("Нынешний журнал сохранится как копия.")
+               : QStringLiteral("Нынешний файл журнала останется в той же папке."));
+    if (MessageBox::show(this, MessageKind::Question, question) != MessageAnswer::Yes) {
+        return;
+    }
+    const QString kept = store_->restoreFrom(copy.path);
+    if (kept.isEmpty()) {
+        MessageBox::show(this, MessageKind::Refusal,
+                         QStringLiteral("Не удалось восстановить журнал из копии.\n") +
+                             store_->problem());
+    } else {
+        MessageBox::show(this, MessageKind::Information,
+                         QStringLiteral("Журнал восстановлен из копии от %1.\nПрежний журнал "
+                                        "сохранен под именем\n%2")
+                             .arg(when, QDir::toNativeSeparators(kept)));
     }
     showStoreState();
     reload(person());

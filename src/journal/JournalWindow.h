@@ -12,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableView;
+class QThread;
 
 namespace kelvora::journal {
 
@@ -65,7 +66,23 @@ public:
     void Command8_Click(); // "CSV всех…": every person's entries in one table
     void Command9_Click(); // "Переименовать…": the person shown, merging with an existing one
     void Command10_Click(); // "Перенести запись…": the current entry to another person
+    void Command12_Click(); // "Восстановить…": the journal replaced by one of its copies
 
+    // The day's copy of the journal, when none has been made today (the first time the journal
+    // is opened on a calendar day, by CopyClock): written on a thread of its own, through a
+    // connection of its own, so the window stays responsive. The window's first showing starts
+    // it through a queued call; dailyCopyFinished() tells when it is done.
+    void startDailyCopy();
+    // Waits until a daily copy started is done (before the journal's file is replaced, and
+    // when the window goes).
+    void finishDailyCopy();
+
+signals:
+    // The daily copy is done: its path, empty when none was made (a journal without entries,
+    // or a failure).
+    void dailyCopyFinished(const QString& path);
+
+public:
     // The report of the current entry (or the newest, or the result not yet recorded), with
     // the person's trend.
     std::optional<ReportContent> reportContent() const;
@@ -73,6 +90,7 @@ public:
 protected:
     // Delete and Enter on the table's row.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Asks where to write `entries` as CSV (offering `suggestedName`) and writes them there,
@@ -115,7 +133,12 @@ private:
     QPushButton* rename_ = nullptr;
     QPushButton* move_ = nullptr;
     QPushButton* startNew_ = nullptr;
+    QPushButton* restore_ = nullptr;
     QPushButton* close_ = nullptr;
+
+    QThread* copier_ = nullptr; // the daily copy while it runs
+    QString dailyCopy_;         // what it made, read once it has finished
+    bool dailyCopyAsked_ = false;
 };
 
 // The verdict's first sentence (its title line), as the table shows it.

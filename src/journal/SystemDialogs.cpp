@@ -71,4 +71,28 @@ std::optional<QString> SystemDialogs::askText(QWidget* parent, const QString& ca
     return dialog.textValue();
 }
 
+std::optional<int> SystemDialogs::chooseItem(QWidget* parent, const QString& caption,
+                                             const QString& label, const QStringList& items) {
+    if (script) {
+        script->choiceLists_.append(items);
+        return script->choices_.isEmpty() ? std::nullopt : script->choices_.takeFirst();
+    }
+    QInputDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("ListQuestion"));
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(label);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    if (!items.isEmpty()) {
+        dialog.setTextValue(items.front());
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    const qsizetype chosen = items.indexOf(dialog.textValue());
+    return chosen < 0 ? std::nullopt : std::optional<int>(static_cast<int>(chosen));
+}
+
 } // namespace kelvora::journal

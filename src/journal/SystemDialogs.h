@@ -28,12 +28,19 @@ public:
     static std::optional<QString> askText(QWidget* parent, const QString& caption,
                                           const QString& label, const QStringList& offered,
                                           const QString& initial = QString());
+
+    // Asks to choose one of `items` from a list under `caption`, explained by `label`; the
+    // first is chosen at the start. Returns the chosen item's index, nothing when the user
+    // cancelled.
+    static std::optional<int> chooseItem(QWidget* parent, const QString& caption,
+                                         const QString& label, const QStringList& items);
 };
 
 // For tests: while one is alive, the dialogs are not shown. A save dialog returns the next
 // queued path (empty: cancelled); a print dialog prints into the next queued PDF file (empty:
 // cancelled); a text dialog returns the next queued answer (none queued, or nullopt:
-// cancelled). What each dialog was asked is recorded.
+// cancelled); a list dialog returns the next queued index (none queued, or nullopt: cancelled).
+// What each dialog was asked is recorded.
 class DialogScript {
 public:
     // What a text dialog was asked.
@@ -52,11 +59,14 @@ public:
     void answerNextSave(const QString& path) { saves_.append(path); }
     void answerNextPrint(const QString& pdfPath) { prints_.append(pdfPath); }
     void answerNextText(const std::optional<QString>& text) { texts_.append(text); }
+    void answerNextChoice(std::optional<int> index) { choices_.append(index); }
     // The suggested file names of the save dialogs shown, in order.
     const QStringList& suggested() const { return suggested_; }
     int printDialogs() const { return printDialogs_; }
     // The text dialogs shown, in order.
     const QList<TextQuestion>& textQuestions() const { return textQuestions_; }
+    // The items of the list dialogs shown, in order.
+    const QList<QStringList>& choiceLists() const { return choiceLists_; }
 
 private:
     friend class SystemDialogs;
@@ -65,6 +75,8 @@ private:
     QList<std::optional<QString>> texts_;
     QStringList suggested_;
     QList<TextQuestion> textQuestions_;
+    QList<std::optional<int>> choices_;
+    QList<QStringList> choiceLists_;
     int printDialogs_ = 0;
     DialogScript* previous_;
 };

@@ -1,11 +1,14 @@
 // Kills the journal driver with SIGKILL at random moments, again and again, while it adds
-// entries, moves entries between people and renames people (merging some), and checks after
-// every kill that the journal opens and holds exactly what the acknowledged changes made of
-// it, every entry once with all its fields, and the change in flight either wholly or not at
-// all. KELVORA_JOURNAL_CRASH_KILLS sets the number of kills (tools/dev journal-crash-test runs
-// 1,000).
+// entries, moves entries between people, renames people (merging some), writes copies of the
+// journal and restores it from them, and checks after every kill that the journal opens and
+// holds exactly what the acknowledged changes made of it, every entry once with all its
+// fields, and the change in flight either wholly or not at all: after a restore in flight,
+// the old journal or the copy, whole, never none. Every copy beside it holds the journal as it
+// was when the copy was made. KELVORA_JOURNAL_CRASH_KILLS sets the number of kills (tools/dev
+// journal-crash-test runs 1,000).
 
 #include "JournalFixture.h"
+#include "journal/JournalCopies.h"
 #include "support/KillDriver.h"
 
 #include <QElapsedTimer>
@@ -45,8 +48,16 @@ QString withPerson(const QString& line, const QString& person) {
     return person + line.mid(line.indexOf(QLatin1Char('\t')));
 }
 
+// What a copy holds, read from a copy of it, so that the copy itself stays as it is.
+Journal readCopy(const QString& path) {
+    QTemporaryDir elsewhere;
+    const QString file = elsewhere.filePath(QStringLiteral("copy.sqlite"));
+    EXPECT_TRUE(QFile::copy(path, file)) << path.toStdString();
+    return readJournal(file);
+}
+
 // One change the driver started: ADD with the entry's line, MOVE with the id and the person,
-// RENAME with the old and the new name.
+// RENAME with the old and the new name, COPY, RESTORE with the copy.
 struct Change {
     QString kind;
     QString first;
@@ -56,8 +67,11 @@ struct Change {
 Change changeOf(const QString& line) {
     const QString rest = line.mid(4); // after "TRY\t"
     const qsizetype kindEnd = rest.indexOf(QLatin1Char('\t'));
+    if (kindEnd < 0) {
+        return Change{rest, QString(), QString()};
+    }
     Change c{rest.left(kindEnd), rest.mid(kindEnd + 1), QString()};
-    if (c.kind != QLatin1String("ADD")) {
+    if (c.kind == QLatin1String("MOVE") || c.kind == QLatin1String("RENAME")) {
         const qsizetype split = c.first.indexOf(QLatin1Char('\t'));
         c.second = c.first.mid(split + 1);
         c.first = c.first.left(split);
@@ -65,8 +79,19 @@ Change changeOf(const QString& line) {
     return c;
 }
 
-// The journal after `change`; an added entry gets the id `addedId`.
-Journal applied(Journal j, const Change& change, qint64 addedId) {
+using Copies = QMap<QString, Journal>; // a copy's path → what it holds
+
+// The journal after `change`; an added entry gets the id `addedId`, a restore makes it the
+// copy.
+Journal applied(Journal j, const Change& change, qint64 addedId, const Copies& copies) {
+    if (change.kind == QLatin1String("COPY")) {
+        return j;
+    }
+    if (change.kind == QLatin1String("RESTORE")) {
+        EXPECT_TRUE(copies.contains(change.first))
+            << "the driver restored an unknown copy " << change.first.toStdString();
+        return copies.value(change.first);
+    }
     if (change.kind == QLatin1String("ADD")) {
         j[addedId] = change.first;
     } else if (change.kind == QLatin1String("MOVE")) {
@@ -112,8 +137,10 @@ TEST_F(JournalCrashTest, AcknowledgedChangesSurviveSigkillAndTheOneInFlightIsWho
                           : 15;
     std::mt19937 random(20261216);
     Journal expected;
+    Copies copies;
     QMap<QString, int> acknowledged; // by kind
-    int merges = 0, landed = 0, notLanded = 0;
+    int merges = 0, landed = 0, notLanded = 0, restoresLanded = 0, copiesChecked = 0;
+    int restoresKilled = 0;
     QElapsedTimer clock;
     clock.start();
     for (int k = 0; k < kills; ++k) {
@@ -142,12 +169,34 @@ TEST_F(JournalCrashTest, AcknowledgedChangesSurviveSigkillAndTheOneInFlightIsWho
                     merges += std::any_of(expected.cbegin(), expected.cend(),
                                           [&](const QString& l) { return personOf(l) == to; });
                 }
-                expected = applied(expected, *inFlight, line.mid(3).toLongLong());
+                const QString said = line.mid(3);
+                if (!said.isEmpty() && (inFlight->kind == QLatin1String("COPY") ||
+                                        inFlight->kind == QLatin1String("RESTORE"))) {
+                    copies[said] = expected; // the copy written, or the journal replaced
+                }
+                expected = applied(expected, *inFlight, said.toLongLong(), copies);
                 ++acknowledged[inFlight->kind];
                 inFlight.reset();
             }
         }
 
+        // Every copy holds the journal as it was when it was made; one the driver did not
+        // tell of was made by the change in flight, before it changed anything.
+        for (const kelvora::journal::JournalCopy& copy :
+             kelvora::journal::journalCopies(journalFile(), false)) {
+            if (!copies.contains(copy.path)) {
+                ASSERT_TRUE(inFlight && (inFlight->kind == QLatin1String("COPY") ||
+                                         inFlight->kind == QLatin1String("RESTORE")))
+                    << "an unknown copy " << copy.path.toStdString();
+                copies[copy.path] = expected;
+            }
+            const Journal held = readCopy(copy.path);
+            ASSERT_EQ(held, copies[copy.path])
+                << copy.path.toStdString() << ":" << difference(held, copies[copy.path]);
+            ++copiesChecked;
+        }
+
+        restoresKilled += inFlight && inFlight->kind == QLatin1String("RESTORE");
         const Journal found = readJournal(journalFile());
         if (found == expected) {
             notLanded += inFlight.has_value();
@@ -164,21 +213,26 @@ TEST_F(JournalCrashTest, AcknowledgedChangesSurviveSigkillAndTheOneInFlightIsWho
                 addedId = it.key();
             }
         }
-        const Journal whole = applied(expected, *inFlight, addedId);
+        const Journal whole = applied(expected, *inFlight, addedId, copies);
         ASSERT_EQ(found, whole) << "neither without nor with the " << inFlight->kind.toStdString()
                                 << " in flight:" << difference(found, whole);
         expected = whole;
         ++landed;
+        restoresLanded += inFlight->kind == QLatin1String("RESTORE");
     }
     std::cout << "journal crash test: " << kills << " kills in " << clock.elapsed() / 1000.0
               << " s; acknowledged " << acknowledged.value(QStringLiteral("ADD")) << " adds, "
               << acknowledged.value(QStringLiteral("MOVE")) << " moves, "
               << acknowledged.value(QStringLiteral("RENAME")) << " renames (" << merges
-              << " merges); the change in flight landed " << landed << " times and did not "
+              << " merges), " << acknowledged.value(QStringLiteral("COPY")) << " copies, "
+              << acknowledged.value(QStringLiteral("RESTORE")) << " restores; " << copiesChecked
+              << " copies checked; the change in flight landed " << landed << " times ("
+              << restoresLanded << " of " << restoresKilled << " restores killed) and did not "
               << notLanded << " times; " << expected.size() << " entries in the journal at the end"
               << std::endl;
     EXPECT_GT(acknowledged.value(QStringLiteral("ADD")), 0);
     EXPECT_GT(acknowledged.value(QStringLiteral("MOVE")), 0);
     EXPECT_GT(merges, 0);
     EXPECT_GT(acknowledged.value(QStringLiteral("RENAME")), merges);
+    EXPECT_GT(acknowledged.value(QStringLiteral("RESTORE")), 0);
 }

@@ -4,6 +4,7 @@
 #include "assessment/InputCatalog.h"
 #include "journal/AttributionPanel.h"
 #include "journal/CsvExport.h"
+#include "journal/JournalCopies.h"
 #include "journal/JournalStore.h"
 #include "journal/JournalWindow.h"
 #include "journal/Report.h"
@@ -17,12 +18,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -500,9 +504,9 @@ TEST_F(JournalWindowTest, ClickOnAChartPointSelectsItsRow) {
 TEST_F(JournalWindowTest, TabGoesInReadingOrderAndLeavesTheTable) {
     auto w = openActive(entryFor(QStringLiteral("Анна"), utc(2026, 7, 1), 43));
     child<QComboBox>(w.get(), "Combo1")->setFocus();
-    const QStringList order{"Combo1",   "Grid1",     "Chart1",   "Text1",    "Command1",
-                            "Command2", "Command3",  "Command4", "Command5", "Command8",
-                            "Command9", "Command10", "Command6", "Combo1"};
+    const QStringList order{"Combo1",   "Grid1",     "Chart1",    "Text1",    "Command1",
+                            "Command2", "Command3",  "Command4",  "Command5", "Command8",
+                            "Command9", "Command10", "Command12", "Command6", "Combo1"};
     QStringList forward{focusName()};
     for (int i = 1; i < order.size(); ++i) {
         press(Qt::Key_Tab);
@@ -569,7 +573,7 @@ TEST_F(JournalWindowTest, EachButtonHasItsOwnLetter) {
         EXPECT_FALSE(letters.contains(letter)) << text.toStdString();
         letters << letter;
     }
-    EXPECT_EQ(letters.size(), 11); // the caption and ten buttons
+    EXPECT_EQ(letters.size(), 12); // the caption and eleven buttons
     EXPECT_TRUE(texts.contains(QStringLiteral("CSV &всех…")));
 
     // Alt+У, "&Удалить запись…": the button goes down and asks, as if clicked.
@@ -669,7 +673,7 @@ TEST_F(JournalWindowTest, TheRecordButtonSaysForWhomItRecords) {
     click(w.get(), "Command1");
     EXPECT_EQ(JournalStore(path()).people(), QStringList{QStringLiteral("Иванов Иван")});
     EXPECT_EQ(rows(w.get()), 1);
-    for (const char* name : {"Command9", "Command10"}) {
+    for (const char* name : {"Command9", "Command10", "Command12"}) {
         EXPECT_FALSE(child<QPushButton>(w.get(), name)->accessibleName().isEmpty()) << name;
     }
 
@@ -1050,4 +1054,145 @@ TEST_F(JournalWindowTest, AttributionPanelFollowsTheCurrentRow) {
     }
     ASSERT_EQ(rows(w.get()), 0);
     EXPECT_EQ(panel->text(), QString());
+}
+
+// The day's copy is made once the window is shown, through the event loop and off the
+// window's thread, the first time the journal is opened on a calendar day, and not again that
+// day.
+TEST_F(JournalWindowTest, TheDailyCopyIsMadeOnceADayOnceTheWindowIsShown) {
+    store({entryFor(QStringLiteral("Анна"), utc(2026, 1, 5), 40),
+           entryFor(QStringLiteral("Анна"), utc(2026, 3, 5), 41)});
+    kelvora::journal::ClockScript clock(QDateTime(QDate(2026, 12, 18), QTime(8, 5, 0)));
+    const auto copies = [this] { return kelvora::journal::journalCopies(path()); };
+    {
+        JournalWindow w(nullptr, QStringLiteral("Анна"), std::nullopt, path());
+        QSignalSpy done(&w, &JournalWindow::dailyCopyFinished);
+        EXPECT_TRUE(copies().isEmpty()); // not before the window is shown
+        w.show();
+        ASSERT_TRUE(done.wait(30000));
+        ASSERT_EQ(copies().size(), 1);
+        EXPECT_EQ(done.front().front().toString(), copies()[0].path);
+        EXPECT_EQ(copies()[0].made, clock.now());
+        EXPECT_EQ(copies()[0].entries, 2);
+    }
+    // Later that day: none; the next day: one more.
+    for (const QDateTime& when : {QDateTime(QDate(2026, 12, 18), QTime(23, 59, 59)),
+                                  QDateTime(QDate(2026, 12, 19), QTime(0, 0, 1))}) {
+        clock.set(when);
+        auto w = open(QStringLiteral("Анна"));
+        w->startDailyCopy();
+        w->finishDailyCopy();
+        EXPECT_EQ(copies().front().made.date(), QDate(2026, 12, 18).addDays(copies().size() - 1));
+    }
+    EXPECT_EQ(copies().size(), 2);
+}
+
+// "Восстановить из копии…" lists the copies, newest first, with their dates and entries, asks
+// before replacing the journal, and keeps the one it replaces as a copy too. Cancelling either
+// question changes nothing.
+TEST_F(JournalWindowTest, RestoringFromACopyAsksAndKeepsTheJournalReplaced) {
+    store({entryFor(QStringLiteral("Анна"), utc(2026, 1, 5), 40),
+           entryFor(QStringLiteral("Анна"), utc(2026, 3, 5), 41)});
+    kelvora::journal::ClockScript clock(QDateTime(QDate(2026, 12, 1), QTime(9, 0, 0)));
+    QString error;
+    ASSERT_FALSE(kelvora::journal::writeDailyCopy(path(), clock.now(), &error).isEmpty());
+    store({entryFor(QStringLiteral("Анна"), utc(2026, 6, 5), 42)});
+    clock.set(QDateTime(QDate(2026, 12, 2), QTime(10, 30, 0)));
+    auto w = open(QStringLiteral("Анна"));
+    w->startDailyCopy();
+    w->finishDailyCopy();
+    ASSERT_EQ(rows(w.get()), 3);
+
+    dialogs.answerNextChoice(1);
+    messages.answerNext(MessageAnswer::No);
+    click(w.get(), "Command12");
+    ASSERT_EQ(dialogs.choiceLists().size(), 1);
+    EXPECT_EQ(dialogs.choiceLists()[0],
+              (QStringList{QStringLiteral("02.12.2026 10:30:00 — записей: 3"),
+                           QStringLiteral("01.12.2026 09:00:00 — записей: 2")}));
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown()[0].text,
+              QStringLiteral("Заменить журнал копией от 01.12.2026 09:00:00? Нынешний журнал "
+                             "сохранится как копия."));
+    click(w.get(), "Command12"); // the list cancelled
+    EXPECT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(rows(w.get()), 3);
+
+    messages.clear();
+    dialogs.answerNextChoice(1);
+    messages.answerNext(MessageAnswer::Yes);
+    clock.set(QDateTime(QDate(2026, 12, 2), QTime(10, 45, 0)));
+    click(w.get(), "Command12");
+    ASSERT_EQ(messages.shown().size(), 2);
+    EXPECT_EQ(messages.shown()[1].kind, MessageKind::Information);
+    EXPECT_EQ(rows(w.get()), 2);
+    EXPECT_EQ(JournalStore(path()).entries(QStringLiteral("Анна")).size(), 2);
+    const QList<kelvora::journal::JournalCopy> copies = kelvora::journal::journalCopies(path());
+    ASSERT_EQ(copies.size(), 3);
+    EXPECT_EQ(copies[0].kind, kelvora::journal::CopyKind::BeforeRestore);
+    EXPECT_EQ(copies[0].entries, 3);
+    EXPECT_TRUE(messages.shown()[1].text.contains(QFileInfo(copies[0].path).fileName()));
+}
+
+// A damaged journal is where a copy is needed most: the command works there too, and the
+// window shows the restored journal.
+TEST_F(JournalWindowTest, ADamagedJournalIsRestoredFromACopy) {
+    store({entryFor(QStringLiteral("Анна"), utc(2026, 1, 5), 40)});
+    kelvora::journal::ClockScript clock(QDateTime(QDate(2026, 12, 1), QTime(9, 0, 0)));
+    QString error;
+    ASSERT_FALSE(kelvora::journal::writeDailyCopy(path(), clock.now(), &error).isEmpty());
+    QFile::remove(path() + "-wal");
+    QFile::remove(path() + "-shm");
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray("This is not a journal at all.\n").repeated(200));
+    f.close();
+
+    auto w = open(QStringLiteral("Анна"), entryFor(QStringLiteral("Анна"), utc(2026, 6, 1), 41));
+    ASSERT_TRUE(child<QLabel>(w.get(), "Label2")->isVisible());
+    EXPECT_FALSE(child<QPushButton>(w.get(), "Command1")->isEnabled());
+    ASSERT_TRUE(child<QPushButton>(w.get(), "Command12")->isEnabled());
+    dialogs.answerNextChoice(0);
+    messages.answerNext(MessageAnswer::Yes);
+    click(w.get(), "Command12");
+    ASSERT_EQ(messages.shown().size(), 2);
+    EXPECT_TRUE(messages.shown()[0].text.endsWith(
+        QStringLiteral("Нынешний файл журнала останется в той же папке.")));
+    EXPECT_EQ(messages.shown()[1].kind, MessageKind::Information);
+    EXPECT_FALSE(child<QLabel>(w.get(), "Label2")->isVisible());
+    EXPECT_EQ(rows(w.get()), 1);
+    EXPECT_TRUE(child<QPushButton>(w.get(), "Command1")->isEnabled());
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("journal.sqlite.damaged-*")}).size(), 1);
+}
+
+// The copy is chosen in the system's list dialog: the copies listed, the first chosen at the
+// start, the arrow keys and Enter choose another; Esc cancels.
+TEST(JournalListQuestion, ChoosesFromAListInADialog) {
+    QWidget parent;
+    parent.show();
+    const QStringList items{QStringLiteral("02.12.2026 — записей: 3"),
+                            QStringLiteral("01.12.2026 — записей: 2")};
+    const auto opened = kelvora::test::onNextModal(&parent, [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QInputDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Восстановить из копии"));
+        EXPECT_EQ(dialog->comboBoxItems(), items);
+        EXPECT_EQ(dialog->textValue(), items[0]);
+        auto* list = kelvora::test::only<QListView>(dialog);
+        EXPECT_TRUE(list->isVisible());
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    EXPECT_EQ(kelvora::journal::SystemDialogs::chooseItem(&parent,
+                                                          QStringLiteral("Восстановить из копии"),
+                                                          QStringLiteral("Копии:"), items),
+              std::optional<int>(1));
+    EXPECT_TRUE(*opened);
+
+    const auto again = kelvora::test::onNextModal(
+        &parent, [](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    EXPECT_EQ(kelvora::journal::SystemDialogs::chooseItem(&parent, QStringLiteral("Копии"),
+                                                          QStringLiteral("Копии:"), items),
+              std::nullopt);
+    EXPECT_TRUE(*again);
 }

@@ -1,17 +1,23 @@
 // Works on the journal at the path it is given in an endless loop: adds entries, moves an
 // entry to another person, renames a person (merging with another when the new name has
-// entries already), and reports each change on standard output:
+// entries already), writes a daily copy and restores the journal from one of its copies, and
+// reports each change on standard output:
 //
 //   TRY <tab> ADD <tab> the entry as one line       before adding it
 //   TRY <tab> MOVE <tab> id <tab> person            before moving that entry to that person
 //   TRY <tab> RENAME <tab> from <tab> to            before renaming `from` to `to`
+//   TRY <tab> COPY                                  before writing a daily copy
+//   TRY <tab> RESTORE <tab> copy                    before restoring the journal from `copy`
 //   OK <tab> id                                     once the journal said the change is on
-//                                                   disk (the id of an added entry; empty
-//                                                   after a move or a rename)
+//                                                   disk (the id of an added entry; the copy
+//                                                   written; the copy that keeps the journal
+//                                                   a restore replaced; empty after a move or
+//                                                   a rename)
 //
 // The crash test kills it at random moments and checks the journal against what it was told.
 
 #include "EntryLine.h"
+#include "journal/JournalCopies.h"
 #include "journal/JournalStore.h"
 
 #include <QCoreApplication>
@@ -60,8 +66,32 @@ int main(int argc, char** argv) {
     };
     for (;;) {
         const QStringList people = store.people();
-        const unsigned pick = random() % 4;
-        if (people.isEmpty() || pick < 2) {
+        const unsigned pick = random() % 8;
+        if (pick == 6) {
+            say(QStringLiteral("TRY\tCOPY"));
+            QString error;
+            const QString copy = kelvora::journal::writeDailyCopy(
+                store.path(), QDateTime::currentDateTime(), &error);
+            if (copy.isEmpty() && !error.isEmpty()) {
+                std::fprintf(stderr, "copy failed: %s\n", qPrintable(error));
+                return 1;
+            }
+            say(QStringLiteral("OK\t") + copy);
+            continue;
+        }
+        const QList<kelvora::journal::JournalCopy> copies =
+            kelvora::journal::journalCopies(store.path(), false);
+        if (pick == 7 && !copies.isEmpty()) {
+            const QString copy = any(copies, random).path;
+            say(QStringLiteral("TRY\tRESTORE\t") + copy);
+            const QString kept = store.restoreFrom(copy);
+            if (kept.isEmpty()) {
+                return fail("restore");
+            }
+            say(QStringLiteral("OK\t") + kept);
+            continue;
+        }
+        if (people.isEmpty() || pick < 4) {
             const kelvora::assessment::InputValues in = randomInputs(random);
             kelvora::journal::Entry e = kelvora::journal::makeEntry(
                 any(kPeople, random), in,
@@ -78,7 +108,7 @@ int main(int argc, char** argv) {
         do {
             to = any(kTargets, random);
         } while (kelvora::journal::personName(to) == from);
-        if (pick == 2) {
+        if (pick == 4 || pick == 7) {
             const qint64 id = any(store.entries(from), random).id;
             say(QStringLiteral("TRY\tMOVE\t%1\t%2").arg(id).arg(to));
             if (!store.moveEntry(id, to)) {
