@@ -1,11 +1,12 @@
 // Kills the journal driver with SIGKILL at random moments, again and again, while it adds
-// entries, moves entries between people and renames people (merging some), and checks after
-// every kill that the journal opens and holds exactly what the acknowledged changes made of
-// it, every entry once with all its fields, and the change in flight either wholly or not at
-// all. KELVORA_JOURNAL_CRASH_KILLS sets the number of kills (tools/dev journal-crash-test runs
-// 1,000).
+// entries, moves entries between people, renames people (merging some) and imports CSV tables,
+// and checks after every kill that the journal opens and holds exactly what the acknowledged
+// changes made of it, every entry once with all its fields, and the change in flight either
+// wholly or not at all (an import: every entry of the table that was not there, or none).
+// KELVORA_JOURNAL_CRASH_KILLS sets the number of kills (tools/dev journal-crash-test runs 1,000).
 
 #include "JournalFixture.h"
+#include "journal/CsvImport.h"
 #include "support/KillDriver.h"
 
 #include <QElapsedTimer>
@@ -46,7 +47,7 @@ QString withPerson(const QString& line, const QString& person) {
 }
 
 // One change the driver started: ADD with the entry's line, MOVE with the id and the person,
-// RENAME with the old and the new name.
+// RENAME with the old and the new name, IMPORT with the table's path.
 struct Change {
     QString kind;
     QString first;
@@ -57,7 +58,7 @@ Change changeOf(const QString& line) {
     const QString rest = line.mid(4); // after "TRY\t"
     const qsizetype kindEnd = rest.indexOf(QLatin1Char('\t'));
     Change c{rest.left(kindEnd), rest.mid(kindEnd + 1), QString()};
-    if (c.kind != QLatin1String("ADD")) {
+    if (c.kind != QLatin1String("ADD") && c.kind != QLatin1String("IMPORT")) {
         const qsizetype split = c.first.indexOf(QLatin1Char('\t'));
         c.second = c.first.mid(split + 1);
         c.first = c.first.left(split);
@@ -65,10 +66,34 @@ Change changeOf(const QString& line) {
     return c;
 }
 
-// The journal after `change`; an added entry gets the id `addedId`.
-Journal applied(Journal j, const Change& change, qint64 addedId) {
+// The lines of the entries of an imported table, in its order.
+QStringList tableLines(const QString& path) {
+    const kelvora::journal::CsvReading table = kelvora::journal::readCsv(path);
+    EXPECT_TRUE(table.ok()) << table.error.toStdString();
+    QStringList lines;
+    for (const Entry& e : table.entries) {
+        lines << entryLine(e);
+    }
+    return lines;
+}
+
+// The journal after `change`; an added entry gets the id `addedIds[0]`, the entries of an
+// imported table the ids in `addedIds` (0: it was there already).
+Journal applied(Journal j, const Change& change, const QList<qint64>& addedIds) {
     if (change.kind == QLatin1String("ADD")) {
-        j[addedId] = change.first;
+        j[addedIds.value(0)] = change.first;
+    } else if (change.kind == QLatin1String("IMPORT")) {
+        const QStringList lines = tableLines(change.first);
+        EXPECT_EQ(lines.size(), addedIds.size());
+        for (qsizetype k = 0; k < lines.size() && k < addedIds.size(); ++k) {
+            if (addedIds[k] == 0) {
+                EXPECT_TRUE(std::find(j.cbegin(), j.cend(), lines[k]) != j.cend())
+                    << "counted as there already, and not there: " << lines[k].toStdString();
+            } else {
+                EXPECT_FALSE(j.contains(addedIds[k]));
+                j[addedIds[k]] = lines[k];
+            }
+        }
     } else if (change.kind == QLatin1String("MOVE")) {
         const qint64 id = change.first.toLongLong();
         EXPECT_TRUE(j.contains(id)) << "the driver moved entry " << id << ", which is not there";
@@ -113,7 +138,7 @@ TEST_F(JournalCrashTest, AcknowledgedChangesSurviveSigkillAndTheOneInFlightIsWho
     std::mt19937 random(20261216);
     Journal expected;
     QMap<QString, int> acknowledged; // by kind
-    int merges = 0, landed = 0, notLanded = 0;
+    int merges = 0, landed = 0, notLanded = 0, importsLanded = 0, importsNotLanded = 0;
     QElapsedTimer clock;
     clock.start();
     for (int k = 0; k < kills; ++k) {
@@ -142,7 +167,11 @@ TEST_F(JournalCrashTest, AcknowledgedChangesSurviveSigkillAndTheOneInFlightIsWho
                     merges += std::any_of(expected.cbegin(), expected.cend(),
                                           [&](const QString& l) { return personOf(l) == to; });
                 }
-                expected = applied(expected, *inFlight, line.mid(3).toLongLong());
+                QList<qint64> ids;
+                for (const QString& id : line.mid(3).split(QLatin1Char(','))) {
+                    ids << id.toLongLong();
+                }
+                expected = applied(expected, *inFlight, ids);
                 ++acknowledged[inFlight->kind];
                 inFlight.reset();
             }
@@ -151,6 +180,7 @@ TEST_F(JournalCrashTest, AcknowledgedChangesSurviveSigkillAndTheOneInFlightIsWho
         const Journal found = readJournal(journalFile());
         if (found == expected) {
             notLanded += inFlight.has_value();
+            importsNotLanded += inFlight && inFlight->kind == QLatin1String("IMPORT");
             continue;
         }
         // Otherwise only the change in flight, whole, may make the difference: an added entry
@@ -158,13 +188,41 @@ TEST_F(JournalCrashTest, AcknowledgedChangesSurviveSigkillAndTheOneInFlightIsWho
         // person under the new name.
         ASSERT_TRUE(inFlight) << "the journal differs from what was acknowledged:"
                               << difference(found, expected);
-        qint64 addedId = 0;
+        QList<qint64> addedIds;
         for (auto it = found.cbegin(); it != found.cend(); ++it) {
             if (!expected.contains(it.key())) {
-                addedId = it.key();
+                addedIds << it.key();
             }
         }
-        const Journal whole = applied(expected, *inFlight, addedId);
+        if (inFlight->kind == QLatin1String("IMPORT")) {
+            // The table's entries the journal did not hold, each once, under the new ids (in
+            // any order): all of them or none.
+            QStringList missing;
+            for (const QString& l : tableLines(inFlight->first)) {
+                if (std::find(expected.cbegin(), expected.cend(), l) == expected.cend() &&
+                    !missing.contains(l)) {
+                    missing << l;
+                }
+            }
+            QStringList added;
+            for (const qint64 id : addedIds) {
+                added << found[id];
+            }
+            missing.sort();
+            added.sort();
+            ASSERT_EQ(added, missing) << "an import landed in part";
+            Journal whole = expected;
+            for (const qint64 id : addedIds) {
+                whole[id] = found[id];
+            }
+            ASSERT_EQ(found, whole)
+                << "the import in flight changed other entries:" << difference(found, whole);
+            expected = whole;
+            ++landed;
+            ++importsLanded;
+            continue;
+        }
+        const Journal whole = applied(expected, *inFlight, addedIds);
         ASSERT_EQ(found, whole) << "neither without nor with the " << inFlight->kind.toStdString()
                                 << " in flight:" << difference(found, whole);
         expected = whole;
@@ -174,11 +232,14 @@ TEST_F(JournalCrashTest, AcknowledgedChangesSurviveSigkillAndTheOneInFlightIsWho
               << " s; acknowledged " << acknowledged.value(QStringLiteral("ADD")) << " adds, "
               << acknowledged.value(QStringLiteral("MOVE")) << " moves, "
               << acknowledged.value(QStringLiteral("RENAME")) << " renames (" << merges
-              << " merges); the change in flight landed " << landed << " times and did not "
-              << notLanded << " times; " << expected.size() << " entries in the journal at the end"
-              << std::endl;
+              << " merges), " << acknowledged.value(QStringLiteral("IMPORT"))
+              << " imports; an import in flight landed " << importsLanded << " times and did not "
+              << importsNotLanded << " times; the change in flight landed " << landed
+              << " times and did not " << notLanded << " times; " << expected.size()
+              << " entries in the journal at the end" << std::endl;
     EXPECT_GT(acknowledged.value(QStringLiteral("ADD")), 0);
     EXPECT_GT(acknowledged.value(QStringLiteral("MOVE")), 0);
     EXPECT_GT(merges, 0);
+    EXPECT_GT(acknowledged.value(QStringLiteral("IMPORT")), 0);
     EXPECT_GT(acknowledged.value(QStringLiteral("RENAME")), merges);
 }

@@ -1,20 +1,30 @@
 // Works on the journal at the path it is given in an endless loop: adds entries, moves an
 // entry to another person, renames a person (merging with another when the new name has
-// entries already), and reports each change on standard output:
+// entries already), imports a CSV table of new entries and some the journal holds already,
+// and reports each change on standard output:
 //
 //   TRY <tab> ADD <tab> the entry as one line       before adding it
 //   TRY <tab> MOVE <tab> id <tab> person            before moving that entry to that person
 //   TRY <tab> RENAME <tab> from <tab> to            before renaming `from` to `to`
+//   TRY <tab> IMPORT <tab> path                     before importing the table at `path`
+//                                                   (written beside the journal, whole)
 //   OK <tab> id                                     once the journal said the change is on
 //                                                   disk (the id of an added entry; empty
-//                                                   after a move or a rename)
+//                                                   after a move or a rename; after an
+//                                                   import the ids the table's entries got,
+//                                                   in its order, separated by ',', 0 for
+//                                                   an entry that was there already)
 //
 // The crash test kills it at random moments and checks the journal against what it was told.
 
 #include "EntryLine.h"
+#include "journal/CsvExport.h"
+#include "journal/CsvImport.h"
 #include "journal/JournalStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <random>
@@ -58,10 +68,53 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s failed: %s\n", what, qPrintable(store.lastError()));
         return 1;
     };
-    for (;;) {
+    const QDir folder = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteDir();
+    for (int imports = 0;;) {
         const QStringList people = store.people();
-        const unsigned pick = random() % 4;
-        if (people.isEmpty() || pick < 2) {
+        const unsigned pick = random() % 5;
+        if (!people.isEmpty() && pick == 4) {
+            // Up to 30 new entries, and up to 3 the journal holds, among them.
+            QList<kelvora::journal::Entry> batch;
+            const int fresh = 1 + static_cast<int>(random() % 30);
+            for (int n = 0; n < fresh; ++n) {
+                const kelvora::assessment::InputValues in = randomInputs(random);
+                batch << kelvora::journal::makeEntry(
+                    any(kPeople, random), in,
+                    kelvora::Calculate(kelvora::assessment::assessmentInputs(in)), QDateTime());
+            }
+            for (int n = static_cast<int>(random() % 4); n > 0; --n) {
+                const QList<kelvora::journal::Entry> held = store.entries(any(people, random));
+                batch.insert(static_cast<qsizetype>(random() % static_cast<unsigned>(batch.size())),
+                             any(held, random));
+            }
+            const QString path = folder.filePath(QStringLiteral("import-%1-%2.csv")
+                                                     .arg(QString::fromLocal8Bit(argv[2]))
+                                                     .arg(++imports));
+            // A table read back, as the window imports it.
+            QString error;
+            if (!kelvora::journal::writeCsv(path, batch, &error)) {
+                std::fprintf(stderr, "writing %s failed: %s\n", qPrintable(path),
+                             qPrintable(error));
+                return 1;
+            }
+            kelvora::journal::CsvReading table = kelvora::journal::readCsv(path);
+            if (!table.ok()) {
+                std::fprintf(stderr, "reading %s failed: %s\n", qPrintable(path),
+                             qPrintable(table.error));
+                return 1;
+            }
+            say(QStringLiteral("TRY\tIMPORT\t") + path);
+            if (!store.addMissing(table.entries)) {
+                return fail("import");
+            }
+            QStringList ids;
+            for (const kelvora::journal::Entry& e : table.entries) {
+                ids << QString::number(e.id);
+            }
+            say(QStringLiteral("OK\t") + ids.join(QLatin1Char(',')));
+            continue;
+        }
+        if (people.isEmpty() || pick < 2 || pick == 4) {
             const kelvora::assessment::InputValues in = randomInputs(random);
             kelvora::journal::Entry e = kelvora::journal::makeEntry(
                 any(kPeople, random), in,
