@@ -22,12 +22,12 @@ namespace kelvora::journal {
 // apostrophe in front, so that no spreadsheet runs it as a formula; so does one that would
 // read as guarded ("'=1"), so that the apostrophe can always be taken off again. Numbers are
 // written bare, so they stay numbers; an input the calculation did not use is marked as the report
-// marks it (see markedUnused()). The last four columns say what changed since the same
+// marks it (see markedUnused()). Four columns near the end say what changed since the same
 // person's previous entry among `entries`: the exact change of the biological age, the due
 // age and their difference, and the parts in words ("Давление 130 / 85 → 120 / 80: −2,2;
 // …"); they are empty for a person's first entry. After them, added later and so last, the
 // milliseconds of the moment (0–999), which make the moment whole again when the table is
-// read back (see CsvImport.h).
+// read back (see CsvImport.h); an offset with seconds gets them too ("UTC+02:30:17").
 QByteArray toCsv(const QList<Entry>& entries);
 
 // The header's titles, unquoted, in the order of the columns.

@@ -48,6 +48,10 @@ QString lineError(int line, const QString& what) {
     return QStringLiteral("Строка %1: %2").arg(line).arg(what);
 }
 
+// A record's fields: views into the table's text, or into the record's own copies of the
+// quoted fields that hold doubled quotes.
+using Fields = QList<QStringView>;
+
 // The records of an RFC 4180 table with ';' between fields and CR LF after every record, one at
 // a time, counting the lines as a text editor does.
 class Records {
@@ -58,15 +62,19 @@ public:
     qsizetype position() const { return i_; }
     int line() const { return line_; }
 
-    // Reads the next record into `fields`; false with `error` set when the table is broken.
-    bool next(QStringList& fields, QString& error) {
+    // Reads the next record into `fields` (valid until the next call); false with `error` set
+    // when the table is broken.
+    bool next(Fields& fields, QString& error) {
         fields.clear();
+        copies_.clear();
         const qsizetype n = s_.size();
         for (;;) {
-            QString value;
+            QStringView value;
             if (i_ < n && s_[i_] == u'"') {
                 const int opened = line_;
                 ++i_;
+                QString copy;
+                bool doubled = false;
                 for (;;) {
                     const qsizetype quote = s_.indexOf(u'"', i_);
                     if (quote < 0) {
@@ -75,12 +83,21 @@ public:
                     }
                     const QStringView chunk = QStringView(s_).sliced(i_, quote - i_);
                     line_ += static_cast<int>(chunk.count(u'\n'));
-                    value += chunk;
                     i_ = quote + 1;
                     if (i_ < n && s_[i_] == u'"') {
-                        value += u'"';
+                        copy += chunk;
+                        copy += u'"';
+                        doubled = true;
                         ++i_;
                         continue;
+                    }
+                    if (doubled) {
+                        copy += chunk;
+                        copies_.append(std::move(copy));
+                        // A moved QString keeps its characters where they were.
+                        value = copies_.back();
+                    } else {
+                        value = chunk;
                     }
                     break;
                 }
@@ -99,9 +116,9 @@ public:
                     error = lineError(line_, QStringLiteral("кавычка внутри поля без кавычек."));
                     return false;
                 }
-                value = s_.sliced(start, i_ - start);
+                value = QStringView(s_).sliced(start, i_ - start);
             }
-            fields.append(std::move(value));
+            fields.append(value);
             if (i_ >= n) {
                 error = lineError(line_, QStringLiteral("запись оборвана: нет конца строки."));
                 return false;
@@ -122,6 +139,7 @@ public:
 
 private:
     const QString& s_;
+    QList<QString> copies_;
     qsizetype i_ = 0;
     int line_ = 1;
 };
@@ -129,24 +147,25 @@ private:
 // One record's fields made into an entry; the first fault is kept with its line and column.
 class EntryReader {
 public:
-    EntryReader(const QStringList& fields, int line, const QStringList& header)
+    EntryReader(const Fields& fields, int line, const QStringList& header)
         : f_(fields), line_(line), header_(header) {}
 
     std::optional<Entry> read(QString& error) {
         Entry e;
-        e.person = unguardedText(f_[kName]);
+        e.person = unguardedText(f_[kName].toString());
         if (personName(e.person).isEmpty()) {
             fail(kName, QStringLiteral("имя пустое."));
         }
-        const int offset = offsetSeconds(f_[kOffset]);
+        const int offset = offsetSeconds(f_[kOffset].toString());
         const int ms = f_.size() > kMilliseconds ? integer(kMilliseconds, 0, 999) : 0;
         taken(offset, ms, e);
         e.utcOffsetSeconds = offset;
 
-        const QString sex = unguardedText(f_[kSex]);
-        if (sex == QStringLiteral("мужской")) {
+        // The texts of the sex, the statements and the health levels never need a guard.
+        const QStringView sex = f_[kSex];
+        if (sex == QStringView(u"мужской")) {
             e.inputs.sex = kelvora::Sex::Male;
-        } else if (sex == QStringLiteral("женский")) {
+        } else if (sex == QStringView(u"женский")) {
             e.inputs.sex = kelvora::Sex::Female;
         } else {
             fail(kSex, QStringLiteral("«%1» — не «мужской» и не «женский».").arg(sex));
@@ -158,14 +177,14 @@ public:
         e.inputs[Input::BreathHold] = maybeUnused(kBreathHold);
         e.inputs[Input::Balance] = integer(kBalance);
         for (int s = 0; s < kelvora::kStatementCount; ++s) {
-            const QString answer = unguardedText(f_[kFirstStatement + s]);
-            if (answer == QStringLiteral("да") || answer == QStringLiteral("нет")) {
-                e.inputs.answers[static_cast<std::size_t>(s)] = answer == QStringLiteral("да");
+            const QStringView answer = f_[kFirstStatement + s];
+            if (answer == QStringView(u"да") || answer == QStringView(u"нет")) {
+                e.inputs.answers[static_cast<std::size_t>(s)] = answer == QStringView(u"да");
             } else {
                 fail(kFirstStatement + s, QStringLiteral("«%1» — не «да» и не «нет».").arg(answer));
             }
         }
-        const QString health = unguardedText(f_[kHealth]);
+        const QStringView health = f_[kHealth];
         e.inputs.health =
             health.isEmpty() ? -1 : static_cast<int>(assessment::healthLevels().indexOf(health));
         if (!health.isEmpty() && e.inputs.health < 0) {
@@ -177,8 +196,8 @@ public:
         e.biologicalAge = decimal(kBiologicalAge);
         e.difference = decimal(kDifference);
         e.grade = integer(kGrade, 0, 5);
-        e.conclusion = unguardedText(f_[kConclusion]);
-        const QString version = unguardedText(f_[kVersion]);
+        e.conclusion = unguardedText(f_[kConclusion].toString());
+        const QString version = unguardedText(f_[kVersion].toString());
         const QString prefix = versionText(QString());
         if (!version.startsWith(prefix)) {
             fail(kVersion, QStringLiteral("«%1» не начинается с «%2».").arg(version, prefix));
@@ -203,7 +222,7 @@ private:
         const std::optional<qint64> v = wholeNumber(f_[column]);
         if (!v || *v < lo || *v > hi) {
             fail(column, QStringLiteral("«%1» — не число%2.")
-                             .arg(f_[column],
+                             .arg(f_[column].toString(),
                                   v ? QStringLiteral(" от %1 до %2").arg(lo).arg(hi) : QString()));
             return 0;
         }
@@ -228,10 +247,10 @@ private:
 
     // A number, or a number marked as not used by the calculation ("68 (не учитывается)").
     int maybeUnused(int column) {
-        const QString value = unguardedText(f_[column]);
-        const QString mark = unusedText(0).sliced(1);
+        const QStringView value = f_[column];
+        static const QString mark = unusedText(0).sliced(1);
         if (value.endsWith(mark)) {
-            const std::optional<qint64> v = wholeNumber(QStringView(value).chopped(mark.size()));
+            const std::optional<qint64> v = wholeNumber(value.chopped(mark.size()));
             if (v && unusedText(static_cast<int>(*v)) == value) {
                 return static_cast<int>(*v);
             }
@@ -243,7 +262,7 @@ private:
     int pressure(int column) {
         const int mmHg = integer(column);
         if (mmHg % 10 != 0) {
-            fail(column, QStringLiteral("«%1» — не кратно 10.").arg(f_[column]));
+            fail(column, QStringLiteral("«%1» — не кратно 10.").arg(f_[column].toString()));
         }
         return mmHg / 10;
     }
@@ -296,7 +315,7 @@ private:
 
     // "dd.MM.yyyy HH:mm:ss" in the offset it was recorded in, and its milliseconds.
     void taken(int offset, int ms, Entry& e) {
-        const QString& s = f_[kTaken];
+        const QStringView s = f_[kTaken];
         const auto digits = [&s](qsizetype at, qsizetype count) {
             int v = 0;
             for (qsizetype k = at; k < at + count; ++k) {
@@ -323,7 +342,7 @@ private:
             QDateTime::fromMSecsSinceEpoch(local - qint64(offset) * 1000, QTimeZone::utc()).toUTC();
     }
 
-    const QStringList& f_;
+    const Fields& f_;
     int line_;
     const QStringList& header_;
     QString error_;
@@ -354,18 +373,31 @@ int lineOfBadUtf8(const QByteArray& bytes) {
 
 CsvReading fromCsv(const QByteArray& bytes, const CsvProgress& progress) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
+    // A view: a table of 100,000 entries is some 170 MB.
+    const QByteArrayView body =
+        bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes);
     const QString text = utf8.decode(body);
     if (utf8.hasError()) {
-        return failed(
-            lineError(lineOfBadUtf8(body), QStringLiteral("текст не в кодировке UTF-8.")));
+        return failed(lineError(lineOfBadUtf8(body.toByteArray()),
+                                QStringLiteral("текст не в кодировке UTF-8.")));
     }
     Records records(text);
-    QStringList fields;
+    Fields fields;
     QString error;
     const QStringList header = csvHeader();
-    if (records.atEnd() || !records.next(fields, error) ||
-        (fields != header && fields != header.first(header.size() - 1))) {
+    const auto isHeader = [&header](const Fields& f) {
+        // Of this version, or of the one before the column of milliseconds.
+        if (f.size() != header.size() && f.size() != header.size() - 1) {
+            return false;
+        }
+        for (qsizetype c = 0; c < f.size(); ++c) {
+            if (f[c] != header[c]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (records.atEnd() || !records.next(fields, error) || !isHeader(fields)) {
         return failed(lineError(1, QStringLiteral("это не таблица журнала результатов: в первой "
                                                   "строке не те названия столбцов, что пишет "
                                                   "«Экспорт CSV…».")));
