@@ -54,7 +54,7 @@ QString shownAge(Fixed4 age, int role) {
                : wholeYears(age) + QStringLiteral(" (") + ageHundredths(age) + QLatin1Char(')');
 }
 
-// A table this large (about a thousand entries) is imported under a progress bar.
+// A table this large (some three hundred entries) is imported under a progress bar.
 constexpr qint64 kImportProgressFromBytes = 512 * 1024;
 
 // The widest the record button shows a person's name; a longer one is elided, and the button's
@@ -802,8 +802,8 @@ void JournalWindow::Command11_Click() {
     if (path.isEmpty()) {
         return;
     }
-    // A table of a few thousand entries or more takes a moment: a bar shows how far it has
-    // got, reading first, then adding, and it can be cancelled until the end.
+    // A large table takes a moment: a bar shows how far it has got, reading first, then
+    // adding, and it can be cancelled until the end.
     std::unique_ptr<QProgressDialog> progress;
     if (QFileInfo(path).size() >= kImportProgressFromBytes) {
         progress = std::make_unique<QProgressDialog>(QStringLiteral("Чтение файла…"),
