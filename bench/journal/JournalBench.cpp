@@ -14,13 +14,19 @@
 //     the journal open beside it as the window holds it; goal: 1 s or less, off the window's
 //     thread), beside a plain copy of the same file's bytes with fsync;
 //   - PRAGMA quick_check over the whole file, for reference: what checking every page at each
-//     opening would cost.
+//     opening would cost;
+//   - importing a CSV table of 100,000 entries (everyone's export) into an empty journal, as
+//     "Импорт CSV…" does (goal: 10 s or less), its reading and its adding apart, and importing
+//     it again into the journal that holds them all; beside, as the baseline, the same entries
+//     stored with addAll() in one transaction.
 //
 // Each figure is the median of its runs with the minimum and maximum, in milliseconds.
 //
 //   journal_bench [runs]     (default 21)
 
 #include "../Spread.h"
+#include "journal/CsvExport.h"
+#include "journal/CsvImport.h"
 #include "journal/JournalCopies.h"
 #include "journal/JournalStore.h"
 
@@ -312,6 +318,87 @@ Spread quickCheck(const QString& path, int runs) {
     return spread(v);
 }
 
+struct ImportFigures {
+    Spread baseline, import, reading, adding, again;
+    double megabytes = 0;
+};
+
+// The entries fill() makes, in one list, as everyone's export lists them.
+QList<Entry> everyone(int people) {
+    std::mt19937 random(7);
+    const qint64 start =
+        QDateTime(QDate(2020, 1, 1), QTime(8, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    QList<Entry> all;
+    for (int n = 0; n < kPerPerson; ++n) {
+        for (int p = 0; p < people; ++p) {
+            all << entry(random, personName(p),
+                         start + (static_cast<qint64>(n) * 86'400'000 + p * 60'000 + n % 1000));
+        }
+    }
+    return all;
+}
+
+ImportFigures imports(const QString& folder, int runs) {
+    ImportFigures f;
+    QTemporaryDir scratch(QDir(folder).filePath(QStringLiteral("import-XXXXXX")));
+    const QString table = scratch.filePath(QStringLiteral("everyone.csv"));
+    {
+        JournalStore source(scratch.filePath(QStringLiteral("source.sqlite")));
+        QList<Entry> all = everyone(kPeople);
+        if (!source.addAll(all) ||
+            !kelvora::journal::writeCsv(table, kelvora::journal::everyonesEntries(source))) {
+            std::fprintf(stderr, "making the table failed: %s\n", qPrintable(source.lastError()));
+            std::exit(1);
+        }
+    }
+    f.megabytes = static_cast<double>(QFileInfo(table).size()) / 1e6;
+    std::vector<double> baseline, import, reading, adding, again;
+    for (int r = 0; r < runs; ++r) {
+        const QString target = scratch.filePath(QStringLiteral("target-%1.sqlite").arg(r));
+        {
+            const QString plain = scratch.filePath(QStringLiteral("baseline-%1.sqlite").arg(r));
+            QList<Entry> all = kelvora::journal::readCsv(table).entries;
+            JournalStore store(plain);
+            QElapsedTimer t;
+            t.start();
+            if (!store.addAll(all)) {
+                std::fprintf(stderr, "addAll failed: %s\n", qPrintable(store.lastError()));
+                std::exit(1);
+            }
+            baseline.push_back(ms(t));
+        }
+        JournalStore store(target);
+        for (bool first : {true, false}) {
+            QElapsedTimer t;
+            t.start();
+            kelvora::journal::CsvReading read = kelvora::journal::readCsv(table);
+            const double readMs = ms(t);
+            JournalStore::Added count;
+            if (!read.ok() || !store.addMissing(read.entries, &count) ||
+                count.added + count.present != kPeople * kPerPerson ||
+                count.added != (first ? kPeople * kPerPerson : 0)) {
+                std::fprintf(stderr, "import failed: %s %s\n", qPrintable(read.error),
+                             qPrintable(store.lastError()));
+                std::exit(1);
+            }
+            const double total = ms(t);
+            if (first) {
+                import.push_back(total);
+                reading.push_back(readMs);
+                adding.push_back(total - readMs);
+            } else {
+                again.push_back(total);
+            }
+        }
+    }
+    f.baseline = spread(baseline);
+    f.import = spread(import);
+    f.reading = spread(reading);
+    f.adding = spread(adding);
+    f.again = spread(again);
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -355,7 +442,14 @@ int main(int argc, char** argv) {
     print("the daily copy of 100,000 entries (VACUUM INTO, synced)", daily);
     print("baseline: the file's bytes copied and synced", plainCopy);
     print("PRAGMA quick_check over 100,000 entries (not done on open)", quickCheck(full, 3));
+    const ImportFigures imported = imports(folder.path(), std::min(runs, 3));
+    std::printf("\n  importing everyone's table: %.1f MB, 100,000 entries\n", imported.megabytes);
+    print("import into an empty journal (read + add)", imported.import);
+    print("  of which: reading the table", imported.reading);
+    print("  of which: adding what is missing, one transaction", imported.adding);
+    print("the same table again: all 100,000 there already", imported.again);
+    print("baseline: the same entries stored with addAll()", imported.baseline);
     std::printf("\ngoals: opening and reading leaves room in the window's 200 ms; an add <= 20 ms;"
-                " the daily copy <= 1 s\n");
+                " the daily copy <= 1 s; importing 100,000 entries <= 10 s\n");
     return 0;
 }

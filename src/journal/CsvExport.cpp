@@ -53,7 +53,7 @@ bool formulaStart(QChar c) {
     }
 }
 
-bool formulaLike(const QString& s) {
+bool formulaLike(QStringView s) {
     if (s.startsWith(u'\t') || s.startsWith(u'\r')) {
         return true;
     }
@@ -65,12 +65,22 @@ bool formulaLike(const QString& s) {
     return false;
 }
 
+// Text that gets an apostrophe in front: text a spreadsheet would run as a formula, and text
+// that would read as guarded ("'=1"), so that taking the apostrophe off gives back the text
+// exactly.
+bool guarded(QStringView s) {
+    while (!formulaLike(s)) {
+        if (!s.startsWith(u'\'')) {
+            return false;
+        }
+        s = s.sliced(1);
+    }
+    return true;
+}
+
 // A text field, quoted (RFC 4180) and made inert for spreadsheets.
 QString text(const QString& s) {
-    QString value = s;
-    if (formulaLike(value)) {
-        value.prepend(QLatin1Char('\''));
-    }
+    QString value = guardedText(s);
     value.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + value + QLatin1Char('"');
 }
@@ -96,20 +106,27 @@ QString decimal(Fixed4 f) {
 // value is still a bare number, and SUM, AVERAGE and the like skip text cells, so they count
 // only the values the calculation used.
 QString markedUnused(int value) {
-    return text(QString::number(value) + QStringLiteral(" (не учитывается)"));
+    return text(unusedText(value));
 }
 
 // The offset as "UTC+03:00". A bare "+03:00" would read as a time of day, or as a formula
-// to be guarded; with "UTC" in front it is plain text.
+// to be guarded; with "UTC" in front it is plain text. An offset with seconds (a zone's old
+// local mean time) gets them too: "UTC+02:30:17".
 QString offsetText(int seconds) {
     const int magnitude = seconds < 0 ? -seconds : seconds;
-    return text(QStringLiteral("UTC%1%2:%3")
-                    .arg(seconds < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-                    .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
-                    .arg(magnitude % 3600 / 60, 2, 10, QLatin1Char('0')));
+    QString offset = QStringLiteral("UTC%1%2:%3")
+                         .arg(seconds < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                         .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
+                         .arg(magnitude % 3600 / 60, 2, 10, QLatin1Char('0'));
+    if (magnitude % 60 != 0) {
+        offset += QStringLiteral(":%1").arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+    }
+    return text(offset);
 }
 
-QStringList header() {
+} // namespace
+
+QStringList csvHeader() {
     QStringList h{
         QStringLiteral("Имя"),
         QStringLiteral("Дата и время (местное)"),
@@ -134,9 +151,30 @@ QStringList header() {
       << QStringLiteral("Изменение биологического возраста с прошлой записи, лет")
       << QStringLiteral("Изменение должного возраста с прошлой записи, лет")
       << QStringLiteral("Изменение разницы с прошлой записи, лет")
-      << QStringLiteral("Что изменилось с прошлой записи");
+      << QStringLiteral("Что изменилось с прошлой записи")
+      << QStringLiteral("Миллисекунды времени записи");
     return h;
 }
+
+QString guardedText(const QString& s) {
+    return guarded(s) ? QLatin1Char('\'') + s : s;
+}
+
+QString unguardedText(const QString& field) {
+    return field.startsWith(QLatin1Char('\'')) && guarded(QStringView(field).sliced(1))
+               ? field.sliced(1)
+               : field;
+}
+
+QString versionText(const QString& version) {
+    return QStringLiteral("Quelt Kelvora ") + version;
+}
+
+QString unusedText(int value) {
+    return QString::number(value) + QStringLiteral(" (не учитывается)");
+}
+
+namespace {
 
 // The change since the person's previous entry: the three results' exact changes and the
 // parts in words; four empty fields for a person's first entry.
@@ -173,7 +211,7 @@ QStringList row(const Entry& e) {
       << decimal(e.biologicalAge) << decimal(e.difference) << number(e.grade)
       << text(e.conclusion)
       // The version with the program's name: a bare "2.2.80" reads as a date in Russian.
-      << text(QStringLiteral("Quelt Kelvora ") + e.version);
+      << text(versionText(e.version));
     return r;
 }
 
@@ -183,7 +221,7 @@ QByteArray toCsv(const QList<Entry>& entries) {
     QString out;
     const QString sep = QStringLiteral(";");
     const QString eol = QStringLiteral("\r\n");
-    QStringList h = header();
+    QStringList h = csvHeader();
     for (QString& title : h) {
         title = text(title);
     }
@@ -192,7 +230,10 @@ QByteArray toCsv(const QList<Entry>& entries) {
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         const Entry* before = previous[i] < 0 ? nullptr : &entries[previous[i]];
-        out += (row(e) + changeSince(before, e)).join(sep) + eol;
+        // The milliseconds last: a column added after the others, so that a table of an
+        // older version reads as it did, and the time is whole when it is read back.
+        out += (row(e) + changeSince(before, e)).join(sep) + sep +
+               number(e.takenLocal().time().msec()) + eol;
     }
     return QByteArrayLiteral("\xEF\xBB\xBF") + out.toUtf8();
 }

@@ -19,13 +19,28 @@ namespace kelvora::journal {
 // Text fields are always quoted; one whose first character past any leading blanks (spaces,
 // tabs, no-break spaces, line breaks, byte order marks) is '=', '+', '-', '@', their
 // full-width forms or the minus sign U+2212, or that begins with a tab or a CR, gets an
-// apostrophe in front, so that no spreadsheet runs it as a formula. Numbers are written
-// bare, so they stay numbers; an input the calculation did not use is marked as the report
-// marks it (see markedUnused()). The last four columns say what changed since the same
+// apostrophe in front, so that no spreadsheet runs it as a formula; so does one that would
+// read as guarded ("'=1"), so that the apostrophe can always be taken off again. Numbers are
+// written bare, so they stay numbers; an input the calculation did not use is marked as the report
+// marks it (see markedUnused()). Four columns near the end say what changed since the same
 // person's previous entry among `entries`: the exact change of the biological age, the due
 // age and their difference, and the parts in words ("Давление 130 / 85 → 120 / 80: −2,2;
-// …"); they are empty for a person's first entry.
+// …"); they are empty for a person's first entry. After them, added later and so last, the
+// milliseconds of the moment (0–999), which make the moment whole again when the table is
+// read back (see CsvImport.h); an offset with seconds gets them too ("UTC+02:30:17").
 QByteArray toCsv(const QList<Entry>& entries);
+
+// The header's titles, unquoted, in the order of the columns.
+QStringList csvHeader();
+// A text field's value with the formula guard (an apostrophe in front) where it needs one, and
+// the other way: the value of a field as written, the guard taken off. unguardedText(
+// guardedText(s)) is s for every s.
+QString guardedText(const QString& s);
+QString unguardedText(const QString& field);
+// The version field's text for a version ("Quelt Kelvora 2.2.80"), and the text of an input
+// the calculation did not use ("68 (не учитывается)").
+QString versionText(const QString& version);
+QString unusedText(int value);
 
 // Every person's entries for one table: the people in the store's order, each person's
 // entries in the order of the one-person export (newest first).

@@ -53,6 +53,7 @@ constexpr int kUnclosedReadOnly = -7; // a log to read, and no index for it can 
 constexpr int kBlankName = -8;
 constexpr int kBadCopy = -9;     // a copy to restore that is not a sound journal of ours
 constexpr int kCopyFailed = -10; // the copy the journal takes of itself could not be made
+constexpr int kCancelled = -11;
 
 // Step 1 → 2: every entry under the person its name stands for (personName()), so that names
 // stored with blanks around them join the person without them; a blank name joins
@@ -351,6 +352,7 @@ void JournalStore::open() {
                           (!QFileInfo::exists(path_) || QFileInfo(path_).isWritable());
 
     int version = 0;
+    bool headerOurs = false; // the file's own header names it our journal
     if (!info.exists() || info.size() == 0) {
         // A new journal. The file is made here, private to the user, before SQLite opens it:
         // SQLite gives its -wal and -shm files the same permissions.
@@ -373,6 +375,7 @@ void JournalStore::open() {
         // The header alone judges a file when no write-ahead log is beside it; with one,
         // the log may hold newer pages, and SQLite is asked below.
         const Header header = readHeader(path_);
+        headerOurs = header.sqlite && header.applicationId == kApplicationId;
         const bool logPending = QFileInfo(path_ + QLatin1String("-wal")).size() > 0;
         if (!header.sqlite || (!logPending && header.applicationId != kApplicationId)) {
             if (!QFileInfo(path_).isReadable()) {
@@ -424,17 +427,35 @@ void JournalStore::open() {
     }
     {
         // What the file and its log hold together.
-        QSqlQuery q(db_);
         int applicationId = 0;
         int objects = 0;
-        const bool read = q.exec(QStringLiteral("PRAGMA user_version")) && q.next() &&
-                          ((version = q.value(0).toInt()), true) &&
-                          q.exec(QStringLiteral("PRAGMA application_id")) && q.next() &&
-                          ((applicationId = q.value(0).toInt()), true) &&
-                          q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) &&
-                          q.next() && ((objects = q.value(0).toInt()), true);
+        QSqlError failed;
+        const auto judge = [&] {
+            QSqlQuery q(db_);
+            const bool read = q.exec(QStringLiteral("PRAGMA user_version")) && q.next() &&
+                              ((version = q.value(0).toInt()), true) &&
+                              q.exec(QStringLiteral("PRAGMA application_id")) && q.next() &&
+                              ((applicationId = q.value(0).toInt()), true) &&
+                              q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) &&
+                              q.next() && ((objects = q.value(0).toInt()), true);
+            failed = q.lastError();
+            return read;
+        };
+        bool read = judge();
+        if (!read && sqliteCode(failed) == kSqliteReadOnly && writable && headerOurs) {
+            // A log whose index must be rebuilt first (the program ended while it wrote),
+            // which a connection that cannot write cannot do. The file's header names it
+            // ours, so SQLite may recover it as any connection that writes would.
+            db_.close();
+            db_.setDatabaseName(path_);
+            db_.setConnectOptions(QString());
+            read = db_.open() && judge();
+            if (!db_.isOpen()) {
+                failed = db_.lastError();
+            }
+        }
         if (!read) {
-            noteFailure(q.lastError());
+            noteFailure(failed);
         } else if (applicationId != kApplicationId &&
                    !(applicationId == 0 && version == 0 && objects == 0)) {
             // Neither ours nor a new file that nothing has been committed to yet.
@@ -701,6 +722,131 @@ bool JournalStore::addAll(QList<Entry>& entries) {
     return true;
 }
 
+bool JournalStore::addMissing(
+    QList<Entry>& entries, Added* count,
+    const std::function<bool(qsizetype done, qsizetype total)>& progress) {
+    if (!writableNow()) {
+        return false;
+    }
+    for (const Entry& entry : entries) {
+        if (!entry.takenUtc.isValid()) {
+            lastError_ = QStringLiteral("an entry has no time");
+            failure_ = kNoTime;
+            return false;
+        }
+        if (personName(entry.person).isEmpty()) {
+            lastError_ = QStringLiteral("an entry has a blank name");
+            failure_ = kBlankName;
+            return false;
+        }
+    }
+    if (!db_.transaction()) {
+        noteFailure(db_.lastError());
+        return false;
+    }
+    constexpr qsizetype kEntriesPerProgress = 1000;
+    QList<qint64> ids(entries.size(), 0);
+    Added added;
+    QSqlError error;
+    bool cancelled = false;
+    {
+        // The index on (person, taken_utc_ms) finds an entry of that person and moment; the
+        // inputs are compared among those few. Entries stored earlier in this transaction are
+        // found too.
+        QSqlQuery find(db_);
+        find.setForwardOnly(true);
+        find.prepare(QStringLiteral("SELECT 1 FROM entries WHERE person = ? AND taken_utc_ms = ?"
+                                    " AND sex = ? AND age = ? AND body_mass = ? AND systolic = ?"
+                                    " AND diastolic = ? AND breath_hold = ? AND balance = ?"
+                                    " AND answers = ? AND health = ? LIMIT 1"));
+        QSqlQuery insert(db_);
+        insert.prepare(QStringLiteral("INSERT INTO entries (%1) VALUES (NULL%2)")
+                           .arg(QLatin1String(kColumns), QStringLiteral(", ?").repeated(20)));
+        for (qsizetype k = entries.size() - 1; k >= 0; --k) {
+            const Entry& entry = entries[k];
+            const QString person = personName(entry.person);
+            const qint64 taken = entry.takenUtc.toMSecsSinceEpoch();
+            const int sex = entry.inputs.sex == kelvora::Sex::Female ? 1 : 0;
+            const QString answers = answersText(entry.inputs);
+            int i = 0;
+            const auto bind = [&find, &i](const QVariant& value) { find.bindValue(i++, value); };
+            bind(person);
+            bind(taken);
+            bind(sex);
+            for (int value : entry.inputs.sliders) {
+                bind(value);
+            }
+            bind(answers);
+            bind(entry.inputs.health);
+            if (!find.exec()) {
+                error = find.lastError();
+                break;
+            }
+            const bool there = find.next();
+            find.finish();
+            if (there) {
+                ++added.present;
+            } else {
+                i = 0;
+                const auto put = [&insert, &i](const QVariant& value) {
+                    insert.bindValue(i++, value);
+                };
+                put(person);
+                put(taken);
+                put(entry.utcOffsetSeconds);
+                put(sex);
+                for (int value : entry.inputs.sliders) {
+                    put(value);
+                }
+                put(answers);
+                put(entry.inputs.health);
+                put(entry.calendarAge);
+                put(static_cast<qint64>(entry.dueAge.raw()));
+                put(static_cast<qint64>(entry.biologicalAge.raw()));
+                put(static_cast<qint64>(entry.difference.raw()));
+                put(entry.grade);
+                put(entry.score);
+                put(entry.conclusion);
+                put(entry.version);
+                if (!insert.exec()) {
+                    error = insert.lastError();
+                    break;
+                }
+                ids[k] = insert.lastInsertId().toLongLong();
+                ++added.added;
+            }
+            const qsizetype done = entries.size() - k;
+            if (progress && done % kEntriesPerProgress == 0 && !progress(done, entries.size())) {
+                cancelled = true;
+                break;
+            }
+        }
+    }
+    if (!error.isValid() && !cancelled && !db_.commit()) {
+        error = db_.lastError();
+    }
+    if (error.isValid() || cancelled) {
+        db_.rollback();
+        if (cancelled) {
+            lastError_ = QStringLiteral("cancelled");
+            failure_ = kCancelled;
+        } else {
+            noteFailure(error);
+        }
+        return false;
+    }
+    for (qsizetype k = 0; k < entries.size(); ++k) {
+        entries[k].id = ids[k];
+        if (ids[k] != 0) {
+            entries[k].person = personName(entries[k].person);
+        }
+    }
+    if (count) {
+        *count = added;
+    }
+    return true;
+}
+
 bool JournalStore::remove(qint64 id) {
     const int removed = change(QStringLiteral("DELETE FROM entries WHERE id = ?"), {id});
     if (removed == 0) {
@@ -831,6 +977,8 @@ QString JournalStore::problem() const {
         return QStringLiteral("Копия повреждена или не является журналом этой версии программы.");
     case kCopyFailed:
         return QStringLiteral("Не удалось сделать копию журнала.");
+    case kCancelled:
+        return QStringLiteral("Отменено: в журнале ничего не изменилось.");
     default:
         return QStringLiteral("Ошибка SQLite: %1").arg(lastError_);
     }

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+
 namespace kelvora::journal {
 
 // The journal's entries in one SQLite file of their own (Qt's QSQLITE driver), private to
@@ -57,6 +59,22 @@ public:
     // Stores all the entries in one transaction (all or none), on disk when it returns
     // true; sets their ids, and their names as add() does. One blank name refuses them all.
     bool addAll(QList<Entry>& entries);
+    // What addMissing() did: how many entries it added, and how many were there already.
+    struct Added {
+        qsizetype added = 0;
+        qsizetype present = 0;
+    };
+    // Stores those of `entries` that the journal does not hold yet, in one transaction (all
+    // or none), on disk when it returns true. An entry is there already when the journal holds
+    // one of the same person (personName()), the same moment to the millisecond and the same
+    // inputs; so is one that repeats an entry before it in the list. The entries are stored
+    // last to first, so that entries of one person and one moment read back (newest first,
+    // the later stored first) in the list's order. Sets the ids of the added entries and their
+    // names as add() does; the others get id 0. `progress(done, total)` is called now and
+    // then; when it returns false nothing is stored and false is returned. One blank name or
+    // missing time refuses them all.
+    bool addMissing(QList<Entry>& entries, Added* count = nullptr,
+                    const std::function<bool(qsizetype done, qsizetype total)>& progress = {});
     // Removes one entry; true when it was there and is gone from the disk.
     bool remove(qint64 id);
     // Puts every entry of `from` under personName(to), in one transaction; when `to` has

@@ -3,6 +3,7 @@
 #include "journal/AttributionPanel.h"
 #include "journal/AttributionText.h"
 #include "journal/CsvExport.h"
+#include "journal/CsvImport.h"
 #include "journal/Figures.h"
 #include "journal/JournalCopies.h"
 #include "journal/JournalStore.h"
@@ -18,6 +19,7 @@
 #include <QAbstractTableModel>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
@@ -53,6 +56,9 @@ QString shownAge(Fixed4 age, int role) {
                ? ageHundredths(age)
                : wholeYears(age) + QStringLiteral(" (") + ageHundredths(age) + QLatin1Char(')');
 }
+
+// A table this large (some three hundred entries) is imported under a progress bar.
+constexpr qint64 kImportProgressFromBytes = 512 * 1024;
 
 // The widest the record button shows a person's name; a longer one is elided, and the button's
 // tooltip and accessible name give it whole.
@@ -317,7 +323,7 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     setModal(true);
     setSizeGripEnabled(true);
     setFont(platform::uiFont());
-    resize(platform::twipsRect(0, 0, 16500, 9450).size());
+    resize(platform::twipsRect(0, 0, 18000, 9450).size());
     setMinimumSize(platform::twipsRect(0, 0, 8400, 6000).size());
 
     auto* layout = new QVBoxLayout(this);
@@ -423,13 +429,17 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     move_ = button(this, "Command10", QStringLiteral("Перене&сти запись…"));
     move_->setAccessibleName(QStringLiteral("Перенести запись другому человеку"));
     move_->setToolTip(QStringLiteral("Перенести выбранную запись другому человеку"));
+    import_ = button(this, "Command11", QStringLiteral("И&мпорт CSV…"));
+    import_->setAccessibleName(QStringLiteral("Импорт записей из таблицы CSV"));
+    import_->setToolTip(QStringLiteral("Добавить в журнал записи из таблицы, сохраненной "
+                                       "командой «Экспорт CSV…» или «CSV всех…»"));
     restore_ = button(this, "Command12", QStringLiteral("Восст&ановить…"));
     restore_->setAccessibleName(QStringLiteral("Восстановить из копии"));
     restore_->setToolTip(QStringLiteral("Восстановить журнал из копии: копия делается каждый "
                                         "день и перед обновлением журнала"));
     close_ = button(this, "Command6", QStringLiteral("За&крыть"));
-    for (QPushButton* b :
-         {record_, remove_, exportCsv_, reportPdf_, print_, exportAll_, rename_, move_, restore_}) {
+    for (QPushButton* b : {record_, remove_, exportCsv_, reportPdf_, print_, exportAll_, rename_,
+                           move_, import_, restore_}) {
         buttons->addWidget(b);
     }
     buttons->addStretch(1);
@@ -443,7 +453,7 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     QWidget* previous = people_;
     for (QWidget* next : std::initializer_list<QWidget*>{
              startNew_, table_, chart_, attribution, record_, remove_, exportCsv_, reportPdf_,
-             print_, exportAll_, rename_, move_, restore_, close_}) {
+             print_, exportAll_, rename_, move_, import_, restore_, close_}) {
         setTabOrder(previous, next);
         previous = next;
     }
@@ -456,6 +466,7 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     connect(exportAll_, &QPushButton::clicked, this, &JournalWindow::Command8_Click);
     connect(rename_, &QPushButton::clicked, this, &JournalWindow::Command9_Click);
     connect(move_, &QPushButton::clicked, this, &JournalWindow::Command10_Click);
+    connect(import_, &QPushButton::clicked, this, &JournalWindow::Command11_Click);
     connect(startNew_, &QPushButton::clicked, this, &JournalWindow::Command7_Click);
     connect(restore_, &QPushButton::clicked, this, &JournalWindow::Command12_Click);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
@@ -677,6 +688,7 @@ void JournalWindow::updateButtons() {
     exportAll_->setEnabled(ok && (!entries_.isEmpty() || others > 0));
     rename_->setEnabled(ok && !entries_.isEmpty());
     move_->setEnabled(ok && currentEntry() != nullptr);
+    import_->setEnabled(writable);
     const bool reportable = !entries_.isEmpty() || (pending_ && !recorded_);
     reportPdf_->setEnabled(reportable);
     print_->setEnabled(reportable);
@@ -832,6 +844,88 @@ void JournalWindow::Command10_Click() {
     const int next = std::min(row, model_->rowCount() - 1);
     table_->selectRow(next);
     table_->setCurrentIndex(model_->index(next, 0));
+}
+
+void JournalWindow::Command11_Click() {
+    if (store_->state() != JournalStore::State::Ok || store_->readOnly()) {
+        return;
+    }
+    const QString path = SystemDialogs::openFileName(this, QStringLiteral("Импорт записей"),
+                                                     QStringLiteral("Таблица CSV (*.csv)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    // A large table takes a moment: a bar shows how far it has got, reading first, then
+    // adding, and it can be cancelled until the end.
+    std::unique_ptr<QProgressDialog> progress;
+    if (QFileInfo(path).size() >= kImportProgressFromBytes) {
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("Чтение файла…"),
+                                                     QStringLiteral("Отмена"), 0, 2000, this);
+        progress->setObjectName(QStringLiteral("ImportProgress"));
+        progress->setWindowTitle(QStringLiteral("Импорт записей"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(0);
+        progress->setAutoClose(false);
+        progress->setAutoReset(false);
+        progress->setValue(0);
+    }
+    // Per mille of each half, and whether to go on.
+    const auto step = [&progress](int half, qint64 done, qint64 total) {
+        if (!progress) {
+            return true;
+        }
+        progress->setValue(half * 1000 + static_cast<int>(total > 0 ? done * 1000 / total : 0));
+        return !progress->wasCanceled();
+    };
+    const QString where = QDir::toNativeSeparators(path);
+    const QString nothing = QStringLiteral("Импорт отменен: в журнале ничего не изменилось.");
+    CsvReading reading =
+        readCsv(path, [&step](qint64 done, qint64 total) { return step(0, done, total); });
+    if (reading.cancelled) {
+        progress.reset();
+        MessageBox::show(this, MessageKind::Information, nothing);
+        return;
+    }
+    if (!reading.ok()) {
+        progress.reset();
+        MessageBox::show(this, MessageKind::Refusal,
+                         QStringLiteral("Записи из файла\n%1\nне добавлены: файл не "
+                                        "прочитан.\n%2")
+                             .arg(where, reading.error));
+        return;
+    }
+    if (progress) {
+        progress->setLabelText(QStringLiteral("Добавление записей в журнал…"));
+    }
+    JournalStore::Added count;
+    const bool stored =
+        store_->addMissing(reading.entries, &count, [&step](qsizetype done, qsizetype total) {
+            return step(1, done, total);
+        });
+    const bool cancelled = progress && progress->wasCanceled();
+    progress.reset();
+    if (!stored) {
+        MessageBox::show(this, cancelled ? MessageKind::Information : MessageKind::Refusal,
+                         cancelled ? nothing
+                                   : QStringLiteral("Не удалось добавить записи в журнал.\n") +
+                                         store_->problem());
+        return;
+    }
+    // With nobody shown, the window turns to the first person of the table.
+    QString shown = person();
+    if (shown.isEmpty() && count.added > 0) {
+        for (const Entry& e : reading.entries) {
+            if (e.id != 0) {
+                shown = e.person;
+                break;
+            }
+        }
+    }
+    reload(shown);
+    MessageBox::show(this, MessageKind::Information,
+                     QStringLiteral("Добавлено записей: %1, уже были в журнале: %2")
+                         .arg(count.added)
+                         .arg(count.present));
 }
 
 void JournalWindow::Command3_Click() {

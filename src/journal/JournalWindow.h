@@ -23,7 +23,8 @@ struct ReportContent;
 
 // "Журнал результатов": one person's recorded results, newest first, their trend, and the
 // commands to record the result now shown, delete an entry, export the entries as CSV, save
-// or print the one-page report, rename the person and move an entry to another person. The
+// or print the one-page report, rename the person, move an entry to another person and import
+// the entries of an exported table. The
 // list at the top switches between the people who have entries.
 class JournalWindow : public QDialog {
     Q_OBJECT
@@ -66,6 +67,7 @@ public:
     void Command8_Click(); // "CSV всех…": every person's entries in one table
     void Command9_Click(); // "Переименовать…": the person shown, merging with an existing one
     void Command10_Click(); // "Перенести запись…": the current entry to another person
+    void Command11_Click(); // "Импорт CSV…": entries from a table "Экспорт CSV…" wrote
     void Command12_Click(); // "Восстановить…": the journal replaced by one of its copies
 
     // The day's copy of the journal, when none has been made today (the first time the journal
@@ -132,6 +134,7 @@ private:
     QPushButton* exportAll_ = nullptr;
     QPushButton* rename_ = nullptr;
     QPushButton* move_ = nullptr;
+    QPushButton* import_ = nullptr;
     QPushButton* startNew_ = nullptr;
     QPushButton* restore_ = nullptr;
     QPushButton* close_ = nullptr;

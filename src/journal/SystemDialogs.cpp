@@ -31,6 +31,16 @@ QString SystemDialogs::saveFileName(QWidget* parent, const QString& caption,
     return QFileDialog::getSaveFileName(parent, caption, QDir(folder).filePath(suggested), filter);
 }
 
+QString SystemDialogs::openFileName(QWidget* parent, const QString& caption,
+                                    const QString& filter) {
+    if (script) {
+        script->openCaptions_.append(caption);
+        return script->opens_.isEmpty() ? QString() : script->opens_.takeFirst();
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
 bool SystemDialogs::choosePrinter(QWidget* parent, QPrinter& printer) {
     if (script) {
         ++script->printDialogs_;

@@ -19,6 +19,10 @@ public:
     static QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
                                 const QString& filter);
 
+    // Asks which file to open; `filter` is the dialog's type filter. Returns the chosen path,
+    // empty when the user cancelled.
+    static QString openFileName(QWidget* parent, const QString& caption, const QString& filter);
+
     // Lets the user choose and set up a printer; false when the user cancelled.
     static bool choosePrinter(QWidget* parent, QPrinter& printer);
 
@@ -37,7 +41,8 @@ public:
 };
 
 // For tests: while one is alive, the dialogs are not shown. A save dialog returns the next
-// queued path (empty: cancelled); a print dialog prints into the next queued PDF file (empty:
+// queued path (empty: cancelled), an open dialog the next queued path of its own (none
+// queued, or empty: cancelled); a print dialog prints into the next queued PDF file (empty:
 // cancelled); a text dialog returns the next queued answer (none queued, or nullopt:
 // cancelled); a list dialog returns the next queued index (none queued, or nullopt: cancelled).
 // What each dialog was asked is recorded.
@@ -57,12 +62,15 @@ public:
     DialogScript& operator=(const DialogScript&) = delete;
 
     void answerNextSave(const QString& path) { saves_.append(path); }
+    void answerNextOpen(const QString& path) { opens_.append(path); }
     void answerNextPrint(const QString& pdfPath) { prints_.append(pdfPath); }
     void answerNextText(const std::optional<QString>& text) { texts_.append(text); }
     void answerNextChoice(std::optional<int> index) { choices_.append(index); }
     // The suggested file names of the save dialogs shown, in order.
     const QStringList& suggested() const { return suggested_; }
     int printDialogs() const { return printDialogs_; }
+    // The captions of the open dialogs shown, in order.
+    const QStringList& openCaptions() const { return openCaptions_; }
     // The text dialogs shown, in order.
     const QList<TextQuestion>& textQuestions() const { return textQuestions_; }
     // The items of the list dialogs shown, in order.
@@ -71,6 +79,8 @@ public:
 private:
     friend class SystemDialogs;
     QStringList saves_;
+    QStringList opens_;
+    QStringList openCaptions_;
     QStringList prints_;
     QList<std::optional<QString>> texts_;
     QStringList suggested_;

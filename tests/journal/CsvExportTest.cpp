@@ -168,7 +168,7 @@ TEST_F(CsvExportTest, EveryInputAndOutputReadsBackThroughARealCsvReader) {
         EXPECT_GE(c, 0) << title;
         return c;
     };
-    EXPECT_EQ(columns, 10 + 27 + 8 + 4);
+    EXPECT_EQ(columns, 10 + 27 + 8 + 4 + 1);
     for (const Row& r : table.rows) {
         EXPECT_EQ(r.size(), columns);
     }
@@ -282,6 +282,9 @@ TEST_F(CsvExportTest, WritesTheLocalDateAndTheOffsetInColumnsOfTheirOwn) {
         {-(3 * 3600 + 30 * 60), "01.01.2026 20:29:07", "UTC-03:30"},
         {-12 * 3600, "01.01.2026 11:59:07", "UTC-12:00"},
         {12 * 3600 + 45 * 60, "02.01.2026 12:44:07", "UTC+12:45"},
+        // A zone's old local mean time keeps its seconds.
+        {2 * 3600 + 30 * 60 + 17, "02.01.2026 02:29:24", "UTC+02:30:17"},
+        {-(17 * 60 + 30), "01.01.2026 23:41:37", "UTC-00:17:30"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
@@ -320,9 +323,14 @@ TEST_F(CsvExportTest, GuardsFormulasBehindLeadingBlanksAndFullWidthSigns) {
             cases.append({blank + start + QStringLiteral("1+2"), true});
         }
     }
-    for (const char* harmless :
-         {"Иван", " Иван", "Анна-Мария", "7-1", "a=b", "'=1", "–5", "— 5", "(=1)", "＃1", "   "}) {
+    for (const char* harmless : {"Иван", " Иван", "Анна-Мария", "7-1", "a=b", "'Анна", "–5", "— 5",
+                                 "(=1)", "＃1", "   "}) {
         cases.append({QString::fromUtf8(harmless), false});
+    }
+    // Text that would read as guarded gets one more apostrophe, so that reading the table back
+    // takes off only the one the export put there.
+    for (const char* looksGuarded : {"'=1", "''+7", "' -1", "'\t"}) {
+        cases.append({QString::fromUtf8(looksGuarded), true});
     }
     cases.append({QChar(0x00A0) + QStringLiteral("Анна"), false});
     cases.append({QChar(0xFEFF) + QStringLiteral("Анна"), false});
@@ -430,7 +438,11 @@ TEST_F(CsvExportTest, SaysWhatChangedSinceThePersonsPreviousEntry) {
         columnOf(t, QStringLiteral("Изменение должного возраста с прошлой записи, лет"));
     const int diff = columnOf(t, QStringLiteral("Изменение разницы с прошлой записи, лет"));
     const int parts = columnOf(t, QStringLiteral("Что изменилось с прошлой записи"));
-    ASSERT_EQ(parts, t.rows[0].size() - 1);
+    // The milliseconds of the moment come after them, the last column.
+    ASSERT_EQ(parts, t.rows[0].size() - 2);
+    EXPECT_EQ(t.rows[0].back().text, QStringLiteral("Миллисекунды времени записи"));
+    EXPECT_EQ(t.rows[1].back().text, QStringLiteral("125"));
+    EXPECT_FALSE(t.rows[1].back().quoted);
     ASSERT_EQ(bio, parts - 3);
     EXPECT_EQ(due, parts - 2);
     EXPECT_EQ(diff, parts - 1);

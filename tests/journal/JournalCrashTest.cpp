@@ -1,13 +1,15 @@
 // Kills the journal driver with SIGKILL at random moments, again and again, while it adds
 // entries, moves entries between people, renames people (merging some), writes copies of the
-// journal and restores it from them, and checks after every kill that the journal opens and
-// holds exactly what the acknowledged changes made of it, every entry once with all its
-// fields, and the change in flight either wholly or not at all: after a restore in flight,
-// the old journal or the copy, whole, never none. Every copy beside it holds the journal as it
-// was when the copy was made. KELVORA_JOURNAL_CRASH_KILLS sets the number of kills (tools/dev
+// journal, restores it from them and imports CSV tables, and checks after every kill that the
+// journal opens and holds exactly what the acknowledged changes made of it, every entry once
+// with all its fields, and the change in flight either wholly or not at all: after a restore
+// in flight, the old journal or the copy, whole, never none; after an import, every entry of
+// the table that was not there, or none. Every copy beside it holds the journal as it was when
+// the copy was made. KELVORA_JOURNAL_CRASH_KILLS sets the number of kills (tools/dev
 // journal-crash-test runs 1,000).
 
 #include "JournalFixture.h"
+#include "journal/CsvImport.h"
 #include "journal/JournalCopies.h"
 #include "support/KillDriver.h"
 
@@ -57,7 +59,8 @@ Journal readCopy(const QString& path) {
 }
 
 // One change the driver started: ADD with the entry's line, MOVE with the id and the person,
-// RENAME with the old and the new name, COPY, RESTORE with the copy.
+// RENAME with the old and the new name, COPY, RESTORE with the copy, IMPORT with the table's
+// path.
 struct Change {
     QString kind;
     QString first;
@@ -81,9 +84,21 @@ Change changeOf(const QString& line) {
 
 using Copies = QMap<QString, Journal>; // a copy's path → what it holds
 
-// The journal after `change`; an added entry gets the id `addedId`, a restore makes it the
-// copy.
-Journal applied(Journal j, const Change& change, qint64 addedId, const Copies& copies) {
+// The lines of the entries of an imported table, in its order.
+QStringList tableLines(const QString& path) {
+    const kelvora::journal::CsvReading table = kelvora::journal::readCsv(path);
+    EXPECT_TRUE(table.ok()) << table.error.toStdString();
+    QStringList lines;
+    for (const Entry& e : table.entries) {
+        lines << entryLine(e);
+    }
+    return lines;
+}
+
+// The journal after `change`; an added entry gets the id `addedIds[0]`, the entries of an
+// imported table the ids in `addedIds` (0: it was there already), a restore makes it the copy.
+Journal applied(Journal j, const Change& change, const QList<qint64>& addedIds,
+                const Copies& copies) {
     if (change.kind == QLatin1String("COPY")) {
         return j;
     }
@@ -93,7 +108,19 @@ Journal applied(Journal j, const Change& change, qint64 addedId, const Copies& c
         return copies.value(change.first);
     }
     if (change.kind == QLatin1String("ADD")) {
-        j[addedId] = change.first;
+        j[addedIds.value(0)] = change.first;
+    } else if (change.kind == QLatin1String("IMPORT")) {
+        const QStringList lines = tableLines(change.first);
+        EXPECT_EQ(lines.size(), addedIds.size());
+        for (qsizetype k = 0; k < lines.size() && k < addedIds.size(); ++k) {
+            if (addedIds[k] == 0) {
+                EXPECT_TRUE(std::find(j.cbegin(), j.cend(), lines[k]) != j.cend())
+                    << "counted as there already, and not there: " << lines[k].toStdString();
+            } else {
+                EXPECT_FALSE(j.contains(addedIds[k]));
+                j[addedIds[k]] = lines[k];
+            }
+        }
     } else if (change.kind == QLatin1String("MOVE")) {
         const qint64 id = change.first.toLongLong();
         EXPECT_TRUE(j.contains(id)) << "the driver moved entry " << id << ", which is not there";
@@ -140,7 +167,7 @@ TEST_F(JournalCrashTest, AcknowledgedChangesSurviveSigkillAndTheOneInFlightIsWho
     Copies copies;
     QMap<QString, int> acknowledged; // by kind
     int merges = 0, landed = 0, notLanded = 0, restoresLanded = 0, copiesChecked = 0;
-    int restoresKilled = 0;
+    int restoresKilled = 0, importsLanded = 0, importsNotLanded = 0;
     QElapsedTimer clock;
     clock.start();
     for (int k = 0; k < kills; ++k) {
@@ -174,7 +201,11 @@ TEST_F(JournalCrashTest, AcknowledgedChangesSurviveSigkillAndTheOneInFlightIsWho
                                         inFlight->kind == QLatin1String("RESTORE"))) {
                     copies[said] = expected; // the copy written, or the journal replaced
                 }
-                expected = applied(expected, *inFlight, said.toLongLong(), copies);
+                QList<qint64> ids;
+                for (const QString& id : said.split(QLatin1Char(','))) {
+                    ids << id.toLongLong();
+                }
+                expected = applied(expected, *inFlight, ids, copies);
                 ++acknowledged[inFlight->kind];
                 inFlight.reset();
             }
@@ -191,6 +222,13 @@ TEST_F(JournalCrashTest, AcknowledgedChangesSurviveSigkillAndTheOneInFlightIsWho
                 copies[copy.path] = expected;
             }
             const Journal held = readCopy(copy.path);
+            if (held != copies[copy.path] && held == expected && inFlight &&
+                (inFlight->kind == QLatin1String("COPY") ||
+                 inFlight->kind == QLatin1String("RESTORE"))) {
+                // A name the copy in flight took again after the seven-copies rule had removed
+                // the earlier copy of that name (copies made in the same second).
+                copies[copy.path] = expected;
+            }
             ASSERT_EQ(held, copies[copy.path])
                 << copy.path.toStdString() << ":" << difference(held, copies[copy.path]);
             ++copiesChecked;
@@ -200,6 +238,7 @@ TEST_F(JournalCrashTest, AcknowledgedChangesSurviveSigkillAndTheOneInFlightIsWho
         const Journal found = readJournal(journalFile());
         if (found == expected) {
             notLanded += inFlight.has_value();
+            importsNotLanded += inFlight && inFlight->kind == QLatin1String("IMPORT");
             continue;
         }
         // Otherwise only the change in flight, whole, may make the difference: an added entry
@@ -207,13 +246,41 @@ TEST_F(JournalCrashTest, AcknowledgedChangesSurviveSigkillAndTheOneInFlightIsWho
         // person under the new name.
         ASSERT_TRUE(inFlight) << "the journal differs from what was acknowledged:"
                               << difference(found, expected);
-        qint64 addedId = 0;
+        QList<qint64> addedIds;
         for (auto it = found.cbegin(); it != found.cend(); ++it) {
             if (!expected.contains(it.key())) {
-                addedId = it.key();
+                addedIds << it.key();
             }
         }
-        const Journal whole = applied(expected, *inFlight, addedId, copies);
+        if (inFlight->kind == QLatin1String("IMPORT")) {
+            // The table's entries the journal did not hold, each once, under the new ids (in
+            // any order): all of them or none.
+            QStringList missing;
+            for (const QString& l : tableLines(inFlight->first)) {
+                if (std::find(expected.cbegin(), expected.cend(), l) == expected.cend() &&
+                    !missing.contains(l)) {
+                    missing << l;
+                }
+            }
+            QStringList added;
+            for (const qint64 id : addedIds) {
+                added << found[id];
+            }
+            missing.sort();
+            added.sort();
+            ASSERT_EQ(added, missing) << "an import landed in part";
+            Journal whole = expected;
+            for (const qint64 id : addedIds) {
+                whole[id] = found[id];
+            }
+            ASSERT_EQ(found, whole)
+                << "the import in flight changed other entries:" << difference(found, whole);
+            expected = whole;
+            ++landed;
+            ++importsLanded;
+            continue;
+        }
+        const Journal whole = applied(expected, *inFlight, addedIds, copies);
         ASSERT_EQ(found, whole) << "neither without nor with the " << inFlight->kind.toStdString()
                                 << " in flight:" << difference(found, whole);
         expected = whole;
@@ -225,14 +292,17 @@ TEST_F(JournalCrashTest, AcknowledgedChangesSurviveSigkillAndTheOneInFlightIsWho
               << acknowledged.value(QStringLiteral("MOVE")) << " moves, "
               << acknowledged.value(QStringLiteral("RENAME")) << " renames (" << merges
               << " merges), " << acknowledged.value(QStringLiteral("COPY")) << " copies, "
-              << acknowledged.value(QStringLiteral("RESTORE")) << " restores; " << copiesChecked
+              << acknowledged.value(QStringLiteral("RESTORE")) << " restores, "
+              << acknowledged.value(QStringLiteral("IMPORT")) << " imports; " << copiesChecked
               << " copies checked; the change in flight landed " << landed << " times ("
-              << restoresLanded << " of " << restoresKilled << " restores killed) and did not "
-              << notLanded << " times; " << expected.size() << " entries in the journal at the end"
+              << restoresLanded << " of " << restoresKilled << " restores killed, " << importsLanded
+              << " imports) and did not " << notLanded << " times (" << importsNotLanded
+              << " imports); " << expected.size() << " entries in the journal at the end"
               << std::endl;
     EXPECT_GT(acknowledged.value(QStringLiteral("ADD")), 0);
     EXPECT_GT(acknowledged.value(QStringLiteral("MOVE")), 0);
     EXPECT_GT(merges, 0);
+    EXPECT_GT(acknowledged.value(QStringLiteral("IMPORT")), 0);
     EXPECT_GT(acknowledged.value(QStringLiteral("RENAME")), merges);
     EXPECT_GT(acknowledged.value(QStringLiteral("RESTORE")), 0);
 }

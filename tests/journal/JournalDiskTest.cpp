@@ -121,6 +121,7 @@ TEST_F(JournalDiskTest, ReadOnlyDiskOpensTheJournalForReading) {
     EXPECT_EQ(kelvora::test::child<QTableView>(&w, "Grid1")->model()->rowCount(), 3);
     EXPECT_FALSE(kelvora::test::child<QPushButton>(&w, "Command1")->isEnabled());
     EXPECT_FALSE(kelvora::test::child<QPushButton>(&w, "Command2")->isEnabled());
+    EXPECT_FALSE(kelvora::test::child<QPushButton>(&w, "Command11")->isEnabled()); // import
     EXPECT_TRUE(kelvora::test::child<QPushButton>(&w, "Command3")->isEnabled());
     EXPECT_TRUE(kelvora::test::child<QPushButton>(&w, "Command4")->isEnabled());
     EXPECT_EQ(bytes(diskJournal()), before);

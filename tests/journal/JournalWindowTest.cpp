@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -33,6 +34,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -504,9 +506,10 @@ TEST_F(JournalWindowTest, ClickOnAChartPointSelectsItsRow) {
 TEST_F(JournalWindowTest, TabGoesInReadingOrderAndLeavesTheTable) {
     auto w = openActive(entryFor(QStringLiteral("Анна"), utc(2026, 7, 1), 43));
     child<QComboBox>(w.get(), "Combo1")->setFocus();
-    const QStringList order{"Combo1",   "Grid1",     "Chart1",    "Text1",    "Command1",
-                            "Command2", "Command3",  "Command4",  "Command5", "Command8",
-                            "Command9", "Command10", "Command12", "Command6", "Combo1"};
+    const QStringList order{"Combo1",    "Grid1",     "Chart1",   "Text1",
+                            "Command1",  "Command2",  "Command3", "Command4",
+                            "Command5",  "Command8",  "Command9", "Command10",
+                            "Command11", "Command12", "Command6", "Combo1"};
     QStringList forward{focusName()};
     for (int i = 1; i < order.size(); ++i) {
         press(Qt::Key_Tab);
@@ -573,7 +576,7 @@ TEST_F(JournalWindowTest, EachButtonHasItsOwnLetter) {
         EXPECT_FALSE(letters.contains(letter)) << text.toStdString();
         letters << letter;
     }
-    EXPECT_EQ(letters.size(), 12); // the caption and eleven buttons
+    EXPECT_EQ(letters.size(), 13); // the caption and twelve buttons
     EXPECT_TRUE(texts.contains(QStringLiteral("CSV &всех…")));
 
     // Alt+У, "&Удалить запись…": the button goes down and asks, as if clicked.
@@ -1195,4 +1198,113 @@ TEST(JournalListQuestion, ChoosesFromAListInADialog) {
                                                           QStringLiteral("Копии:"), items),
               std::nullopt);
     EXPECT_TRUE(*again);
+}
+
+// "Импорт CSV…" adds what a table holds and the journal does not, says how many of each, and
+// shows the person; a damaged table adds nothing and names its line.
+TEST_F(JournalWindowTest, ImportAddsWhatIsMissingAndNamesABadLine) {
+    const QList<Entry> exported{entryFor(QStringLiteral("Анна"), utc(2026, 1, 5), 40, true),
+                                entryFor(QStringLiteral("Анна"), utc(2026, 3, 5), 41, true),
+                                entryFor(QStringLiteral("Борис"), utc(2026, 2, 5), 50)};
+    const QString table = dir.filePath(QStringLiteral("из другого компьютера.csv"));
+    ASSERT_TRUE(kelvora::journal::writeCsv(table, exported));
+    store({exported[0]});
+    auto w = open(QString());
+    auto* import = child<QPushButton>(w.get(), "Command11");
+    EXPECT_TRUE(import->isEnabled());
+
+    click(w.get(), "Command11"); // the open dialog cancelled
+    EXPECT_EQ(dialogs.openCaptions(), QStringList{QStringLiteral("Импорт записей")});
+    EXPECT_TRUE(messages.shown().isEmpty());
+
+    dialogs.answerNextOpen(table);
+    click(w.get(), "Command11");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown()[0].kind, MessageKind::Information);
+    EXPECT_EQ(messages.shown()[0].text,
+              QStringLiteral("Добавлено записей: 2, уже были в журнале: 1"));
+    EXPECT_EQ(w->person(), QStringLiteral("Анна"));
+    EXPECT_EQ(rows(w.get()), 2);
+    EXPECT_EQ(JournalStore(path()).people(),
+              (QStringList{QStringLiteral("Анна"), QStringLiteral("Борис")}));
+
+    // The same file again: nothing new.
+    dialogs.answerNextOpen(table);
+    click(w.get(), "Command11");
+    ASSERT_EQ(messages.shown().size(), 2);
+    EXPECT_EQ(messages.shown()[1].text,
+              QStringLiteral("Добавлено записей: 0, уже были в журнале: 3"));
+
+    // A number damaged in the last record (line 2 + the first two conclusions' line breaks):
+    // nothing is added, the line is named.
+    const QString newer = dir.filePath(QStringLiteral("испорчен.csv"));
+    Entry other = entryFor(QStringLiteral("Вера"), utc(2026, 4, 5), 30, true);
+    QByteArray damaged = kelvora::journal::toCsv({other, exported[1]});
+    const qsizetype last = damaged.lastIndexOf("\r\n\"Анна\";") + 2;
+    damaged.replace(damaged.indexOf(";41;", last), 4, ";4x;");
+    {
+        QFile out(newer);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(damaged);
+    }
+    const int line = static_cast<int>(damaged.left(last).count('\n')) + 1;
+    dialogs.answerNextOpen(newer);
+    click(w.get(), "Command11");
+    ASSERT_EQ(messages.shown().size(), 3);
+    EXPECT_EQ(messages.shown()[2].kind, MessageKind::Refusal);
+    EXPECT_TRUE(messages.shown()[2].text.contains(
+        QStringLiteral("Строка %1: «Возраст, лет»: «4x» — не число.").arg(line)))
+        << messages.shown()[2].text.toStdString();
+    EXPECT_FALSE(JournalStore(path()).people().contains(QStringLiteral("Вера")));
+}
+
+// A large table is imported under a progress bar, shown through the real event loop; its
+// "Отмена" leaves the journal as it was.
+TEST_F(JournalWindowTest, ALargeImportShowsProgressAndCanBeCancelled) {
+    QList<Entry> many;
+    for (int i = 0; i < 3000; ++i) {
+        many << entryFor(QStringLiteral("Пациент %1").arg(i % 7),
+                         utc(2026, 1, 1).addSecs(600LL * i), 20 + i % 60, i % 2 == 1);
+    }
+    const QString table = dir.filePath(QStringLiteral("много.csv"));
+    ASSERT_TRUE(kelvora::journal::writeCsv(table, many));
+    store({many[5]});
+    auto w = open(QString());
+
+    // Whenever the bar shows, the test notes it; the first time it also presses "Отмена" as
+    // soon as the event loop runs.
+    struct Watch : QObject {
+        int shown = 0;
+        bool cancel = true;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            auto* bar = qobject_cast<QProgressDialog*>(o);
+            if (bar && e->type() == QEvent::Show &&
+                bar->objectName() == QLatin1String("ImportProgress")) {
+                ++shown;
+                if (cancel) {
+                    QTimer::singleShot(0, bar, &QProgressDialog::cancel);
+                }
+            }
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+
+    dialogs.answerNextOpen(table);
+    click(w.get(), "Command11");
+    EXPECT_EQ(watch.shown, 1);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown()[0].text,
+              QStringLiteral("Импорт отменен: в журнале ничего не изменилось."));
+    EXPECT_EQ(JournalStore(path()).people(), QStringList{many[5].person});
+
+    watch.cancel = false;
+    dialogs.answerNextOpen(table);
+    click(w.get(), "Command11");
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(watch.shown, 2);
+    ASSERT_EQ(messages.shown().size(), 2);
+    EXPECT_EQ(messages.shown()[1].text,
+              QStringLiteral("Добавлено записей: 2999, уже были в журнале: 1"));
+    EXPECT_EQ(kelvora::journal::everyonesEntries(JournalStore(path())).size(), 3000);
 }

@@ -1,9 +1,9 @@
 // Writes the CSV of a fixed set of entries to the file named on the command line, for
 // tools/dev csv-check to read with a real spreadsheet: names that need quoting, names a
-// spreadsheet would run as formulas (behind blanks, in full-width forms), both sexes,
-// negative and half-hour offsets, and later entries of the first person (a few inputs
-// changed, then the sex) so that the columns of what changed since the previous entry are
-// filled.
+// spreadsheet would run as formulas (behind blanks, in full-width forms, behind an apostrophe
+// of their own), both sexes, negative and half-hour offsets, and later entries of the first
+// person (a few inputs changed, then the sex) so that the columns of what changed since the
+// previous entry are filled.
 #include "EntryLine.h"
 #include "assessment/InputValues.h"
 #include "journal/CsvExport.h"
@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
         QChar(0xFF20) + QStringLiteral("SUM(A1)"),
         QChar(0x2212) + QStringLiteral("1+2"),
         QStringLiteral("Анна-Мария"),
+        QStringLiteral("'=1+2"),
     };
     const int offsets[] = {3 * 3600, 0, -(9 * 3600 + 30 * 60), 5 * 3600 + 30 * 60, -5 * 3600};
     QList<Entry> entries;

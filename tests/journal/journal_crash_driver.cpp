@@ -1,26 +1,36 @@
 // Works on the journal at the path it is given in an endless loop: adds entries, moves an
 // entry to another person, renames a person (merging with another when the new name has
-// entries already), writes a daily copy and restores the journal from one of its copies, and
-// reports each change on standard output:
+// entries already), writes a daily copy, restores the journal from one of its copies,
+// imports a CSV table of new entries and some the journal holds already, and reports each
+// change on standard output:
 //
 //   TRY <tab> ADD <tab> the entry as one line       before adding it
 //   TRY <tab> MOVE <tab> id <tab> person            before moving that entry to that person
 //   TRY <tab> RENAME <tab> from <tab> to            before renaming `from` to `to`
 //   TRY <tab> COPY                                  before writing a daily copy
 //   TRY <tab> RESTORE <tab> copy                    before restoring the journal from `copy`
+//   TRY <tab> IMPORT <tab> path                     before importing the table at `path`
+//                                                   (written beside the journal, whole)
 //   OK <tab> id                                     once the journal said the change is on
 //                                                   disk (the id of an added entry; the copy
 //                                                   written; the copy that keeps the journal
 //                                                   a restore replaced; empty after a move or
-//                                                   a rename)
+//                                                   a rename; after an import the ids the
+//                                                   table's entries got, in its order,
+//                                                   separated by ',', 0 for an entry that was
+//                                                   there already)
 //
 // The crash test kills it at random moments and checks the journal against what it was told.
 
 #include "EntryLine.h"
+#include "journal/CsvExport.h"
+#include "journal/CsvImport.h"
 #include "journal/JournalCopies.h"
 #include "journal/JournalStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <random>
@@ -64,10 +74,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s failed: %s\n", what, qPrintable(store.lastError()));
         return 1;
     };
-    for (;;) {
+    const QDir folder = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteDir();
+    for (int imports = 0;;) {
         const QStringList people = store.people();
-        const unsigned pick = random() % 8;
-        if (pick == 6) {
+        const unsigned pick = random() % 10;
+        if (pick == 7) {
             say(QStringLiteral("TRY\tCOPY"));
             QString error;
             const QString copy = kelvora::journal::writeDailyCopy(
@@ -81,7 +92,7 @@ int main(int argc, char** argv) {
         }
         const QList<kelvora::journal::JournalCopy> copies =
             kelvora::journal::journalCopies(store.path(), false);
-        if (pick == 7 && !copies.isEmpty()) {
+        if (pick == 8 && !copies.isEmpty()) {
             const QString copy = any(copies, random).path;
             say(QStringLiteral("TRY\tRESTORE\t") + copy);
             const QString kept = store.restoreFrom(copy);
@@ -91,7 +102,49 @@ int main(int argc, char** argv) {
             say(QStringLiteral("OK\t") + kept);
             continue;
         }
-        if (people.isEmpty() || pick < 4) {
+        if (!people.isEmpty() && pick == 9) {
+            // Up to 30 new entries, and up to 3 the journal holds, among them.
+            QList<kelvora::journal::Entry> batch;
+            const int fresh = 1 + static_cast<int>(random() % 30);
+            for (int n = 0; n < fresh; ++n) {
+                const kelvora::assessment::InputValues in = randomInputs(random);
+                batch << kelvora::journal::makeEntry(
+                    any(kPeople, random), in,
+                    kelvora::Calculate(kelvora::assessment::assessmentInputs(in)), QDateTime());
+            }
+            for (int n = static_cast<int>(random() % 4); n > 0; --n) {
+                const QList<kelvora::journal::Entry> held = store.entries(any(people, random));
+                batch.insert(static_cast<qsizetype>(random() % static_cast<unsigned>(batch.size())),
+                             any(held, random));
+            }
+            const QString path = folder.filePath(QStringLiteral("import-%1-%2.csv")
+                                                     .arg(QString::fromLocal8Bit(argv[2]))
+                                                     .arg(++imports));
+            // A table read back, as the window imports it.
+            QString error;
+            if (!kelvora::journal::writeCsv(path, batch, &error)) {
+                std::fprintf(stderr, "writing %s failed: %s\n", qPrintable(path),
+                             qPrintable(error));
+                return 1;
+            }
+            kelvora::journal::CsvReading table = kelvora::journal::readCsv(path);
+            if (!table.ok()) {
+                std::fprintf(stderr, "reading %s failed: %s\n", qPrintable(path),
+                             qPrintable(table.error));
+                return 1;
+            }
+            say(QStringLiteral("TRY\tIMPORT\t") + path);
+            if (!store.addMissing(table.entries)) {
+                return fail("import");
+            }
+            QStringList ids;
+            for (const kelvora::journal::Entry& e : table.entries) {
+                ids << QString::number(e.id);
+            }
+            say(QStringLiteral("OK\t") + ids.join(QLatin1Char(',')));
+            continue;
+        }
+        if (people.isEmpty() || pick < 4 || pick >= 8) {
             const kelvora::assessment::InputValues in = randomInputs(random);
             kelvora::journal::Entry e = kelvora::journal::makeEntry(
                 any(kPeople, random), in,
@@ -108,7 +161,7 @@ int main(int argc, char** argv) {
         do {
             to = any(kTargets, random);
         } while (kelvora::journal::personName(to) == from);
-        if (pick == 4 || pick == 7) {
+        if (pick == 4 || pick == 5) {
             const qint64 id = any(store.entries(from), random).id;
             say(QStringLiteral("TRY\tMOVE\t%1\t%2").arg(id).arg(to));
             if (!store.moveEntry(id, to)) {
