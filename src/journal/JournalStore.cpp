@@ -278,6 +278,29 @@ QString answersText(const assessment::InputValues& v) {
     return s;
 }
 
+// Binds an entry's stored fields, in kColumns' order after the id, to `q`'s 20 placeholders.
+void bindEntry(QSqlQuery& q, const Entry& entry) {
+    int i = 0;
+    const auto bind = [&q, &i](const QVariant& value) { q.bindValue(i++, value); };
+    bind(entry.person);
+    bind(entry.takenUtc.toMSecsSinceEpoch());
+    bind(entry.utcOffsetSeconds);
+    bind(entry.inputs.sex == kelvora::Sex::Female ? 1 : 0);
+    for (int value : entry.inputs.sliders) {
+        bind(value);
+    }
+    bind(answersText(entry.inputs));
+    bind(entry.inputs.health);
+    bind(entry.calendarAge);
+    bind(static_cast<qint64>(entry.dueAge.raw()));
+    bind(static_cast<qint64>(entry.biologicalAge.raw()));
+    bind(static_cast<qint64>(entry.difference.raw()));
+    bind(entry.grade);
+    bind(entry.score);
+    bind(entry.conclusion);
+    bind(entry.version);
+}
+
 } // namespace
 
 void JournalStore::useFolder(const QString& folder) {
@@ -682,25 +705,7 @@ bool JournalStore::addAll(QList<Entry>& entries) {
         q.prepare(QStringLiteral("INSERT INTO entries (%1) VALUES (NULL%2)")
                       .arg(QLatin1String(kColumns), QStringLiteral(", ?").repeated(20)));
         for (const Entry& entry : entries) {
-            int i = 0;
-            const auto bind = [&q, &i](const QVariant& value) { q.bindValue(i++, value); };
-            bind(entry.person);
-            bind(entry.takenUtc.toMSecsSinceEpoch());
-            bind(entry.utcOffsetSeconds);
-            bind(entry.inputs.sex == kelvora::Sex::Female ? 1 : 0);
-            for (int value : entry.inputs.sliders) {
-                bind(value);
-            }
-            bind(answersText(entry.inputs));
-            bind(entry.inputs.health);
-            bind(entry.calendarAge);
-            bind(static_cast<qint64>(entry.dueAge.raw()));
-            bind(static_cast<qint64>(entry.biologicalAge.raw()));
-            bind(static_cast<qint64>(entry.difference.raw()));
-            bind(entry.grade);
-            bind(entry.score);
-            bind(entry.conclusion);
-            bind(entry.version);
+            bindEntry(q, entry);
             if (!q.exec()) {
                 error = q.lastError();
                 break;
@@ -787,27 +792,9 @@ bool JournalStore::addMissing(
             if (there) {
                 ++added.present;
             } else {
-                i = 0;
-                const auto put = [&insert, &i](const QVariant& value) {
-                    insert.bindValue(i++, value);
-                };
-                put(person);
-                put(taken);
-                put(entry.utcOffsetSeconds);
-                put(sex);
-                for (int value : entry.inputs.sliders) {
-                    put(value);
-                }
-                put(answers);
-                put(entry.inputs.health);
-                put(entry.calendarAge);
-                put(static_cast<qint64>(entry.dueAge.raw()));
-                put(static_cast<qint64>(entry.biologicalAge.raw()));
-                put(static_cast<qint64>(entry.difference.raw()));
-                put(entry.grade);
-                put(entry.score);
-                put(entry.conclusion);
-                put(entry.version);
+                Entry stored = entry; // its fields are shared, not copied
+                stored.person = person;
+                bindEntry(insert, stored);
                 if (!insert.exec()) {
                     error = insert.lastError();
                     break;
