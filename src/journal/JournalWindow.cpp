@@ -978,7 +978,8 @@ std::optional<ReportContent> JournalWindow::reportContent() const {
         }
     }
     ReportContent c;
-    c.person = e->person;
+    // A result not yet recorded, for no one named yet, is reported as the journal files such.
+    c.person = personName(e->person).isEmpty() ? unnamedPerson() : e->person;
     c.taken = e->takenLocal();
     c.inputs = e->inputs;
     c.calendarAge = e->calendarAge;

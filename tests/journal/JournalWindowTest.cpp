@@ -726,6 +726,9 @@ TEST_F(JournalWindowTest, WithoutANameRecordingAsksForWhom) {
     EXPECT_EQ(asked.offered, (QStringList{QStringLiteral("Анна"), QStringLiteral("Без имени")}));
     EXPECT_EQ(asked.initial, QString());
     ASSERT_EQ(messages.shown().size(), 2); // the empty and the blank name are refused
+    // Its report, before anyone is named, is of no one in particular, not of a blank.
+    ASSERT_TRUE(w->reportContent().has_value());
+    EXPECT_EQ(w->reportContent()->person, QStringLiteral("Без имени"));
     EXPECT_EQ(messages.shown()[0].kind, MessageKind::Refusal);
     EXPECT_EQ(kelvora::journal::everyonesEntries(JournalStore(path())).size(), 2);
     EXPECT_TRUE(record->isEnabled());
