@@ -115,9 +115,18 @@ QString fileNameFor(const QString& person, const QString& rest) {
     return name + rest;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& text) {
+// A push button of the window's row; `accessibleName` and `toolTip` where the caption alone
+// is too short to say what it does.
+QPushButton* button(QWidget* parent, const char* name, const QString& text,
+                    const QString& accessibleName = {}, const QString& toolTip = {}) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
+    if (!accessibleName.isEmpty()) {
+        b->setAccessibleName(accessibleName);
+    }
+    if (!toolTip.isEmpty()) {
+        b->setToolTip(toolTip);
+    }
     b->setAutoDefault(false);
     platform::ApplyFlatStyle(b);
     return b;
@@ -419,24 +428,24 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     exportCsv_ = button(this, "Command3", QStringLiteral("&Экспорт CSV…"));
     reportPdf_ = button(this, "Command4", QStringLiteral("&Отчет PDF…"));
     print_ = button(this, "Command5", QStringLiteral("&Печать…"));
-    exportAll_ = button(this, "Command8", QStringLiteral("CSV &всех…"));
-    exportAll_->setAccessibleName(QStringLiteral("Экспорт CSV всех людей"));
-    exportAll_->setToolTip(QStringLiteral("Записи всех людей в одной таблице CSV"));
-    rename_ = button(this, "Command9", QStringLiteral("Пере&именовать…"));
-    rename_->setAccessibleName(QStringLiteral("Переименовать человека"));
-    rename_->setToolTip(QStringLiteral("Переименовать человека или объединить его записи с "
-                                       "записями другого человека"));
-    move_ = button(this, "Command10", QStringLiteral("Перене&сти запись…"));
-    move_->setAccessibleName(QStringLiteral("Перенести запись другому человеку"));
-    move_->setToolTip(QStringLiteral("Перенести выбранную запись другому человеку"));
-    import_ = button(this, "Command11", QStringLiteral("И&мпорт CSV…"));
-    import_->setAccessibleName(QStringLiteral("Импорт записей из таблицы CSV"));
-    import_->setToolTip(QStringLiteral("Добавить в журнал записи из таблицы, сохраненной "
-                                       "командой «Экспорт CSV…» или «CSV всех…»"));
-    restore_ = button(this, "Command12", QStringLiteral("Восст&ановить…"));
-    restore_->setAccessibleName(QStringLiteral("Восстановить из копии"));
-    restore_->setToolTip(QStringLiteral("Восстановить журнал из копии: копия делается каждый "
-                                        "день и перед обновлением журнала"));
+    exportAll_ = button(this, "Command8", QStringLiteral("CSV &всех…"),
+                        QStringLiteral("Экспорт CSV всех людей"),
+                        QStringLiteral("Записи всех людей в одной таблице CSV"));
+    rename_ = button(this, "Command9", QStringLiteral("Пере&именовать…"),
+                     QStringLiteral("Переименовать человека"),
+                     QStringLiteral("Переименовать человека или объединить его записи с "
+                                    "записями другого человека"));
+    move_ = button(this, "Command10", QStringLiteral("Перене&сти запись…"),
+                   QStringLiteral("Перенести запись другому человеку"),
+                   QStringLiteral("Перенести выбранную запись другому человеку"));
+    import_ = button(this, "Command11", QStringLiteral("И&мпорт CSV…"),
+                     QStringLiteral("Импорт записей из таблицы CSV"),
+                     QStringLiteral("Добавить в журнал записи из таблицы, сохраненной "
+                                    "командой «Экспорт CSV…» или «CSV всех…»"));
+    restore_ = button(this, "Command12", QStringLiteral("Восст&ановить…"),
+                      QStringLiteral("Восстановить из копии"),
+                      QStringLiteral("Восстановить журнал из копии: копия делается каждый "
+                                     "день и перед обновлением журнала"));
     close_ = button(this, "Command6", QStringLiteral("За&крыть"));
     for (QPushButton* b : {record_, remove_, exportCsv_, reportPdf_, print_, exportAll_, rename_,
                            move_, import_, restore_}) {
