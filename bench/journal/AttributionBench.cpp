@@ -13,6 +13,7 @@
 //   attribution_bench [runs]     (default 101)
 
 #include "../Spread.h"
+#include "SampleEntries.h"
 #include "journal/AttributionText.h"
 #include "journal/JournalEntry.h"
 
@@ -35,26 +36,6 @@ constexpr int kPerPerson = 1000;
 
 void print(const char* what, const Spread& f) {
     std::printf("  %-58s %8.4f   %8.4f   %8.4f\n", what, f.median, f.min, f.max);
-}
-
-Entry entry(std::mt19937& random, const QString& person, qint64 msecs, kelvora::Sex sex) {
-    kelvora::assessment::InputValues in;
-    for (bool& a : in.answers) {
-        a = random() % 2 == 1;
-    }
-    in.health = static_cast<int>(random() % 4);
-    in.sex = sex;
-    using kelvora::assessment::Input;
-    in[Input::Age] = 5 + static_cast<int>(random() % 86);
-    in[Input::BodyMass] = 40 + static_cast<int>(random() % 100);
-    in[Input::Systolic] = 10 + static_cast<int>(random() % 8);
-    in[Input::Diastolic] = 6 + static_cast<int>(random() % 5);
-    in[Input::BreathHold] = 5 + static_cast<int>(random() % 100);
-    in[Input::Balance] = 1 + static_cast<int>(random() % 100);
-    Entry e = kelvora::journal::makeEntry(
-        person, in, kelvora::Calculate(kelvora::assessment::assessmentInputs(in)),
-        QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone::utc()));
-    return e;
 }
 
 double ms(const QElapsedTimer& t) {
@@ -80,8 +61,8 @@ int main(int argc, char** argv) {
         const QString person = QStringLiteral("Пациент %1").arg(p, 3, 10, QLatin1Char('0'));
         const kelvora::Sex sex = p % 2 ? kelvora::Sex::Female : kelvora::Sex::Male;
         for (int n = kPerPerson - 1; n >= 0; --n) {
-            Entry e = entry(random, person,
-                            start + static_cast<qint64>(n) * 86'400'000 + p * 60'000, sex);
+            Entry e = sampleEntry(random, person,
+                                  start + static_cast<qint64>(n) * 86'400'000 + p * 60'000, sex);
             e.id = id++;
             byPerson[static_cast<std::size_t>(p)].append(e);
         }

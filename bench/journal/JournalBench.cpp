@@ -25,6 +25,7 @@
 //   journal_bench [runs]     (default 21)
 
 #include "../Spread.h"
+#include "SampleEntries.h"
 #include "journal/CsvExport.h"
 #include "journal/CsvImport.h"
 #include "journal/JournalCopies.h"
@@ -65,25 +66,6 @@ QString personName(int i) {
     return QStringLiteral("Пациент %1").arg(i, 3, 10, QLatin1Char('0'));
 }
 
-Entry entry(std::mt19937& random, const QString& person, qint64 msecs) {
-    kelvora::assessment::InputValues in;
-    for (bool& a : in.answers) {
-        a = random() % 2 == 1;
-    }
-    in.health = static_cast<int>(random() % 4);
-    in.sex = random() % 2 ? kelvora::Sex::Female : kelvora::Sex::Male;
-    using kelvora::assessment::Input;
-    in[Input::Age] = 5 + static_cast<int>(random() % 86);
-    in[Input::BodyMass] = 40 + static_cast<int>(random() % 100);
-    in[Input::Systolic] = 10 + static_cast<int>(random() % 8);
-    in[Input::Diastolic] = 6 + static_cast<int>(random() % 5);
-    in[Input::BreathHold] = 5 + static_cast<int>(random() % 100);
-    in[Input::Balance] = 1 + static_cast<int>(random() % 100);
-    return kelvora::journal::makeEntry(
-        person, in, kelvora::Calculate(kelvora::assessment::assessmentInputs(in)),
-        QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone::utc()));
-}
-
 // `people` people with kPerPerson entries each, recorded over the years in mixed order.
 void fill(const QString& path, int people, int firstPerson) {
     JournalStore store(path);
@@ -94,8 +76,8 @@ void fill(const QString& path, int people, int firstPerson) {
         QList<Entry> batch;
         for (int n = round; n < round + 100; ++n) {
             for (int p = 0; p < people; ++p) {
-                batch << entry(random, personName(firstPerson + p),
-                               start + (static_cast<qint64>(n) * 86'400'000 + p * 60'000));
+                batch << sampleEntry(random, personName(firstPerson + p),
+                                     start + (static_cast<qint64>(n) * 86'400'000 + p * 60'000));
             }
         }
         if (!store.addAll(batch)) {
@@ -152,7 +134,7 @@ Spread durableAdds(const QString& path, int runs) {
     std::mt19937 random(11);
     std::vector<double> v;
     for (int r = 0; r < runs; ++r) {
-        Entry e = entry(random, personName(0), QDateTime::currentMSecsSinceEpoch());
+        Entry e = sampleEntry(random, personName(0), QDateTime::currentMSecsSinceEpoch());
         QElapsedTimer t;
         t.start();
         if (!store.add(e)) {
@@ -331,8 +313,9 @@ QList<Entry> everyone(int people) {
     QList<Entry> all;
     for (int n = 0; n < kPerPerson; ++n) {
         for (int p = 0; p < people; ++p) {
-            all << entry(random, personName(p),
-                         start + (static_cast<qint64>(n) * 86'400'000 + p * 60'000 + n % 1000));
+            all << sampleEntry(random, personName(p),
+                               start +
+                                   (static_cast<qint64>(n) * 86'400'000 + p * 60'000 + n % 1000));
         }
     }
     return all;
