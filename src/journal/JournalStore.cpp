@@ -17,11 +17,6 @@
 
 #include <algorithm>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace kelvora::journal {
 
 namespace {
@@ -148,8 +143,6 @@ QString nextConnectionName() {
     return QStringLiteral("kelvora-journal-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
 }
 
-// Makes a new directory entry (a created or renamed file) durable. Elsewhere than on Unix
-// the file system commits directory entries with the file itself.
 // Makes `folder` and any missing folder above it, each private to the user (rwx------);
 // folders that exist already keep their permissions.
 bool makePrivatePath(const QString& folder) {
@@ -172,16 +165,6 @@ bool makePrivatePath(const QString& folder) {
         }
     }
     return QFileInfo(clean).isDir();
-}
-
-void syncFolder([[maybe_unused]] const QString& folder) {
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#endif
 }
 
 // What the first 100 bytes of a database file say, read without SQLite so that a file that
@@ -388,7 +371,7 @@ void JournalStore::open() {
                 return;
             }
             f.close();
-            syncFolder(info.absolutePath());
+            syncToDisk(path_);
         } else if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             lastError_ = f.errorString();
             failure_ = writable ? kSqlitePerm : kSqliteReadOnly;
@@ -1049,7 +1032,7 @@ QString JournalStore::moveAsideAndStartNew() {
         lastError_ = error;
         return QString();
     }
-    syncFolder(info.absolutePath());
+    syncToDisk(target);
     open();
     return target;
 }
