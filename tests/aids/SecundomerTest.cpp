@@ -196,10 +196,15 @@ TEST_F(StopwatchTest, OkCarriesTheRunningTimeThroughTheRealTimers) {
         reload();
         ShiftedClock over;
         openRunning(StopwatchTag::Balance, over);
-        std::int64_t ranMs = 0;
+        // The running time lies between what the test saw from just after each start to just
+        // before its stop, and from just before each start to just after its stop; on a busy
+        // machine the two can be far apart, and nothing else is known of it.
+        std::int64_t innerMs = 0;
+        std::int64_t outerMs = 0;
         for (std::size_t run = 0; run < c.runsMs.size(); ++run) {
-            const std::int64_t started = over.nowMs();
+            const std::int64_t beforeStart = over.nowMs();
             QTest::keyClick(stopwatch.get(), Qt::Key_Space);
+            const std::int64_t afterStart = over.nowMs();
             ASSERT_TRUE(stopwatch->running());
             if (run == 0) {
                 over.shift += c.jumpMs;
@@ -207,20 +212,28 @@ TEST_F(StopwatchTest, OkCarriesTheRunningTimeThroughTheRealTimers) {
             QEventLoop loop;
             QTimer::singleShot(c.runsMs[run], Qt::PreciseTimer, &loop, &QEventLoop::quit);
             loop.exec();
-            ranMs += over.nowMs() - started;
+            const std::int64_t beforeStop = over.nowMs();
             QTest::keyClick(stopwatch.get(), Qt::Key_Space);
+            const std::int64_t afterStop = over.nowMs();
+            innerMs += beforeStop - afterStart;
+            outerMs += afterStop - beforeStart;
             ASSERT_FALSE(stopwatch->running());
             QTest::qWait(20); // stopped time does not count
         }
-        const double ran = static_cast<double>(ranMs) / 1000.0;
+        const double inner = static_cast<double>(innerMs) / 1000.0;
+        const double outer = static_cast<double>(outerMs) / 1000.0;
         const auto& count = stopwatch->count();
-        EXPECT_NEAR(count.totalSeconds(), ran, 0.02) << count.text();
+        // The count shows hundredths.
+        EXPECT_GE(count.totalSeconds(), inner - 0.01) << count.text();
+        EXPECT_LE(count.totalSeconds(), outer + 0.01) << count.text();
+        EXPECT_GE(inner, static_cast<double>(c.jumpMs) / 1000.0) << "the clock's jump counts";
         EXPECT_EQ(part("Picture1")->accessibleDescription(),
                   QStringLiteral("Остановлен: ") + QString::fromStdString(count.text()));
         click("Command1");
-        // Far enough from the half second that the slowest machine lands on the same side.
-        ASSERT_GT(std::abs(ran - std::floor(ran) - 0.5), 0.02) << ran;
-        EXPECT_EQ(stopwatch->seconds(), static_cast<int>(std::nearbyint(ran)));
+        // The whole seconds carried into the input: the count rounded.
+        EXPECT_EQ(stopwatch->seconds(), static_cast<int>(std::nearbyint(count.totalSeconds())));
+        EXPECT_GE(stopwatch->seconds(), static_cast<int>(std::nearbyint(inner - 0.01)));
+        EXPECT_LE(stopwatch->seconds(), static_cast<int>(std::nearbyint(outer + 0.01)));
     }
 }
 
