@@ -9,8 +9,8 @@
 
 #include "assessment/InputDoor.h"
 #include "platform/MessageBox.h"
-#include "profiles/ProfileStore.h"
 #include "profiles/ProfileToolbar.h"
+#include "profiles/store/ProfileStore.h"
 #include "shell/Form1.h"
 
 #include <QApplication>

@@ -16,7 +16,7 @@
 #include "assessment/InputDoor.h"
 #include "platform/MessageBox.h"
 #include "profiles/ProfileToolbar.h"
-#include "profiles/StoredInputs.h"
+#include "profiles/store/StoredInputs.h"
 #include "shell/Form1.h"
 
 #include <QApplication>
