@@ -369,13 +369,17 @@ void ProfileToolbar::Save1() {
                      QStringLiteral("Профиль ") + quoted(name) + QStringLiteral(" сохранен."));
 }
 
-bool ProfileToolbar::DelPreset(const QString& name) {
+bool ProfileToolbar::DelPreset(const QString& name, QString* problem) {
     ProfileFile store;
-    if (!store.begin()) {
-        return false;
+    bool removed = store.begin();
+    if (removed) {
+        ProfileStore(store).DelPreset(name);
+        removed = store.commit();
     }
-    ProfileStore(store).DelPreset(name);
-    return store.commit();
+    if (!removed && problem) {
+        *problem = storeProblem(store);
+    }
+    return removed;
 }
 
 void ProfileToolbar::Del1() {
@@ -389,16 +393,11 @@ void ProfileToolbar::Del1() {
                              QLatin1Char('?')) != MessageAnswer::Yes) {
         return;
     }
-    ProfileFile store;
-    bool removed = store.begin();
-    if (removed) {
-        ProfileStore(store).DelPreset(name);
-        removed = store.commit();
-    }
-    if (!removed) {
+    QString problem;
+    if (!DelPreset(name, &problem)) {
         MessageBox::show(window(), MessageKind::Refusal,
                          QStringLiteral("Профиль ") + quoted(name) +
-                             QStringLiteral(" не удален: ") + storeProblem(store));
+                             QStringLiteral(" не удален: ") + problem);
         return;
     }
     {
