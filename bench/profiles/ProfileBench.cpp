@@ -9,16 +9,22 @@
 //     name), each through the toolbar's commands in this process, on either store; medians
 //     with minimum and maximum, wall and processor time.
 //
-//   profile_bench [runs]     (default 11; run it in an X server, e.g. under xvfb-run)
+//   profile_bench [runs] [--today OTHER]   (default 11; run it in an X server, e.g. under
+//                                           xvfb-run)
+//
+// With --today, OTHER is the profile_bench of an earlier build, whose profiles lived in the
+// settings file ($XDG_CONFIG_HOME/Quelt_Programming.conf): its start-up probe runs in every
+// round beside this build's over the same 1,000 profiles in that file, and this build's first
+// start over that file alone (which reads it into its own store once) is timed as well.
 
 #include "../Spread.h"
 
 #include "platform/MessageBox.h"
-#include "platform/SettingsStore.h"
 #include "platform/Translation.h"
 #include "platform/Vstiles.h"
-#include "profiles/ProfileStore.h"
 #include "profiles/ProfileToolbar.h"
+#include "profiles/store/ProfileFile.h"
+#include "profiles/store/ProfileStore.h"
 #include "shell/Form1.h"
 
 #include <QApplication>
@@ -26,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -38,7 +45,7 @@
 namespace {
 
 using kelvora::platform::MessageScript;
-using kelvora::platform::SettingsStore;
+using kelvora::profiles::ProfileFile;
 using kelvora::profiles::ProfileStore;
 
 constexpr int kSaved = 2000;
@@ -50,10 +57,15 @@ double cpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// Where a program started with $XDG_DATA_HOME at `folder` keeps its profiles.
+QString dataFolder(const QString& folder) {
+    return folder + QStringLiteral("/Quelt_Programming/Quelt Kelvora");
+}
+
 // 2,000 profiles saved, every other one deleted again.
 void fillStore(const QString& folder) {
-    SettingsStore::useFolder(folder);
-    SettingsStore store(QStringLiteral("Quelt_Programming"));
+    ProfileFile::useFolder(dataFolder(folder));
+    ProfileFile store;
     store.begin();
     ProfileStore profiles(store);
     std::array<QString, kelvora::profiles::kSavedControls> values;
@@ -83,6 +95,7 @@ Start startOnce(const QString& self, const QString& folder) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), folder);
     child.setProcessEnvironment(env);
     QElapsedTimer clock;
     clock.start();
@@ -144,7 +157,7 @@ private:
     kelvora::shell::Form1* window_;
 };
 
-// The probe: the program's main window over the store of $XDG_CONFIG_HOME.
+// The probe: the program's main window over the store of $XDG_DATA_HOME.
 int startProbe(int argc, char** argv) {
     QApplication app(argc, argv);
     kelvora::platform::InitVisualStyles(app);
@@ -168,7 +181,7 @@ struct Commands {
 // main window over it. Every run saves a new name, loads a listed name and deletes the last
 // listed one (on the empty store: the one just saved).
 Commands measureCommands(const QString& folder, int runs) {
-    SettingsStore::useFolder(folder);
+    ProfileFile::useFolder(dataFolder(folder));
     MessageScript answers; // every question answered Yes, nothing shown
     kelvora::shell::Form1 form;
     form.show();
@@ -217,11 +230,89 @@ void printRow(const char* what, const std::vector<double>& empty, const std::vec
 
 } // namespace
 
+// The profiles of `folder`'s store written as the settings file of earlier versions, in
+// `configFolder`.
+void writeSettingsFile(const QString& folder, const QString& configFolder) {
+    ProfileFile::useFolder(dataFolder(folder));
+    ProfileFile store;
+    QSettings file(configFolder + QStringLiteral("/Quelt_Programming.conf"), QSettings::IniFormat);
+    for (const QString& section : {QStringLiteral("Kelvora2\\Presets")}) {
+        for (const QString& key : store.keys(section)) {
+            file.setValue(QStringLiteral("Kelvora2/Presets/") + key,
+                          store.GetSetting(section, key, QString()));
+        }
+    }
+    const kelvora::profiles::ProfileStore profiles(store);
+    for (const QString& name : profiles.list()) {
+        for (int i = 0; i < kelvora::profiles::kSavedControls; ++i) {
+            file.setValue(QStringLiteral("Kelvora2/Presets/") + name + QLatin1Char('/') +
+                              kelvora::profiles::valueKey(i),
+                          profiles.read(name, i, QString()));
+        }
+    }
+    file.sync();
+}
+
+void printPair(const char* what, const std::vector<double>& today, const std::vector<double>& now) {
+    const Spread t = spread(today);
+    const Spread n = spread(now);
+    std::printf("  %-34s earlier build %7.1f (%.1f–%.1f)   this build %7.1f (%.1f–%.1f)   ratio "
+                "%.2f\n",
+                what, t.median, t.min, t.max, n.median, n.min, n.max,
+                t.median > 0 ? n.median / t.median : 0.0);
+}
+
+// Start-up of this build beside an earlier one's probe over the same 1,000 profiles, in
+// alternating rounds.
+void compareWithEarlierBuild(const QString& self, const QString& other, const QString& full,
+                             int runs) {
+    QTemporaryDir earlier;
+    writeSettingsFile(full, earlier.path());
+    std::vector<double> todayFrame, nowFrame, todayListed, nowListed, firstListed;
+    for (int i = 0; i < runs; ++i) {
+        const bool todayFirst = i % 2 == 0;
+        Start t, n;
+        if (todayFirst) {
+            t = startOnce(other, earlier.path());
+            n = startOnce(self, full);
+        } else {
+            n = startOnce(self, full);
+            t = startOnce(other, earlier.path());
+        }
+        todayFrame.push_back(t.frame);
+        nowFrame.push_back(n.frame);
+        todayListed.push_back(t.listed);
+        nowListed.push_back(n.listed);
+        // The first start of this build over the settings file alone: it reads the file
+        // into its own store, once.
+        QTemporaryDir first;
+        QFile::copy(earlier.path() + QStringLiteral("/Quelt_Programming.conf"),
+                    first.path() + QStringLiteral("/Quelt_Programming.conf"));
+        firstListed.push_back(startOnce(self, first.path()).listed);
+    }
+    std::printf("start-up over 1,000 profiles, ms, median (min–max) of %d, alternating with "
+                "%s:\n",
+                runs, qPrintable(other));
+    printPair("first frame", todayFrame, nowFrame);
+    printPair("list ready", todayListed, nowListed);
+    const Spread f = spread(firstListed);
+    std::printf("  %-34s this build %7.1f (%.1f–%.1f), once\n", "list ready, reading the old file",
+                f.median, f.min, f.max);
+}
+
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--start") == 0) {
         return startProbe(1, argv);
     }
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
+    int runs = 11;
+    QString today;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--today") == 0 && i + 1 < argc) {
+            today = QString::fromLocal8Bit(argv[++i]);
+        } else {
+            runs = std::max(1, std::atoi(argv[i]));
+        }
+    }
     QApplication app(argc, argv);
     kelvora::platform::InitVisualStyles(app);
     const QString self = QCoreApplication::applicationFilePath();
@@ -255,6 +346,10 @@ int main(int argc, char** argv) {
     printRow("list ready after the first frame", emptyAfterFrame, fullAfterFrame);
     std::printf("  first frame, ratio of each pair: median %.2f (%.2f–%.2f)\n", ratio.median,
                 ratio.min, ratio.max);
+
+    if (!today.isEmpty()) {
+        compareWithEarlierBuild(self, today, full.path(), runs);
+    }
 
     const Commands onEmpty = measureCommands(empty.path(), runs);
     const Commands onFull = measureCommands(full.path(), runs);

@@ -5,9 +5,10 @@
 #include "platform/Identity.h"
 #include "platform/Layout.h"
 #include "platform/MessageBox.h"
-#include "platform/SettingsStore.h"
-#include "profiles/ProfileStore.h"
-#include "profiles/StoredInputs.h"
+#include "platform/store/SqliteFile.h"
+#include "profiles/store/ProfileFile.h"
+#include "profiles/store/ProfileStore.h"
+#include "profiles/store/StoredInputs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,27 +32,27 @@ QString quoted(const QString& name) {
     return QLatin1Char('\'') + name + QLatin1Char('\'');
 }
 
-QString storeName() {
-    return QString::fromLatin1(platform::kOrganisationName);
-}
-
-// Why a change of the store failed, for the end of a message.
-QString storeProblem(const platform::SettingsStore& store) {
+// Why a change of the profiles' store failed, for the end of a message.
+QString storeProblem(const ProfileFile& store) {
+    using Problem = platform::RecordStore::Problem;
     switch (store.problem()) {
-    case platform::SettingsStore::Problem::Damaged:
-        return QStringLiteral("файл настроек поврежден, и не удалось сохранить его копию:\n") +
+    case Problem::Damaged:
+        return QStringLiteral("файл профилей поврежден, и не удалось отложить его в сторону:\n") +
                store.fileName();
-    case platform::SettingsStore::Problem::NotRewritten:
-        return QStringLiteral("файл настроек поврежден, и не удалось его перезаписать:\n") +
-               store.fileName() + QStringLiteral("\nЕго прежнее содержимое сохранено в файле:\n") +
-               store.damagedCopy();
-    case platform::SettingsStore::Problem::Busy:
-        return QStringLiteral("файл настроек занят другой копией программы. Попробуйте еще раз.");
-    case platform::SettingsStore::Problem::None:
-    case platform::SettingsStore::Problem::Unwritable:
+    case Problem::Newer:
+        return QStringLiteral("файл профилей записан более новой версией программы:\n") +
+               store.fileName();
+    case Problem::Busy:
+        return QStringLiteral("файл профилей занят другой копией программы. Попробуйте еще раз.");
+    case Problem::None:
+    case Problem::Unwritable:
         break;
     }
-    return QStringLiteral("не удалось записать файл настроек:\n") + store.fileName();
+    const QString cause = platform::sqliteProblem(store.failureCode());
+    return QStringLiteral("не удалось записать файл профилей") +
+           (cause.isEmpty() ? QStringLiteral(":\n")
+                            : QStringLiteral(". ") + cause + QLatin1Char('\n')) +
+           store.fileName();
 }
 
 // The wheel over the name box picks an entry, and so loads it, only when the box has the
@@ -251,7 +252,7 @@ void ProfileToolbar::Combo2_Click() {
         return;
     }
     const QString name = names_->currentText();
-    platform::SettingsStore store(storeName());
+    ProfileFile store;
     const ProfileStore profiles(store);
     // A key that is missing or that its input cannot hold leaves that input as it is. The
     // door selects the stored sex (running the sex switch) and refreshes every value label.
@@ -272,7 +273,7 @@ void ProfileToolbar::LoadPresets() {
         return;
     }
     presetsLoaded_ = true;
-    platform::SettingsStore store(storeName());
+    ProfileFile store;
     const QStringList stored = ProfileStore(store).list();
     // The box keeps its text (empty, unless the program set one before the list came) and
     // the buttons their states; the first entry added would otherwise become the text.
@@ -286,8 +287,8 @@ void ProfileToolbar::LoadPresets() {
     if (!store.readable()) {
         MessageBox::show(window(), MessageKind::Refusal,
                          QStringLiteral("Не все сохраненные профили удалось прочитать: файл "
-                                        "настроек поврежден или недоступен:\n") +
-                             store.fileName());
+                                        "профилей поврежден или недоступен:\n") +
+                             store.problemFile());
     }
 }
 
@@ -315,7 +316,7 @@ void ProfileToolbar::Save1() {
         }
     }
 
-    platform::SettingsStore store(storeName());
+    ProfileFile store;
     ProfileStore profiles(store);
     if (!store.begin()) {
         MessageBox::show(window(), MessageKind::Refusal,
@@ -324,7 +325,7 @@ void ProfileToolbar::Save1() {
         return;
     }
     if (profiles.nextIndex() == 0) {
-        store.commit(); // nothing changed: lets the store go before the message waits
+        store.rollback(); // nothing changed: lets the store go before the message waits
         MessageBox::show(window(), MessageKind::Refusal,
                          QStringLiteral("Профиль ") + quoted(name) +
                              QStringLiteral(" не сохранен: исчерпаны номера профилей (за "
@@ -360,7 +361,7 @@ void ProfileToolbar::Save1() {
     }
     if (!store.damagedCopy().isEmpty()) {
         MessageBox::show(window(), MessageKind::Information,
-                         QStringLiteral("Файл настроек был поврежден. Его прежнее содержимое "
+                         QStringLiteral("Файл профилей был поврежден. Его прежнее содержимое "
                                         "сохранено в файле:\n") +
                              store.damagedCopy());
     }
@@ -368,13 +369,17 @@ void ProfileToolbar::Save1() {
                      QStringLiteral("Профиль ") + quoted(name) + QStringLiteral(" сохранен."));
 }
 
-bool ProfileToolbar::DelPreset(const QString& name) {
-    platform::SettingsStore store(storeName());
-    if (!store.begin()) {
-        return false;
+bool ProfileToolbar::DelPreset(const QString& name, QString* problem) {
+    ProfileFile store;
+    bool removed = store.begin();
+    if (removed) {
+        ProfileStore(store).DelPreset(name);
+        removed = store.commit();
     }
-    ProfileStore(store).DelPreset(name);
-    return store.commit();
+    if (!removed && problem) {
+        *problem = storeProblem(store);
+    }
+    return removed;
 }
 
 void ProfileToolbar::Del1() {
@@ -388,16 +393,11 @@ void ProfileToolbar::Del1() {
                              QLatin1Char('?')) != MessageAnswer::Yes) {
         return;
     }
-    platform::SettingsStore store(storeName());
-    bool removed = store.begin();
-    if (removed) {
-        ProfileStore(store).DelPreset(name);
-        removed = store.commit();
-    }
-    if (!removed) {
+    QString problem;
+    if (!DelPreset(name, &problem)) {
         MessageBox::show(window(), MessageKind::Refusal,
                          QStringLiteral("Профиль ") + quoted(name) +
-                             QStringLiteral(" не удален: ") + storeProblem(store));
+                             QStringLiteral(" не удален: ") + problem);
         return;
     }
     {

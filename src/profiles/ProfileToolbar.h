@@ -44,8 +44,9 @@ public:
     void Del1();
 
     // Removes the stored profile of that exact name (index entry and values) from the
-    // store; the name box is left as it is. False when the store could not be written.
-    bool DelPreset(const QString& name);
+    // store; the name box is left as it is. False when the store could not be written, with
+    // why in `problem` (the end of a message).
+    bool DelPreset(const QString& name, QString* problem = nullptr);
 
     // The buttons' click handling: "save" runs Save1, "del" runs Del1, any other key
     // nothing.

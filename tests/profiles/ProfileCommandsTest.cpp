@@ -3,7 +3,6 @@
 #include "platform/Translation.h"
 
 #include <QCheckBox>
-#include <QLockFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -165,7 +164,7 @@ TEST_F(ProfileCommandsTest, LeavingTheNameBoxKeepsTheEditedInputsForTheNextSave)
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
-        QFile::remove(storeFile());
+        raw()->clear();
         start();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -209,7 +208,7 @@ TEST_F(ProfileCommandsTest, ResavingAsksAndNoChangesNothingWhileYesMovesItLastIn
     typeName("a");
     ASSERT_EQ(nameBox()->currentText(), "A");
     form->door().write(kelvora::assessment::Input::Age, 60);
-    const QByteArray before = fileBytes();
+    const QStringList before = dump();
     script->clear();
 
     script->answerNext(MessageAnswer::No);
@@ -217,7 +216,7 @@ TEST_F(ProfileCommandsTest, ResavingAsksAndNoChangesNothingWhileYesMovesItLastIn
     ASSERT_EQ(script->shown().size(), 1);
     EXPECT_EQ(script->shown()[0].kind, MessageKind::Question);
     EXPECT_EQ(script->shown()[0].text, "Профиль 'A' уже существует. Перезаписать его?");
-    EXPECT_EQ(fileBytes(), before);
+    EXPECT_EQ(dump(), before);
     EXPECT_EQ(slider("Slider2")->Value(), 60);
     EXPECT_EQ(nameBox()->currentIndex(), 0);
 
@@ -328,7 +327,7 @@ TEST_F(ProfileCommandsTest, NamesWithSeparatorsQuotesAndLengthSurviveRestartAndD
 
 TEST_F(ProfileCommandsTest, AFullDiskIsReportedAndNothingClaimsSuccessOrChanges) {
     saveAs("kept");
-    const QByteArray before = fileBytes();
+    const QStringList before = dump();
     for (const QString& name : {QString("lost"), QString("kept")}) {
         SCOPED_TRACE(name.toStdString());
         typeName(name);
@@ -343,7 +342,7 @@ TEST_F(ProfileCommandsTest, AFullDiskIsReportedAndNothingClaimsSuccessOrChanges)
             lastMessage().startsWith("Профиль '" + name + "' не сохранен: не удалось записать"))
             << lastMessage().toStdString();
         EXPECT_EQ(listed(), QStringList{"kept"});
-        EXPECT_EQ(fileBytes(), before);
+        EXPECT_EQ(dump(), before);
     }
     script->clear();
     {
@@ -369,11 +368,11 @@ TEST_F(ProfileCommandsTest, AFullDiskIsReportedAndNothingClaimsSuccessOrChanges)
 // that the store is busy, and nothing is changed; once it lets go, they go through.
 TEST_F(ProfileCommandsTest, WhileAnotherCopyHoldsTheStoreSaveAndDeleteSayItIsBusyAndChangeNothing) {
     saveAs("kept");
-    const QByteArray before = fileBytes();
-    kelvora::platform::SettingsStore::useLockWait(std::chrono::milliseconds(300));
-    QLockFile otherCopy(storeFile() + ".change.lock");
-    ASSERT_TRUE(otherCopy.tryLock(0));
-    const QString busy = "файл настроек занят другой копией программы. Попробуйте еще раз.";
+    const QStringList before = dump();
+    kelvora::platform::RecordStore::useBusyWait(std::chrono::milliseconds(300));
+    auto otherCopy = std::make_unique<RawStore>(storeFile());
+    ASSERT_TRUE(otherCopy->beginChange());
+    const QString busy = "файл профилей занят другой копией программы. Попробуйте еще раз.";
 
     script->clear();
     saveAs("new");
@@ -385,13 +384,13 @@ TEST_F(ProfileCommandsTest, WhileAnotherCopyHoldsTheStoreSaveAndDeleteSayItIsBus
     click(deleteButton());
     EXPECT_EQ(lastMessage(), "Профиль 'kept' не удален: " + busy);
     EXPECT_EQ(listed(), QStringList{"kept"});
-    EXPECT_EQ(fileBytes(), before);
+    EXPECT_EQ(dump(), before);
 
-    otherCopy.unlock();
+    otherCopy.reset();
     saveAs("new");
     EXPECT_EQ(lastMessage(), saved("new"));
     EXPECT_EQ(listed(), (QStringList{"kept", "new"}));
-    kelvora::platform::SettingsStore::useLockWait(std::chrono::milliseconds(-1));
+    kelvora::platform::RecordStore::useBusyWait(std::chrono::milliseconds(-1));
 }
 
 TEST_F(ProfileCommandsTest, AGarbageStoreStartsTheProgramWarnsAndIsKeptBeforeTheNextSave) {
@@ -407,7 +406,7 @@ TEST_F(ProfileCommandsTest, AGarbageStoreStartsTheProgramWarnsAndIsKeptBeforeThe
     saveAs("new");
     EXPECT_EQ(lastMessage(), saved("new"));
     const QStringList copies =
-        QDir(folder.path()).entryList({"Quelt_Programming.conf.damaged-*"}, QDir::Files);
+        QDir(folder.path()).entryList({"profiles.sqlite.damaged-*"}, QDir::Files);
     ASSERT_EQ(copies.size(), 1);
     QFile copy(folder.filePath(copies.first()));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
@@ -416,26 +415,6 @@ TEST_F(ProfileCommandsTest, AGarbageStoreStartsTheProgramWarnsAndIsKeptBeforeThe
     start();
     EXPECT_TRUE(script->shown().isEmpty()) << "the store is clean again";
     EXPECT_EQ(listed(), QStringList{"new"});
-}
-
-// The damaged store was copied aside but could not be rewritten: the message names the
-// copy that exists instead of saying there is none.
-TEST_F(ProfileCommandsTest, ADamagedStoreThatCannotBeRewrittenIsReportedWithItsCopy) {
-    writeFile(QByteArray("\x01\xff[Kelvora2\n\x00\x00 junk", 18));
-    ASSERT_TRUE(QDir().mkpath(storeFile() + ".clean/inside"));
-    start();
-    script->clear();
-    typeName("new");
-    click(saveButton());
-    const QStringList copies =
-        QDir(folder.path()).entryList({"Quelt_Programming.conf.damaged-*"}, QDir::Files);
-    ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(script->shown().last().kind, MessageKind::Refusal);
-    EXPECT_EQ(lastMessage(), "Профиль 'new' не сохранен: файл настроек поврежден, и не удалось "
-                             "его перезаписать:\n" +
-                                 storeFile() + "\nЕго прежнее содержимое сохранено в файле:\n" +
-                                 folder.filePath(copies.first()));
-    EXPECT_TRUE(listed().isEmpty());
 }
 
 TEST_F(ProfileCommandsTest, AFullIndexRefusesANewSaveAndKeepsTheProfileBeingResaved) {
@@ -490,4 +469,65 @@ TEST_F(ProfileCommandsTest, TheKeyboardReachesBothButtonsFromTheNameBox) {
     script->answerNext(MessageAnswer::Yes);
     QTest::keyClick(deleteButton(), Qt::Key_Space);
     EXPECT_TRUE(listed().isEmpty());
+}
+
+// Profiles kept by earlier versions in the settings file come over into the profiles' store on
+// the first start, once; the old file is left exactly as it was.
+TEST_F(ProfileCommandsTest, TheOldSettingsFileIsReadOnceIntoTheStoreAndLeftAsItWas) {
+    form.reset();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        QFile::remove(storeFile() + QString::fromLatin1(suffix));
+    }
+    {
+        QSettings old(legacyFile(), QSettings::IniFormat);
+        old.setValue("Kelvora2/Presets/LastIndex", "3");
+        old.setValue("Kelvora2/Presets/_1_", "Анна");
+        old.setValue("Kelvora2/Presets/Анна/C50", "61");
+        old.setValue("Kelvora2/Presets/_3_", "a/b");
+        old.setValue("Kelvora2/Presets/a%2Fb/C50", "44");
+        old.sync();
+        ASSERT_EQ(old.status(), QSettings::NoError);
+    }
+    QFile file(legacyFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray oldBytes = file.readAll();
+    file.close();
+
+    start();
+    EXPECT_TRUE(script->shown().isEmpty()) << lastMessage().toStdString();
+    EXPECT_EQ(listed(), (QStringList{"Анна", "a/b"}));
+    typeName("a/b");
+    EXPECT_EQ(slider("Slider2")->Value(), 44);
+    typeName("анна");
+    EXPECT_EQ(slider("Slider2")->Value(), 61);
+    script->answerNext(MessageAnswer::Yes);
+    click(deleteButton());
+
+    start();
+    EXPECT_EQ(listed(), QStringList{"a/b"}) << "the old file is read once, not at every start";
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), oldBytes);
+}
+
+// A damaged old settings file is reported once, and what can be read of it comes over.
+TEST_F(ProfileCommandsTest, ADamagedOldSettingsFileIsReportedAndWhatCanBeReadComesOver) {
+    form.reset();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        QFile::remove(storeFile() + QString::fromLatin1(suffix));
+    }
+    QByteArray bytes("[Kelvora2]\nPresets\\LastIndex=1\nPresets\\_1_=survivor\n");
+    bytes.append(QByteArray("\x01\xff\x00 junk without an equals sign\n", 31));
+    writeBytes(legacyFile(), bytes);
+
+    start();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].kind, MessageKind::Refusal);
+    EXPECT_EQ(lastMessage(), "Не все сохраненные профили удалось прочитать: файл профилей "
+                             "поврежден или недоступен:\n" +
+                                 legacyFile());
+    EXPECT_EQ(listed(), QStringList{"survivor"});
+    script->clear();
+    start();
+    EXPECT_TRUE(script->shown().isEmpty());
+    EXPECT_EQ(listed(), QStringList{"survivor"});
 }

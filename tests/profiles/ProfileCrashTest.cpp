@@ -61,7 +61,7 @@ void apply(Profiles& p, const Command& c) {
 
 // Everything the store holds, read as the program reads it; fails the test on duplicates.
 Profiles readStore() {
-    kelvora::platform::SettingsStore store("Quelt_Programming");
+    kelvora::profiles::ProfileFile store;
     EXPECT_TRUE(store.readable());
     const kelvora::profiles::ProfileStore profiles(store);
     Profiles p;
@@ -87,6 +87,9 @@ TEST_F(ProfileCrashTest, AcknowledgedProfilesSurviveSigkillAtRandomMoments) {
     std::mt19937 random(20261216);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", folder.path());
+    env.insert("XDG_DATA_HOME", folder.path());
+    // Where the driver keeps its profiles, as the program does under that data folder.
+    kelvora::profiles::ProfileFile::useFolder(folder.filePath("Quelt_Programming/Quelt Kelvora"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
 
     Profiles expected;

@@ -3,10 +3,10 @@
 #include "assessment/InputDoor.h"
 #include "controls/Slider.h"
 #include "platform/MessageBox.h"
-#include "platform/SettingsStore.h"
 #include "platform/Vstiles.h"
-#include "profiles/ProfileStore.h"
 #include "profiles/ProfileToolbar.h"
+#include "profiles/store/ProfileFile.h"
+#include "profiles/store/ProfileStore.h"
 #include "shell/Form1.h"
 #include "support/TestKit.h"
 
@@ -18,6 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -74,27 +77,155 @@ private:
     rlimit saved_{};
 };
 
-// A settings store of its own in a temporary folder, read and written through the real
-// QSettings.
+// The profiles' store file read and written directly, as another writer would, with keys
+// named by paths as the settings of earlier versions named them ("Kelvora2/Presets/_1_").
+class RawStore {
+public:
+    explicit RawStore(const QString& file) : connection_(QStringLiteral("raw-%1").arg(++count())) {
+        // Made (with its tables) by the store itself when it does not exist yet.
+        { kelvora::profiles::ProfileFile made; }
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+        db_.setDatabaseName(file);
+        db_.open();
+        // A test's own writes need not wait for the disk.
+        QSqlQuery(db_).exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    }
+    ~RawStore() {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connection_);
+    }
+    RawStore(const RawStore&) = delete;
+    RawStore& operator=(const RawStore&) = delete;
+
+    QVariant value(const QString& path) const {
+        const auto [section, key] = split(path);
+        QSqlQuery q(db_);
+        q.prepare(QStringLiteral("SELECT value FROM records WHERE section = ? AND key = ?"));
+        q.addBindValue(section);
+        q.addBindValue(key);
+        return q.exec() && q.next() ? q.value(0) : QVariant();
+    }
+    bool contains(const QString& path) const { return value(path).isValid(); }
+    void setValue(const QString& path, const QString& value) {
+        const auto [section, key] = split(path);
+        QSqlQuery q(db_);
+        q.prepare(QStringLiteral("INSERT OR REPLACE INTO records VALUES (?, ?, ?)"));
+        q.addBindValue(section);
+        q.addBindValue(key);
+        q.addBindValue(value);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    void clear() { QSqlQuery(db_).exec(QStringLiteral("DELETE FROM records")); }
+    // Holds the store as another copy of the program in the middle of its change does, until
+    // this object goes.
+    bool beginChange() { return QSqlQuery(db_).exec(QStringLiteral("BEGIN IMMEDIATE")); }
+    void sync() {}
+    void beginGroup(const QString& group) { groups_ << group; }
+    void endGroup() { groups_.removeLast(); }
+
+    // Every key as a path below the current group.
+    QStringList allKeys() const {
+        QStringList keys;
+        const QString prefix = groupSection();
+        QSqlQuery q(db_);
+        q.exec(QStringLiteral("SELECT section, key FROM records ORDER BY section, key"));
+        while (q.next()) {
+            QString path = q.value(0).toString();
+            path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            path += QLatin1Char('/') + q.value(1).toString();
+            if (prefix.isEmpty()) {
+                keys << path;
+            } else if (path.startsWith(prefix + QLatin1Char('/'))) {
+                keys << path.mid(prefix.size() + 1);
+            }
+        }
+        return keys;
+    }
+    QStringList childKeys() const {
+        QStringList keys;
+        for (const QString& k : allKeys()) {
+            if (!k.contains(QLatin1Char('/'))) {
+                keys << k;
+            }
+        }
+        return keys;
+    }
+    QStringList childGroups() const {
+        QStringList groups;
+        for (const QString& k : allKeys()) {
+            const qsizetype cut = k.indexOf(QLatin1Char('/'));
+            if (cut > 0 && !groups.contains(k.left(cut))) {
+                groups << k.left(cut);
+            }
+        }
+        return groups;
+    }
+
+private:
+    static int& count() {
+        static int n = 0;
+        return n;
+    }
+    QString groupSection() const { return groups_.join(QLatin1Char('/')); }
+    std::pair<QString, QString> split(const QString& path) const {
+        QString full = groupSection().isEmpty() ? path : groupSection() + QLatin1Char('/') + path;
+        const qsizetype cut = full.lastIndexOf(QLatin1Char('/'));
+        QString section = full.left(cut);
+        section.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        return {section, full.mid(cut + 1)};
+    }
+
+    QString connection_;
+    QSqlDatabase db_;
+    QStringList groups_;
+};
+
+// A profiles' store of its own in a temporary folder, where the settings file of earlier
+// versions is looked for too.
 class StoreFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        kelvora::platform::SettingsStore::useFolder(folder.path());
+        kelvora::profiles::ProfileFile::useFolder(folder.path());
+    }
+    void TearDown() override { kelvora::profiles::ProfileFile::useFolder(QString()); }
+
+    QString storeFile() const { return folder.filePath(QStringLiteral("profiles.sqlite")); }
+    QString legacyFile() const { return folder.filePath(QStringLiteral("Quelt_Programming.conf")); }
+
+    // The store's file as another writer reads and writes it.
+    std::unique_ptr<RawStore> raw() const { return std::make_unique<RawStore>(storeFile()); }
+
+    // Every record of the store, one "section|key=value" line each, sorted.
+    QStringList dump() const {
+        QStringList lines;
+        const QString connection = QStringLiteral("dump");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(storeFile());
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("SELECT section, key, value FROM records"));
+                while (q.next()) {
+                    lines << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() +
+                                 QLatin1Char('=') + q.value(2).toString();
+                }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        lines.sort();
+        return lines;
     }
 
-    QString storeFile() const { return folder.filePath(QStringLiteral("Quelt_Programming.conf")); }
-
-    // The store's file as QSettings reads it afresh.
-    std::unique_ptr<QSettings> raw() const {
-        return std::make_unique<QSettings>(storeFile(), QSettings::IniFormat);
-    }
-
-    void writeFile(const QByteArray& bytes) const {
-        QFile f(storeFile());
+    static void writeBytes(const QString& file, const QByteArray& bytes) {
+        QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }
+    void writeFile(const QByteArray& bytes) const { writeBytes(storeFile(), bytes); }
 
     QByteArray fileBytes() const {
         QFile f(storeFile());

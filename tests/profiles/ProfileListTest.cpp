@@ -84,8 +84,6 @@ protected:
         }
         s->setValue(QStringLiteral("LastIndex"), QString::number(kProfiles));
         s->endGroup();
-        s->sync();
-        ASSERT_EQ(s->status(), QSettings::NoError);
     }
 
     kelvora::platform::MessageScript script;

@@ -1,8 +1,7 @@
 // Two desktop logins of one user, each with its own copy of the program, save their own
 // profiles in turns on a file system that keeps whole seconds (ext4 with 128-byte inodes,
-// made in a file and mounted for this test). A save of one copy often keeps the store's
-// size and lands within the same second as the other's, so only the file's identity tells
-// that it changed; neither copy may ever write over the other's save.
+// made in a file and mounted for this test), one of them twice in a row within the same
+// second; neither copy may ever write over the other's save.
 
 #include "ProfileFixture.h"
 
@@ -16,7 +15,6 @@
 
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -93,35 +91,20 @@ private:
     bool mounted_ = false;
 };
 
-// The stored texts of a profile, read from a copy of the store's file: Qt parses a file of
-// a new name afresh, and nothing of the store's own file is touched.
-struct StoreCopy {
-    QStringList names;
+// The stored texts of every profile, read as the program reads them.
+QMap<QString, QStringList> readStore(QStringList* names) {
+    kelvora::profiles::ProfileFile store;
+    const kelvora::profiles::ProfileStore profiles(store);
     QMap<QString, QStringList> values;
-};
-
-StoreCopy readCopy(const QString& storeFile, const QString& copyFile) {
-    QFile::remove(copyFile);
-    StoreCopy c;
-    if (!QFile::copy(storeFile, copyFile)) {
-        return c;
-    }
-    QSettings s(copyFile, QSettings::IniFormat);
-    s.beginGroup(QStringLiteral("Kelvora2/Presets"));
-    const int last = s.value(QStringLiteral("LastIndex")).toString().toInt();
-    for (int n = 1; n <= last; ++n) {
-        const QString name = s.value(QStringLiteral("_%1_").arg(n)).toString();
-        if (name.isEmpty()) {
-            continue;
-        }
-        c.names << name;
+    *names = profiles.list();
+    for (const QString& name : *names) {
         QStringList texts;
-        for (const QString& key : storedValueKeys()) {
-            texts << s.value(name + QLatin1Char('/') + key).toString();
+        for (int i = 0; i < kelvora::profiles::kSavedControls; ++i) {
+            texts << profiles.read(name, i, QString());
         }
-        c.values[name] = texts;
+        values[name] = texts;
     }
-    return c;
+    return values;
 }
 
 struct Login {
@@ -139,10 +122,12 @@ TEST(ProfileLoginsTest, TwoCopiesSavingInTurnsOnAWholeSecondsFileSystemLoseNothi
     if (!fs.whyNot().isEmpty()) {
         GTEST_SKIP() << "no file system with whole-second times: " << fs.whyNot().toStdString();
     }
-    const QString storeFile = fs.path() + QStringLiteral("/Quelt_Programming.conf");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), fs.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), fs.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    kelvora::profiles::ProfileFile::useFolder(fs.path() +
+                                              QStringLiteral("/Quelt_Programming/Quelt Kelvora"));
 
     Login logins[] = {{QStringLiteral("Анна"), nullptr, {}},
                       {QStringLiteral("Борис"), nullptr, {}}};
@@ -153,36 +138,36 @@ TEST(ProfileLoginsTest, TwoCopiesSavingInTurnsOnAWholeSecondsFileSystemLoseNothi
         login.driver->start(QStringLiteral(KELVORA_TURNS_DRIVER), {login.name});
         ASSERT_TRUE(login.driver->waitForStarted());
     }
+    const auto save = [](Login& login, int value) {
+        login.driver->write(QByteArray("SAVE ") + QByteArray::number(value) + '\n');
+        while (!login.driver->canReadLine()) {
+            if (!login.driver->waitForReadyRead(60000)) {
+                return false;
+            }
+        }
+        const QString answer = QString::fromUtf8(login.driver->readLine()).chopped(1);
+        QStringList parts = answer.split(QLatin1Char('\t'));
+        if (parts.takeFirst() != QLatin1String("SAVED")) {
+            ADD_FAILURE() << answer.toStdString();
+            return false;
+        }
+        login.saved = parts;
+        return true;
+    };
 
     int lost = 0;
-    int unseenBySizeAndTime = 0; // saves that kept the file's size and second
-    struct stat previous {};
     for (int round = 1; round <= kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        for (Login& login : logins) {
-            login.driver->write(QByteArray("SAVE ") + QByteArray::number(round) + '\n');
-            while (!login.driver->canReadLine()) {
-                ASSERT_TRUE(login.driver->waitForReadyRead(60000))
-                    << login.name.toStdString() << "'s copy stopped answering";
-            }
-            const QString answer = QString::fromUtf8(login.driver->readLine()).chopped(1);
-            QStringList parts = answer.split(QLatin1Char('\t'));
-            ASSERT_EQ(parts.takeFirst(), "SAVED") << answer.toStdString();
-            login.saved = parts;
-
-            struct stat now {};
-            ASSERT_EQ(::stat(QFile::encodeName(storeFile).constData(), &now), 0);
-            if (now.st_size == previous.st_size && now.st_mtim.tv_sec == previous.st_mtim.tv_sec &&
-                now.st_ino != previous.st_ino) {
-                ++unseenBySizeAndTime;
-            }
-            previous = now;
-        }
-        const StoreCopy stored =
-            readCopy(storeFile, work.filePath(QStringLiteral("check-%1.conf").arg(round)));
-        EXPECT_EQ(stored.names.size(), 2) << stored.names.join(QLatin1Char('|')).toStdString();
+        // The first copy saves twice within the same second (a few milliseconds apart),
+        // then the other once.
+        ASSERT_TRUE(save(logins[0], round)) << "the first copy stopped answering";
+        ASSERT_TRUE(save(logins[0], round + 1000)) << "the first copy stopped answering";
+        ASSERT_TRUE(save(logins[1], round)) << "the second copy stopped answering";
+        QStringList names;
+        const QMap<QString, QStringList> stored = readStore(&names);
+        EXPECT_EQ(names.size(), 2) << names.join(QLatin1Char('|')).toStdString();
         for (const Login& login : logins) {
-            if (stored.values.value(login.name) != login.saved) {
+            if (stored.value(login.name) != login.saved) {
                 ++lost;
             }
         }
@@ -191,7 +176,8 @@ TEST(ProfileLoginsTest, TwoCopiesSavingInTurnsOnAWholeSecondsFileSystemLoseNothi
         login.driver->closeWriteChannel();
         EXPECT_TRUE(login.driver->waitForFinished(60000));
     }
-    std::cout << "two copies, " << kRounds << " rounds: " << unseenBySizeAndTime
-              << " saves kept the store's size and second, " << lost << " saves lost" << std::endl;
+    kelvora::profiles::ProfileFile::useFolder(QString());
+    std::cout << "two copies, " << kRounds << " rounds of three saves: " << lost << " saves lost"
+              << std::endl;
     EXPECT_EQ(lost, 0);
 }

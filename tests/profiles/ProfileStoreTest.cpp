@@ -4,9 +4,10 @@
 
 #include <unistd.h>
 
-using kelvora::platform::SettingsStore;
+using kelvora::platform::RecordStore;
 using kelvora::profiles::kIndexSection;
 using kelvora::profiles::kSavedControls;
+using kelvora::profiles::ProfileFile;
 using kelvora::profiles::profileSection;
 using kelvora::profiles::ProfileStore;
 
@@ -24,7 +25,7 @@ std::array<QString, kSavedControls> valuesFrom(int seed) {
 
 // One change of the store: begin, the steps, commit.
 template <typename Steps> bool change(Steps steps) {
-    SettingsStore store(QStringLiteral("Quelt_Programming"));
+    ProfileFile store;
     if (!store.begin()) {
         return false;
     }
@@ -34,7 +35,7 @@ template <typename Steps> bool change(Steps steps) {
 }
 
 QStringList listed() {
-    SettingsStore store(QStringLiteral("Quelt_Programming"));
+    ProfileFile store;
     return ProfileStore(store).list();
 }
 
@@ -44,7 +45,7 @@ class ProfileStoreTest : public StoreFolderTest {};
 
 TEST_F(ProfileStoreTest, FirstProfileWritesEntryOneCounterAndAllValuesInStoredLayout) {
     EXPECT_TRUE(listed().isEmpty());
-    ASSERT_TRUE(change([](ProfileStore& p, SettingsStore&) { p.add(" Анна ", valuesFrom(100)); }));
+    ASSERT_TRUE(change([](ProfileStore& p, RecordStore&) { p.add(" Анна ", valuesFrom(100)); }));
 
     auto s = raw();
     EXPECT_EQ(s->value("Kelvora2/Presets/LastIndex").toString(), "1");
@@ -60,12 +61,12 @@ TEST_F(ProfileStoreTest, FirstProfileWritesEntryOneCounterAndAllValuesInStoredLa
 }
 
 TEST_F(ProfileStoreTest, ListingWalksIndexNumbersSkippingHolesAndRemovalNeverLowersTheCounter) {
-    ASSERT_TRUE(change([](ProfileStore& p, SettingsStore&) {
+    ASSERT_TRUE(change([](ProfileStore& p, RecordStore&) {
         for (const char* name : {"a", "b", "c", "d", "e"}) {
             p.add(QString::fromLatin1(name), valuesFrom(0));
         }
     }));
-    ASSERT_TRUE(change([](ProfileStore& p, SettingsStore&) {
+    ASSERT_TRUE(change([](ProfileStore& p, RecordStore&) {
         EXPECT_TRUE(p.DelPreset("b"));
         EXPECT_TRUE(p.DelPreset("d"));
         EXPECT_FALSE(p.DelPreset("B")) << "letter case is significant";
@@ -78,7 +79,7 @@ TEST_F(ProfileStoreTest, ListingWalksIndexNumbersSkippingHolesAndRemovalNeverLow
     s->beginGroup("Kelvora2/Presets");
     EXPECT_FALSE(s->childGroups().contains("b")) << "the removed profile's values go too";
 
-    ASSERT_TRUE(change([](ProfileStore& p, SettingsStore&) {
+    ASSERT_TRUE(change([](ProfileStore& p, RecordStore&) {
         for (const char* name : {"a", "c", "e"}) {
             p.DelPreset(QString::fromLatin1(name));
         }
@@ -92,8 +93,7 @@ TEST_F(ProfileStoreTest, RemovingANameWithoutIndexEntryKeepsAStraySectionOfThatN
     auto s = raw();
     s->setValue("Kelvora2/Presets/stray/C16", "1");
     s->sync();
-    ASSERT_TRUE(
-        change([](ProfileStore& p, SettingsStore&) { EXPECT_FALSE(p.DelPreset("stray")); }));
+    ASSERT_TRUE(change([](ProfileStore& p, RecordStore&) { EXPECT_FALSE(p.DelPreset("stray")); }));
     EXPECT_EQ(raw()->value("Kelvora2/Presets/stray/C16").toString(), "1");
 }
 
@@ -122,16 +122,16 @@ TEST_F(ProfileStoreTest, EveryNameRoundTripsAsOneSectionAndIsRemovedWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.left(40).toStdString());
         EXPECT_EQ(profileSection(c.name), kIndex + "\\" + c.section);
-        ASSERT_TRUE(change([&](ProfileStore& p, SettingsStore&) { p.add(c.name, valuesFrom(7)); }));
+        ASSERT_TRUE(change([&](ProfileStore& p, RecordStore&) { p.add(c.name, valuesFrom(7)); }));
         {
-            SettingsStore store("Quelt_Programming");
+            ProfileFile store;
             const ProfileStore p(store);
             EXPECT_EQ(p.list().last(), c.name);
             EXPECT_EQ(p.read(c.name, 35, "none"), "42");
             EXPECT_TRUE(store.readable());
         }
         ASSERT_TRUE(
-            change([&](ProfileStore& p, SettingsStore&) { EXPECT_TRUE(p.DelPreset(c.name)); }));
+            change([&](ProfileStore& p, RecordStore&) { EXPECT_TRUE(p.DelPreset(c.name)); }));
         auto s = raw();
         s->beginGroup("Kelvora2/Presets");
         EXPECT_TRUE(s->childGroups().isEmpty()) << s->childGroups().join('|').toStdString();
@@ -153,25 +153,25 @@ TEST_F(ProfileStoreTest, NamesThatSpellOutAnotherNamesSectionKeepTheirOwn) {
         EXPECT_NE(profileSection(pair.separated), profileSection(pair.spelled));
         for (const QString& removed : {pair.separated, pair.spelled}) {
             const QString kept = removed == pair.separated ? pair.spelled : pair.separated;
-            ASSERT_TRUE(change([&](ProfileStore& p, SettingsStore&) {
+            ASSERT_TRUE(change([&](ProfileStore& p, RecordStore&) {
                 p.add(pair.separated, valuesFrom(100));
                 p.add(pair.spelled, valuesFrom(200));
             }));
             {
-                SettingsStore store("Quelt_Programming");
+                ProfileFile store;
                 const ProfileStore p(store);
                 EXPECT_EQ(p.read(pair.separated, 0, "none"), "100");
                 EXPECT_EQ(p.read(pair.spelled, 0, "none"), "200");
             }
-            ASSERT_TRUE(change(
-                [&](ProfileStore& p, SettingsStore&) { EXPECT_TRUE(p.DelPreset(removed)); }));
-            SettingsStore store("Quelt_Programming");
+            ASSERT_TRUE(
+                change([&](ProfileStore& p, RecordStore&) { EXPECT_TRUE(p.DelPreset(removed)); }));
+            ProfileFile store;
             const ProfileStore p(store);
             EXPECT_EQ(p.list(), QStringList{kept});
             EXPECT_EQ(p.read(kept, 0, "none"), kept == pair.separated ? "100" : "200");
             EXPECT_EQ(p.read(kept, 35, "none"), kept == pair.separated ? "135" : "235");
             EXPECT_EQ(p.read(removed, 0, "none"), "none");
-            ASSERT_TRUE(change([&](ProfileStore& q, SettingsStore&) { q.DelPreset(kept); }));
+            ASSERT_TRUE(change([&](ProfileStore& q, RecordStore&) { q.DelPreset(kept); }));
         }
     }
 }
@@ -194,7 +194,6 @@ TEST_F(ProfileStoreTest, CountersOfEveryFormAreWalkedSafely) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.counter ? c.counter : "(none)");
-        QFile::remove(storeFile());
         {
             auto s = raw();
             s->clear();
@@ -205,7 +204,7 @@ TEST_F(ProfileStoreTest, CountersOfEveryFormAreWalkedSafely) {
                 s->setValue("Kelvora2/Presets/" + key, "n" + key.mid(1, key.size() - 2));
             }
         }
-        SettingsStore store("Quelt_Programming");
+        ProfileFile store;
         const ProfileStore p(store);
         EXPECT_EQ(p.list(), c.expectedList);
         EXPECT_EQ(p.nextIndex(), c.expectedNext);
@@ -216,57 +215,57 @@ TEST_F(ProfileStoreTest, AFullIndexRefusesToAddAndWritesNothing) {
     auto s = raw();
     s->setValue("Kelvora2/Presets/LastIndex", "32767");
     s->setValue("Kelvora2/Presets/_32767_", "kept");
-    s->sync();
-    const QByteArray before = fileBytes();
-    SettingsStore store("Quelt_Programming");
+    s.reset();
+    const QStringList before = dump();
+    ProfileFile store;
     ASSERT_TRUE(store.begin());
     EXPECT_FALSE(ProfileStore(store).add("new", valuesFrom(0)));
     EXPECT_TRUE(store.commit());
-    EXPECT_EQ(fileBytes(), before);
+    EXPECT_EQ(dump(), before);
 }
 
-TEST_F(ProfileStoreTest, AStoreOfGarbageBytesIsReadAsFarAsPossibleAndKeptBeforeTheFirstChange) {
+TEST_F(ProfileStoreTest, AStoreOfGarbageBytesIsNeverWrittenAndIsKeptAsideBeforeTheFirstChange) {
     QByteArray garbage;
     for (int i = 0; i < 4096; ++i) {
         garbage.append(static_cast<char>((i * 7919 + 13) % 256));
     }
-    garbage.prepend("[Kelvora2]\nPresets\\LastIndex=1\nPresets\\_1_=survivor\n");
     writeFile(garbage);
 
     {
-        SettingsStore store("Quelt_Programming");
+        ProfileFile store;
         EXPECT_FALSE(store.readable());
-        EXPECT_EQ(ProfileStore(store).list(), QStringList{"survivor"});
+        EXPECT_TRUE(ProfileStore(store).list().isEmpty());
     }
-    ASSERT_TRUE(change([](ProfileStore& p, SettingsStore&) { p.add("new", valuesFrom(0)); }));
+    EXPECT_EQ(fileBytes(), garbage) << "reading never writes";
+    ASSERT_TRUE(change([](ProfileStore& p, RecordStore&) { p.add("new", valuesFrom(0)); }));
 
     const QStringList copies =
-        QDir(folder.path()).entryList({"Quelt_Programming.conf.damaged-*"}, QDir::Files);
+        QDir(folder.path()).entryList({"profiles.sqlite.damaged-*"}, QDir::Files);
     ASSERT_EQ(copies.size(), 1);
     QFile copy(folder.filePath(copies.first()));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), garbage) << "the damaged file is kept byte for byte";
+    EXPECT_EQ(copy.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
 
-    SettingsStore store("Quelt_Programming");
+    ProfileFile store;
     EXPECT_TRUE(store.readable()) << "the store is clean again";
-    EXPECT_EQ(ProfileStore(store).list(), (QStringList{"survivor", "new"}));
+    EXPECT_EQ(ProfileStore(store).list(), QStringList{"new"});
 }
 
-// A store that cannot be written reports the failure, and the change is undone in memory
-// so that no later write carries it to disk. Here the disk is full by the time the change
-// is written (its lock was taken before).
+// A store that cannot be written reports the failure and keeps nothing of the change. Here
+// the disk is full by the time the change is written (it began before).
 TEST_F(ProfileStoreTest, AFailedCommitReportsAndUndoesTheChange) {
-    SettingsStore store("Quelt_Programming");
+    ProfileFile store;
     ASSERT_TRUE(store.begin());
     ProfileStore(store).add("lost", valuesFrom(0));
     {
         FullDisk full;
         EXPECT_FALSE(store.commit());
     }
-    EXPECT_EQ(store.problem(), SettingsStore::Problem::Unwritable);
+    EXPECT_EQ(store.problem(), RecordStore::Problem::Unwritable);
     EXPECT_TRUE(ProfileStore(store).list().isEmpty());
     EXPECT_TRUE(listed().isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(storeFile()));
 }
 
 // No folder for the store can be made: the change is refused before it begins.
@@ -275,11 +274,11 @@ TEST_F(ProfileStoreTest, AStoreWithoutAFolderRefusesTheChange) {
     QFile blocker(folder.filePath("file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    SettingsStore::useFolder(folder.filePath("file/config"));
+    ProfileFile::useFolder(folder.filePath("file/config"));
 
-    SettingsStore store("Quelt_Programming");
+    ProfileFile store;
     EXPECT_FALSE(store.begin());
-    EXPECT_EQ(store.problem(), SettingsStore::Problem::Unwritable);
+    EXPECT_EQ(store.problem(), RecordStore::Problem::Unwritable);
     EXPECT_TRUE(listed().isEmpty());
 }
 
@@ -288,32 +287,36 @@ TEST_F(ProfileStoreTest, AReadOnlyStoreFolderReportsTheFailedWrite) {
         GTEST_SKIP() << "folder permissions do not bind the superuser; the unwritable "
                         "folder case above covers the same path";
     }
-    ASSERT_TRUE(change([](ProfileStore& p, SettingsStore&) { p.add("kept", valuesFrom(0)); }));
-    const QByteArray before = fileBytes();
+    ASSERT_TRUE(change([](ProfileStore& p, RecordStore&) { p.add("kept", valuesFrom(0)); }));
+    const QStringList before = dump();
     ASSERT_TRUE(
         QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    EXPECT_FALSE(change([](ProfileStore& p, SettingsStore&) { p.add("lost", valuesFrom(0)); }));
+    EXPECT_FALSE(change([](ProfileStore& p, RecordStore&) { p.add("lost", valuesFrom(0)); }));
     QFile::setPermissions(folder.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(fileBytes(), before);
+    EXPECT_EQ(dump(), before);
     EXPECT_EQ(listed(), QStringList{"kept"});
 }
 
-// A writer killed between creating a lock file and writing its owner leaves an empty one,
-// which Qt would wait on for half a minute; starting a change takes it over after a short
-// while, within the change's wait. Either lock: Qt's own, and the store's for a change.
-TEST_F(ProfileStoreTest, AnOwnerlessLockLeftByAKilledWriterIsClearedBeforeTheNextChange) {
-    for (const char* suffix : {".lock", ".change.lock"}) {
-        SCOPED_TRACE(suffix);
-        const QString lockPath = storeFile() + suffix;
-        QFile lock(lockPath);
-        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
-        lock.close();
-        SettingsStore store("Quelt_Programming");
-        ASSERT_TRUE(store.begin());
-        ProfileStore(store).add(suffix, valuesFrom(0));
-        EXPECT_TRUE(store.commit());
-        EXPECT_FALSE(QFileInfo::exists(lockPath));
+// The store holds health data: its folders, its file and its log are the user's alone.
+TEST_F(ProfileStoreTest, TheStoreItsLogAndTheFoldersMadeForItAreTheUsersAlone) {
+    const QString nested = folder.filePath("data/Quelt_Programming");
+    ProfileFile::useFolder(nested);
+    ProfileFile store;
+    ASSERT_TRUE(store.begin());
+    ProfileStore(store).add("a", valuesFrom(0));
+    ASSERT_TRUE(store.commit());
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    for (const QString& file :
+         {store.fileName(), store.fileName() + "-wal", store.fileName() + "-shm"}) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(QFileInfo::exists(file));
+        EXPECT_EQ(QFileInfo(file).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                  owner);
     }
-    EXPECT_EQ(listed(), (QStringList{".lock", ".change.lock"}));
+    for (const QString& made : {folder.filePath("data"), nested}) {
+        EXPECT_EQ(QFileInfo(made).permissions() &
+                      ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                  owner | QFileDevice::ExeOwner);
+    }
 }

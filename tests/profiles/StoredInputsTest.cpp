@@ -1,6 +1,6 @@
 // The one table between the inputs and a profile's 36 stored texts.
 
-#include "profiles/StoredInputs.h"
+#include "profiles/store/StoredInputs.h"
 #include "ProfileFixture.h"
 
 #include <QStringList>

@@ -1,5 +1,5 @@
 // Saves, re-saves and deletes profiles in an endless loop through the profile toolbar's own
-// commands, on the store of $XDG_CONFIG_HOME, and reports each command on standard output:
+// commands, on the store of $XDG_DATA_HOME, and reports each command on standard output:
 //
 //   TRY SAVE <tab> name <tab> the 36 stored texts joined by tabs   before pressing save
 //   TRY DEL <tab> name                                               before pressing delete
@@ -9,8 +9,8 @@
 
 #include "assessment/InputDoor.h"
 #include "platform/MessageBox.h"
-#include "profiles/ProfileStore.h"
 #include "profiles/ProfileToolbar.h"
+#include "profiles/store/ProfileStore.h"
 #include "shell/Form1.h"
 
 #include <QApplication>

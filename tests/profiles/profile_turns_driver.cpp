@@ -1,5 +1,5 @@
 // One copy of the program that saves its own profile on request, through the profile
-// toolbar's save command, on the store of $XDG_CONFIG_HOME: two of them side by side are two
+// toolbar's save command, on the store of $XDG_DATA_HOME: two of them side by side are two
 // desktop logins of one user. Reads one request a line from standard input:
 //
 //   SAVE <round>     sets the inputs from the round number and saves them under the name
@@ -16,7 +16,7 @@
 #include "assessment/InputDoor.h"
 #include "platform/MessageBox.h"
 #include "profiles/ProfileToolbar.h"
-#include "profiles/StoredInputs.h"
+#include "profiles/store/StoredInputs.h"
 #include "shell/Form1.h"
 
 #include <QApplication>

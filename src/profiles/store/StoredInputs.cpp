@@ -1,4 +1,4 @@
-#include "profiles/StoredInputs.h"
+#include "profiles/store/StoredInputs.h"
 
 #include "assessment/InputCatalog.h"
 

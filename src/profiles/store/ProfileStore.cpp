@@ -1,6 +1,6 @@
-#include "profiles/ProfileStore.h"
+#include "profiles/store/ProfileStore.h"
 
-#include "platform/SettingsStore.h"
+#include "platform/store/RecordStore.h"
 
 #include <algorithm>
 
@@ -66,7 +66,7 @@ namespace {
 // How far the listing and removal walk: the stored counter (never above kMaxIndex), or,
 // when it is missing or not a number, the highest index entry present. `text(key)` is the
 // text of a key of the index section, empty when it has none.
-template <typename Text> int walkLimit(const platform::SettingsStore& store, Text text) {
+template <typename Text> int walkLimit(const platform::RecordStore& store, Text text) {
     int counter = 0;
     if (parseWhole(text(counterKey()), counter) && counter >= 0) {
         if (counter >= kMaxIndex) {
@@ -89,7 +89,7 @@ template <typename Text> int walkLimit(const platform::SettingsStore& store, Tex
 
 // The text of a key of the index section, one look-up each: during a change the store
 // answers single keys more cheaply than whole sections.
-auto lookUp(const platform::SettingsStore& store) {
+auto lookUp(const platform::RecordStore& store) {
     return [&store](const QString& key) { return store.GetSetting(index(), key, QString()); };
 }
 

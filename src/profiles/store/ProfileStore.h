@@ -1,6 +1,6 @@
 #pragma once
 
-#include "profiles/StoredInputs.h"
+#include "profiles/store/StoredInputs.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,13 +8,12 @@
 #include <array>
 
 namespace kelvora::platform {
-class SettingsStore;
+class RecordStore;
 } // namespace kelvora::platform
 
 namespace kelvora::profiles {
 
-// The stored layout of the profiles, in the program's settings store
-// (platform::kOrganisationName):
+// The stored layout of the profiles, as records of the profiles' store (ProfileFile.h):
 //
 //   Kelvora2\Presets            LastIndex = highest index number ever given (never lowered)
 //                               _n_       = the name of the profile with index number n
@@ -37,11 +36,11 @@ QString indexKey(int n);
 // (in any letter case) is written out the same way, so no two names share a section.
 QString profileSection(const QString& name);
 
-// The store-level steps of the profile commands, on one opened settings store. The caller
-// brackets changes with the store's begin() and commit().
+// The store-level steps of the profile commands, on one opened store. The caller brackets
+// changes with the store's begin() and commit().
 class ProfileStore {
 public:
-    explicit ProfileStore(platform::SettingsStore& store) : store_(store) {}
+    explicit ProfileStore(platform::RecordStore& store) : store_(store) {}
 
     // The stored names in index order, holes skipped.
     QStringList list() const;
@@ -62,7 +61,7 @@ public:
     QString read(const QString& name, int savedControl, const QString& current) const;
 
 private:
-    platform::SettingsStore& store_;
+    platform::RecordStore& store_;
 };
 
 } // namespace kelvora::profiles
