@@ -164,7 +164,10 @@ ShownAttribution attributionOf(const Entry& before, const Entry& after) {
     }
     a.biological = shownBiological.Total;
     a.due = shownDue.Total;
-    a.difference = RoundForDisplay({a.exact.Difference}, kHundredth).Total;
+    // The shown biological minus the shown due, so that the line adds up as printed: the
+    // exact difference rounded on its own can be a hundredth off when both round away from
+    // zero (+4,4 and +3,15 beside +1,26).
+    a.difference = a.biological - a.due;
     return a;
 }
 

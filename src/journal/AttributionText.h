@@ -34,7 +34,9 @@ struct ShownPart {
 struct ShownAttribution {
     bool sexChanged = false;
     QList<ShownPart> parts;
-    // The totals, rounded to hundredths; each is the sum of its shown parts.
+    // The totals, rounded to hundredths; each is the sum of its shown parts, and the
+    // difference is the shown biological minus the shown due (so it may be a hundredth off
+    // the exact difference rounded on its own).
     qint64 biological = 0;
     qint64 due = 0;
     qint64 difference = 0;

@@ -2,9 +2,7 @@
 
 #include "assessment/InputCatalog.h"
 #include "journal/AttributionText.h"
-#include "journal/WriteProblem.h"
-
-#include <QSaveFile>
+#include "journal/WholeFile.h"
 
 namespace kelvora::journal {
 
@@ -247,16 +245,7 @@ QList<Entry> everyonesEntries(const JournalStore& store) {
 }
 
 bool writeCsv(const QString& path, const QList<Entry>& entries, QString* error) {
-    QSaveFile file(path);
-    const QByteArray bytes = toCsv(entries);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error) {
-            *error = writeProblem(path, file, bytes.size());
-        }
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return writeWholeFile(path, toCsv(entries), error);
 }
 
 } // namespace kelvora::journal

@@ -47,7 +47,8 @@ QString unusedText(int value);
 QList<Entry> everyonesEntries(const JournalStore& store);
 
 // Writes toCsv(entries) to `path` at once or not at all (the file is replaced only when the
-// whole table is on disk). On failure returns false and sets *error.
+// whole table is in the new file; see writeWholeFile()), the user's alone. On failure returns
+// false and sets *error to the cause in Russian.
 bool writeCsv(const QString& path, const QList<Entry>& entries, QString* error = nullptr);
 
 } // namespace kelvora::journal

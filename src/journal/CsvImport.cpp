@@ -43,6 +43,8 @@ enum Column {
 };
 
 constexpr qint64 kRecordsPerProgress = 1000;
+// The furthest any time zone is from UTC, either way: 14 hours (Kiribati's Line Islands).
+constexpr int kMaxOffsetSeconds = 14 * 3600;
 
 QString lineError(int line, const QString& what) {
     return QStringLiteral("Строка %1: %2").arg(line).arg(what);
@@ -157,7 +159,7 @@ public:
             fail(kName, QStringLiteral("имя пустое."));
         }
         const int offset = offsetSeconds(f_[kOffset].toString());
-        const int ms = f_.size() > kMilliseconds ? integer(kMilliseconds, 0, 999) : 0;
+        const int ms = f_.size() > kMilliseconds ? milliseconds() : 0;
         taken(offset, ms, e);
         e.utcOffsetSeconds = offset;
 
@@ -245,6 +247,16 @@ private:
         return negative ? -v : v;
     }
 
+    // The milliseconds of the moment: digits alone (no sign), 0 to 999.
+    int milliseconds() {
+        if (f_[kMilliseconds].startsWith(u'-')) {
+            fail(kMilliseconds,
+                 QStringLiteral("«%1» — не число от 0 до 999.").arg(f_[kMilliseconds].toString()));
+            return 0;
+        }
+        return integer(kMilliseconds, 0, 999);
+    }
+
     // A number, or a number marked as not used by the calculation ("68 (не учитывается)").
     int maybeUnused(int column) {
         const QStringView value = f_[column];
@@ -310,16 +322,25 @@ private:
             return 0;
         }
         const int magnitude = hours * 3600 + minutes * 60 + seconds;
+        // No place on Earth is further from UTC.
+        if (magnitude > kMaxOffsetSeconds) {
+            fail(kOffset, QStringLiteral("«%1» — смещение больше 14 часов.").arg(s));
+            return 0;
+        }
         return s[3] == u'-' ? -magnitude : magnitude;
     }
 
-    // "dd.MM.yyyy HH:mm:ss" in the offset it was recorded in, and its milliseconds.
+    // "dd.MM.yyyy HH:mm:ss" in the offset it was recorded in, and its milliseconds. Digits
+    // where digits belong, nothing else: a year "19x7" is no year (QDate takes -1 for one),
+    // and four digits hold the years 1 to 9999 (QDate has no year 0).
     void taken(int offset, int ms, Entry& e) {
         const QStringView s = f_[kTaken];
-        const auto digits = [&s](qsizetype at, qsizetype count) {
+        bool digitsOnly = true;
+        const auto digits = [&s, &digitsOnly](qsizetype at, qsizetype count) {
             int v = 0;
             for (qsizetype k = at; k < at + count; ++k) {
                 if (s[k] < u'0' || s[k] > u'9') {
+                    digitsOnly = false;
                     return -1;
                 }
                 v = v * 10 + (s[k].unicode() - u'0');
@@ -330,7 +351,7 @@ private:
                           s[13] == u':' && s[16] == u':';
         const QDate date = form ? QDate(digits(6, 4), digits(3, 2), digits(0, 2)) : QDate();
         const QTime time = form ? QTime(digits(11, 2), digits(14, 2), digits(17, 2), ms) : QTime();
-        if (!date.isValid() || !time.isValid()) {
+        if (!digitsOnly || !date.isValid() || !time.isValid()) {
             fail(kTaken, QStringLiteral("«%1» — не дата и время вида 31.12.2026 23:59:59.").arg(s));
             return;
         }

@@ -32,7 +32,8 @@ using CsvProgress = std::function<bool(qint64 done, qint64 total)>;
 // version, without the last column of milliseconds, reads with the milliseconds 0.
 //
 // Exactly that table is read: the header must be the one toCsv() writes, every record must
-// have its fields, end in CR LF and hold well-formed values; otherwise nothing is read and
+// have its fields, end in CR LF and hold well-formed values (digits where digits belong, a
+// date of the years 1 to 9999, an offset within ±14:00); otherwise nothing is read and
 // `error` says where the first fault is.
 CsvReading fromCsv(const QByteArray& bytes, const CsvProgress& progress = {});
 // The same for the file at `path`; a file that cannot be read is an error too.

@@ -2,10 +2,11 @@
 
 #include "assessment/InputCatalog.h"
 #include "journal/Figures.h"
-#include "journal/WriteProblem.h"
+#include "journal/WholeFile.h"
 #include "platform/Identity.h"
 #include "platform/Vstiles.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QLocale>
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -454,36 +454,36 @@ void paintReport(QPainter& painter, QPagedPaintDevice& device, const ReportConte
 }
 
 bool writeReportPdf(const QString& path, const ReportContent& content, QString* error) {
-    QSaveFile file(path);
-    const auto fail = [&] {
-        if (error) {
-            *error = QStringLiteral("Не удалось сохранить отчет в файл \"%1\".\n%2")
-                         .arg(QDir::toNativeSeparators(path), writeProblem(path, file));
-        }
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly)) {
-        return fail();
-    }
+    // The document is made in memory, and written as a whole file of its own: a write that
+    // fails is then a write of bytes that can be checked, not one deep in the PDF writer.
+    QByteArray pdf;
+    bool painted = false;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setPageLayout(
             QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         writer.setResolution(1200);
         writer.setTitle(QStringLiteral("Отчет о биологическом возрасте: ") + content.person);
         writer.setCreator(QStringLiteral("Quelt Kelvora ") + platform::VersionString());
         QPainter painter;
-        if (!painter.begin(&writer)) {
-            file.cancelWriting();
-            return fail();
+        if (painter.begin(&writer)) {
+            paintReport(painter, writer, content);
+            painted = painter.end();
         }
-        paintReport(painter, writer, content);
-        painter.end();
     }
-    if (!file.commit()) {
-        return fail();
+    QString problem;
+    if (!painted) {
+        problem = QStringLiteral("Не удалось составить документ PDF.");
+    } else if (writeWholeFile(path, pdf, &problem)) {
+        return true;
     }
-    return true;
+    if (error) {
+        *error = QStringLiteral("Не удалось сохранить отчет в файл \"%1\".\n%2")
+                     .arg(QDir::toNativeSeparators(path), problem);
+    }
+    return false;
 }
 
 bool printReport(QPrinter& printer, const ReportContent& content) {

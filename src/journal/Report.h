@@ -68,7 +68,8 @@ TrendPlot reportPlot(const ReportContent& content);
 void paintReport(QPainter& painter, QPagedPaintDevice& device, const ReportContent& content);
 
 // Writes the report as a one-page A4 PDF, atomically: the file appears complete or not at
-// all. Returns false with a Russian reason in `error` when it cannot.
+// all (see writeWholeFile()), the user's alone. Returns false with a Russian reason in
+// `error` when it cannot.
 bool writeReportPdf(const QString& path, const ReportContent& content, QString* error = nullptr);
 
 // Prints the report on a printer the caller has set up (the print dialog's choice).

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <sys/resource.h>
+
 namespace kelvora::journal {
 
 QString writeProblem(const QString& path, const QFileDevice& file, qint64 bytes) {
@@ -25,11 +27,21 @@ QString writeProblem(const QString& path, const QFileDevice& file, qint64 bytes)
     if (!QFileInfo(folder).isWritable()) {
         return QStringLiteral("Нет прав на запись в папку «%1».").arg(shownFolder);
     }
-    // A full disk: the system said so, or what was to be written does not fit (the failed
-    // write's partial file is gone by now, so the free space is what it was before).
-    if (file.error() == QFileDevice::ResourceError ||
-        (storage.isValid() && storage.bytesAvailable() >= 0 &&
-         storage.bytesAvailable() < bytes + 4096)) {
+    // A full disk, as the system said.
+    if (file.error() == QFileDevice::ResourceError) {
+        return QStringLiteral("На диске нет свободного места.");
+    }
+    // Larger than the system lets this program make a file (`ulimit -f`); past that, a write
+    // fails with no cause Qt names.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(bytes) > limit.rlim_cur) {
+        return QStringLiteral(
+            "Файл больше предела размера файлов, заданного программе (ulimit -f).");
+    }
+    // What was to be written does not fit.
+    if (storage.isValid() && storage.bytesAvailable() >= 0 &&
+        storage.bytesAvailable() < bytes + 4096) {
         return QStringLiteral("На диске нет свободного места.");
     }
     return QStringLiteral("Ошибка записи на диск: %1.").arg(file.errorString());

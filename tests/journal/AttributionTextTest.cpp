@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <functional>
 #include <random>
 
@@ -42,6 +44,58 @@ Entry entryOf(const InputValues& v, const QDateTime& when, const QString& person
 
 QDateTime day(int d) {
     return QDateTime(QDate(2026, 3, d), QTime(10, 0), QTimeZone::utc());
+}
+
+// Hundredths from a number as signedYears() writes it ("−2,2", "+0,63", "0,0").
+qint64 hundredthsOf(QString text) {
+    const bool negative = text.startsWith(QChar(0x2212));
+    if (negative || text.startsWith(u'+')) {
+        text.remove(0, 1);
+    }
+    const QStringList parts = text.split(u',');
+    EXPECT_EQ(parts.size(), 2) << text.toStdString();
+    const qint64 fraction = parts.value(1).toLongLong() * (parts.value(1).size() == 1 ? 10 : 1);
+    const qint64 value = parts.value(0).toLongLong() * 100 + fraction;
+    return negative ? -value : value;
+}
+
+// The figures of the lines as printed: for each line of a part its biological and due
+// figures, and the totals' three; all in hundredths.
+struct PrintedFigures {
+    qint64 biological = 0; // the parts' sums
+    qint64 due = 0;
+    qint64 totalBiological = 0;
+    qint64 totalDue = 0;
+    qint64 totalDifference = 0;
+    int unread = 0; // lines with figures none of the forms above
+};
+PrintedFigures printedFigures(const QStringList& lines) {
+    static const QRegularExpression number(QStringLiteral("[:,] ([+−]?\\d+,\\d+) года$"));
+    static const QRegularExpression due(QStringLiteral(": должный ([+−]?\\d+,\\d+) года$"));
+    static const QRegularExpression both(
+        QStringLiteral("биологический ([+−]?\\d+,\\d+) года, должный ([+−]?\\d+,\\d+) года$"));
+    static const QRegularExpression totals(
+        QStringLiteral("^Итого: биологический ([+−]?\\d+,\\d+) года, должный ([+−]?\\d+,\\d+) "
+                       "года, разница ([+−]?\\d+,\\d+) года$"));
+    PrintedFigures f;
+    for (const QString& line : lines) {
+        if (const QRegularExpressionMatch m = totals.match(line); m.hasMatch()) {
+            f.totalBiological = hundredthsOf(m.captured(1));
+            f.totalDue = hundredthsOf(m.captured(2));
+            f.totalDifference = hundredthsOf(m.captured(3));
+        } else if (const QRegularExpressionMatch b = both.match(line); b.hasMatch()) {
+            f.biological += hundredthsOf(b.captured(1));
+            f.due += hundredthsOf(b.captured(2));
+        } else if (const QRegularExpressionMatch d = due.match(line); d.hasMatch()) {
+            f.due += hundredthsOf(d.captured(1));
+        } else if (const QRegularExpressionMatch n = number.match(line); n.hasMatch()) {
+            f.biological += hundredthsOf(n.captured(1));
+        } else if (line != kelvora::journal::sexChangedLine() &&
+                   line != QStringLiteral("Данные не изменились")) {
+            ++f.unread;
+        }
+    }
+    return f;
 }
 
 } // namespace
@@ -179,6 +233,78 @@ TEST(AttributionText, ShownPartsAddUpToTheShownTotals) {
         }
         ASSERT_EQ(biological, a.biological) << i;
         ASSERT_EQ(due, a.due) << i;
+    }
+}
+
+// A due age that moves by a half hundredth and some (age changes of 5, 15, … years) is shown
+// rounded away from zero; the difference beside it is the shown biological minus the shown
+// due, so the totals' line adds up as printed (it once read "+4,4 … +3,15 … +1,26").
+TEST(AttributionText, TotalsAddUpAtHalfHundredths) {
+    const struct {
+        Sex sex;
+        int fromAge, toAge, fromSystolic, toSystolic;
+        const char* total; // the line in full, where it is given
+    } cases[] = {
+        {Sex::Male, 40, 45, 14, 16,
+         "Итого: биологический +4,4 года, должный +3,15 года, разница +1,25 года"},
+        {Sex::Male, 30, 45, 12, 14, nullptr},
+        {Sex::Male, 45, 40, 16, 14, nullptr},
+        {Sex::Female, 40, 45, 14, 16, nullptr},
+        {Sex::Female, 50, 65, 12, 15, nullptr},
+        {Sex::Female, 65, 50, 15, 12, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.sex == Sex::Male ? "man " : "woman ") << c.fromAge << " -> " << c.toAge);
+        InputValues before = inputs(c.sex);
+        before[Input::Age] = c.fromAge;
+        before[Input::Systolic] = c.fromSystolic;
+        before[Input::Diastolic] = 8;
+        InputValues after = before;
+        after[Input::Age] = c.toAge;
+        after[Input::Systolic] = c.toSystolic;
+        const ShownAttribution a = attributionOf(entryOf(before, day(1)), entryOf(after, day(2)));
+        // The case it is about: the due age's change ends in half a hundredth.
+        ASSERT_EQ(std::abs(a.exact.DueAge.raw()) % 100, 50) << a.exact.DueAge.raw();
+        const QStringList lines = attributionLines(a);
+        if (c.total) {
+            EXPECT_EQ(lines.back(), QString::fromUtf8(c.total));
+        }
+        const PrintedFigures f = printedFigures(lines);
+        EXPECT_EQ(f.unread, 0);
+        EXPECT_EQ(f.totalDifference, f.totalBiological - f.totalDue) << lines.back().toStdString();
+        EXPECT_EQ(f.biological, f.totalBiological);
+        EXPECT_EQ(f.due, f.totalDue);
+        EXPECT_EQ(a.difference, a.biological - a.due);
+    }
+}
+
+// Random pairs of one person's entries (some with a change of sex): every printed line adds up
+// as printed, the parts to the totals and the totals' difference to their biological minus
+// their due.
+TEST(AttributionText, PrintedLinesAddUpAsPrinted) {
+    std::mt19937 random(2718u);
+    for (int i = 0; i < 3000; ++i) {
+        InputValues before = randomInputs(random);
+        InputValues after = i % 2 ? randomInputs(random) : before;
+        after.sex = i % 7 == 0 ? (before.sex == Sex::Male ? Sex::Female : Sex::Male) : before.sex;
+        if (i % 2 == 0) {
+            after[Input::Age] = std::clamp(before[Input::Age] + (i % 31) - 15, 5, 90);
+            after[Input::Systolic] = std::clamp(before[Input::Systolic] + i % 3 - 1, 4, 36);
+        }
+        const ShownAttribution a = attributionOf(entryOf(before, day(1)), entryOf(after, day(2)));
+        const QStringList lines = attributionLines(a);
+        // The CSV's three columns of changes, exact to four decimals, add up too.
+        ASSERT_EQ(a.exact.BiologicalAge - a.exact.DueAge, a.exact.Difference) << i;
+        const PrintedFigures f = printedFigures(lines);
+        ASSERT_EQ(f.unread, 0) << i << ": " << lines.join(u'\n').toStdString();
+        ASSERT_EQ(f.totalDifference, f.totalBiological - f.totalDue)
+            << i << ": " << lines.join(u'\n').toStdString();
+        if (!a.sexChanged) {
+            ASSERT_EQ(f.biological, f.totalBiological)
+                << i << ": " << lines.join(u'\n').toStdString();
+            ASSERT_EQ(f.due, f.totalDue) << i << ": " << lines.join(u'\n').toStdString();
+        }
     }
 }
 

@@ -147,20 +147,32 @@ TEST_F(CsvImportTest, ADamagedTableGivesNothingAndNamesTheLine) {
     const auto lineAt = [&text](qsizetype position) {
         return static_cast<int>(text.left(position).count(u'\n')) + 1;
     };
-    // Entry i's text with field `column` (one before the conclusion) replaced by `value`.
-    const auto withField = [&](int i, int column, const QString& value) {
-        qsizetype start = recordAt(i);
+    // `from` with field `column` (one before the conclusion) of entry i's record replaced by
+    // `value`, and the same in the table as written.
+    const auto replaced = [](QString from, int i, int column, const QString& value) {
+        qsizetype start = from.indexOf(QStringLiteral("\"Запись %1\"").arg(i));
         for (int c = 0; c < column; ++c) {
-            start = text.indexOf(u';', start) + 1;
+            start = from.indexOf(u';', start) + 1;
         }
-        const qsizetype end = text.indexOf(u';', start);
+        const qsizetype end = from.indexOf(u';', start);
+        return from.replace(start, end - start, value);
+    };
+    const auto withField = [&](int i, int column, const QString& value) {
+        return replaced(text, i, column, value);
+    };
+    // Entry i's text with its last field, the milliseconds, replaced by `value`.
+    const auto withMilliseconds = [&](int i, const QString& value) {
+        const qsizetype end = text.lastIndexOf(QStringLiteral("\r\n"), recordAt(i + 1));
+        const qsizetype start = text.lastIndexOf(u';', end) + 1;
         return QString(text).replace(start, end - start, value);
     };
+    const QString taken = QStringLiteral("«Дата и время (местное)»: «%1» — ");
+    const QString offset = QStringLiteral("«Смещение от UTC»: «%1» — ");
     struct Case {
         const char* what;
         QByteArray bytes;
         int line;
-        const char* says;
+        QString says;
     };
     const int third = lineAt(recordAt(3));
     QByteArray badUtf8 = withField(3, 0, QStringLiteral("\"X\"")).toUtf8();
@@ -181,6 +193,28 @@ TEST_F(CsvImportTest, ADamagedTableGivesNothingAndNamesTheLine) {
          third, "«Дата и время (местное)»"},
         {"an offset that is none", withField(3, 2, QStringLiteral("\"UTC+3\"")).toUtf8(), third,
          "«Смещение от UTC»"},
+        {"a letter in the year", withField(3, 1, QStringLiteral("22.04.19x7 10:00:00")).toUtf8(),
+         third, taken.arg("22.04.19x7 10:00:00")},
+        {"letters for the year", withField(3, 1, QStringLiteral("22.04.abcd 10:00:00")).toUtf8(),
+         third, taken.arg("22.04.abcd 10:00:00")},
+        {"a minus in the year", withField(3, 1, QStringLiteral("22.04.-001 10:00:00")).toUtf8(),
+         third, taken.arg("22.04.-001 10:00:00")},
+        {"the year 0", withField(3, 1, QStringLiteral("22.04.0000 10:00:00")).toUtf8(), third,
+         taken.arg("22.04.0000 10:00:00")},
+        {"a sign in the day", withField(3, 1, QStringLiteral("+2.04.2026 10:00:00")).toUtf8(),
+         third, taken.arg("+2.04.2026 10:00:00")},
+        {"a letter in the time", withField(3, 1, QStringLiteral("22.04.2026 10:0O:00")).toUtf8(),
+         third, taken.arg("22.04.2026 10:0O:00")},
+        {"a minus for the milliseconds", withMilliseconds(3, QStringLiteral("-0")).toUtf8(), third,
+         "«Миллисекунды времени записи»: «-0» — "},
+        {"an offset of 99 hours", withField(3, 2, QStringLiteral("\"UTC+99:59\"")).toUtf8(), third,
+         offset.arg("UTC+99:59")},
+        {"an offset past 14:00", withField(3, 2, QStringLiteral("\"UTC+14:01\"")).toUtf8(), third,
+         offset.arg("UTC+14:01")},
+        {"an offset past −14:00", withField(3, 2, QStringLiteral("\"UTC-14:00:01\"")).toUtf8(),
+         third, offset.arg("UTC-14:00:01")},
+        {"a letter in the offset", withField(3, 2, QStringLiteral("\"UTC+0a:00\"")).toUtf8(), third,
+         offset.arg("UTC+0a:00")},
         {"a pressure not in tens", withField(3, 6, QStringLiteral("125")).toUtf8(), third,
          "не кратно 10"},
         {"a statement neither yes nor no", withField(3, 12, QStringLiteral("\"может\"")).toUtf8(),
@@ -204,7 +238,16 @@ TEST_F(CsvImportTest, ADamagedTableGivesNothingAndNamesTheLine) {
         EXPECT_TRUE(read.entries.isEmpty());
         EXPECT_TRUE(read.error.startsWith(QStringLiteral("Строка %1: ").arg(c.line)))
             << read.error.toStdString();
-        EXPECT_TRUE(read.error.contains(QString::fromUtf8(c.says))) << read.error.toStdString();
+        EXPECT_TRUE(read.error.contains(c.says)) << read.error.toStdString();
+    }
+    // The edges that are still dates and offsets.
+    for (const auto& [date, offsetText] : {std::pair{"01.01.0001 00:00:00", "\"UTC+14:00\""},
+                                           std::pair{"31.12.9999 23:59:59", "\"UTC-14:00\""}}) {
+        SCOPED_TRACE(date);
+        const QString edge = replaced(withField(3, 1, QString::fromLatin1(date)), 3, 2,
+                                      QString::fromLatin1(offsetText));
+        const CsvReading read = fromCsv(edge.toUtf8());
+        EXPECT_TRUE(read.ok()) << read.error.toStdString();
     }
     // A missing field: one field fewer than the header.
     QString missing = text;

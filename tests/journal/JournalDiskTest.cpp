@@ -13,14 +13,18 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStorageInfo>
 #include <QTableView>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using kelvora::journal::Entry;
@@ -72,10 +76,95 @@ private:
     bool mounted_ = false;
 };
 
+// While alive, this process may write no file past `bytes` (RLIMIT_FSIZE, as `ulimit -f`
+// sets it), and going past it is no signal but a failed write (EFBIG).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ok_ = ::getrlimit(RLIMIT_FSIZE, &old_) == 0;
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        ok_ = ok_ && previous_ != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        if (previous_ != SIG_ERR) {
+            std::signal(SIGXFSZ, previous_);
+        }
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    void (*previous_)(int) = SIG_ERR;
+    bool ok_ = false;
+};
+
+// The window's two exports, each writing the file at a path it is given.
+struct Export {
+    const char* name;
+    std::function<bool(const QString& path, QString* error)> write;
+};
+
 class JournalDiskTest : public JournalTest {
 protected:
     QString diskPath() const { return folder.filePath(QStringLiteral("disk")); }
     QString diskJournal() const { return diskPath() + QStringLiteral("/journal.sqlite"); }
+
+    static QList<Entry> entriesOf(const QString& person, unsigned count) {
+        QList<Entry> entries;
+        for (unsigned i = 0; i < count; ++i) {
+            entries.append(sample(person, i, at(1, 0).addSecs(3600LL * i)));
+        }
+        return entries;
+    }
+    static kelvora::journal::ReportContent reportOf(const Entry& e) {
+        kelvora::journal::ReportContent report;
+        report.person = e.person;
+        report.taken = e.takenLocal();
+        report.inputs = e.inputs;
+        report.conclusion = e.conclusion;
+        return report;
+    }
+    // A CSV of `count` entries, and the report; each export's older file is a smaller one.
+    static QList<Export> exports() {
+        const auto csv = [](unsigned count) {
+            return [count](const QString& path, QString* error) {
+                return kelvora::journal::writeCsv(path, entriesOf(QStringLiteral("Вера"), count),
+                                                  error);
+            };
+        };
+        const auto pdf = [](const QString& path, QString* error) {
+            return kelvora::journal::writeReportPdf(
+                path, reportOf(entriesOf(QStringLiteral("Вера"), 1).front()), error);
+        };
+        return {{"CSV of 3 entries", csv(3)}, {"CSV of 60 entries", csv(60)}, {"PDF", pdf}};
+    }
+    // An older file at `path`, of bytes no export writes.
+    static QByteArray writeOlderFile(const QString& path) {
+        const QByteArray older("An older export, to be kept as it is.\r\n");
+        writeBytes(path, older);
+        return older;
+    }
+    // Fills the disk at `path` to leave exactly `kib` KiB free.
+    static void leaveFree(const QString& path, qint64 kib) {
+        QFile filler(path + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        ASSERT_TRUE(filler.resize(filler.size() / 4096 * 4096 - kib * 1024));
+        ASSERT_EQ(QStorageInfo(path).bytesAvailable(), kib * 1024);
+    }
+    // The files in `path`, hidden ones too.
+    static QStringList filesIn(const QString& path) {
+        return QDir(path).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
 
     kelvora::platform::MessageScript messages;
     kelvora::journal::DialogScript dialogs;
@@ -204,4 +293,127 @@ TEST_F(JournalDiskTest, FailedExportNamesItsCause) {
     check(diskPath(), QStringLiteral("На диске нет свободного места."));
     ASSERT_TRUE(disk.makeReadOnly()) << std::strerror(errno);
     check(diskPath(), QStringLiteral("доступен только для чтения"));
+}
+
+// An export on a nearly full disk, over an older file of the same name: refused with the cause
+// in Russian, the older file left byte for byte as it was and no partial file beside it. (Qt
+// 6.4's QSaveFile::commit() put a cut file in place when the flush of its last bytes failed.)
+TEST_F(JournalDiskTest, ExportThatDoesNotFitKeepsTheOlderFile) {
+    for (const Export& e : exports()) {
+        // The export's size where there is room.
+        const QString roomy = folder.filePath(QStringLiteral("roomy"));
+        ASSERT_TRUE(e.write(roomy, nullptr)) << e.name;
+        const qint64 size = QFileInfo(roomy).size();
+        for (const qint64 kib : {0, 4, 16}) {
+            SCOPED_TRACE(std::string(e.name) + ", " + std::to_string(kib) + " KiB free");
+            if (size <= kib * 1024) {
+                continue; // it fits
+            }
+            SmallDisk disk(diskPath(), 256);
+            if (!disk.whyNot().empty()) {
+                GTEST_SKIP() << disk.whyNot();
+            }
+            const QString path = diskPath() + QStringLiteral("/export");
+            const QByteArray older = writeOlderFile(path);
+            leaveFree(diskPath(), kib);
+            QString error;
+            EXPECT_FALSE(e.write(path, &error));
+            EXPECT_TRUE(error.endsWith(QStringLiteral("На диске нет свободного места.")))
+                << error.toStdString();
+            EXPECT_EQ(bytes(path), older);
+            EXPECT_EQ(filesIn(diskPath()), QStringList({"export", "filler"}));
+        }
+    }
+}
+
+// The same under a limit of the file size (`ulimit -f`), no root needed: refused, and why.
+TEST_F(JournalDiskTest, ExportPastTheFileSizeLimitKeepsTheOlderFile) {
+    for (const Export& e : exports()) {
+        SCOPED_TRACE(e.name);
+        const QString roomy = folder.filePath(QStringLiteral("roomy"));
+        ASSERT_TRUE(e.write(roomy, nullptr));
+        const qint64 size = QFileInfo(roomy).size();
+        ASSERT_TRUE(QFile::remove(roomy));
+        const QString path = folder.filePath(QStringLiteral("export"));
+        const QByteArray older = writeOlderFile(path);
+        ASSERT_LT(older.size(), size / 2);
+        QString error;
+        bool written = true;
+        {
+            FileSizeLimit limit(static_cast<rlim_t>(size / 2));
+            ASSERT_TRUE(limit.ok()) << std::strerror(errno);
+            written = e.write(path, &error);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(error.endsWith(
+            QStringLiteral("Файл больше предела размера файлов, заданного программе (ulimit -f).")))
+            << error.toStdString();
+        EXPECT_EQ(bytes(path), older);
+        EXPECT_EQ(filesIn(folder.path()), QStringList({"export"}));
+    }
+}
+
+// Through the window: the user is told the export failed and why, never that it was saved.
+TEST_F(JournalDiskTest, WindowSaysTheExportFailed) {
+    {
+        JournalStore s(journalFile());
+        for (const Entry& e : entriesOf(QStringLiteral("Вера"), 3)) {
+            Entry copy = e;
+            ASSERT_TRUE(s.add(copy));
+        }
+    }
+    // Not shown: a shown window starts the day's copy of the journal, which the limit would
+    // meet too.
+    JournalWindow w(nullptr, QStringLiteral("Вера"), std::nullopt, journalFile());
+    const QString path = folder.filePath(QStringLiteral("Вера.csv"));
+    for (const char* command : {"Command3", "Command4"}) {
+        SCOPED_TRACE(command);
+        const QByteArray older = writeOlderFile(path);
+        messages.clear();
+        dialogs.answerNextSave(path);
+        {
+            FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.ok()) << std::strerror(errno);
+            kelvora::test::child<QPushButton>(&w, command)->click();
+        }
+        ASSERT_EQ(messages.shown().size(), 1);
+        EXPECT_EQ(messages.shown()[0].kind, MessageKind::Refusal);
+        EXPECT_TRUE(messages.shown()[0].text.startsWith(QStringLiteral("Не удалось сохранить")))
+            << messages.shown()[0].text.toStdString();
+        EXPECT_TRUE(messages.shown()[0].text.contains(QStringLiteral("ulimit -f")))
+            << messages.shown()[0].text.toStdString();
+        EXPECT_EQ(bytes(path), older);
+    }
+}
+
+// A written export is the user's alone (0600), a new file and one that replaced a file anyone
+// could read, whatever the process's umask lets through.
+TEST_F(JournalDiskTest, ExportIsTheUsersAlone) {
+    constexpr QFileDevice::Permissions kEveryone =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    // Nothing masked: the permissions are the program's own.
+    struct NoMask {
+        mode_t before = ::umask(0);
+        ~NoMask() { ::umask(before); }
+    } noMask;
+    for (const Export& e : exports()) {
+        SCOPED_TRACE(e.name);
+        const QString fresh = folder.filePath(QStringLiteral("new"));
+        const QString replaced = folder.filePath(QStringLiteral("replaced"));
+        writeOlderFile(replaced);
+        ASSERT_TRUE(
+            QFile::setPermissions(replaced, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        for (const QString& path : {fresh, replaced}) {
+            QString error;
+            ASSERT_TRUE(e.write(path, &error)) << error.toStdString();
+            EXPECT_EQ(QFile::permissions(path) & kEveryone,
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                << path.toStdString();
+        }
+        QFile::remove(fresh);
+        QFile::remove(replaced);
+    }
 }
