@@ -9,6 +9,7 @@
 #include "journal/Report.h"
 #include "journal/SystemDialogs.h"
 #include "platform/MessageBox.h"
+#include "support/SmallDisk.h"
 #include "support/TestKit.h"
 
 #include <QLabel>
@@ -34,75 +35,9 @@ using kelvora::platform::MessageKind;
 
 namespace {
 
-// A tmpfs of `kib` KiB at `path`, seen by this process only and gone with it.
-class SmallDisk {
-public:
-    SmallDisk(const QString& path, int kib) : path_(path) {
-        if (::geteuid() != 0) {
-            why_ = "mounting a file system needs root";
-            return;
-        }
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            why_ = std::string("no mount namespace of its own: ") + std::strerror(errno);
-            return;
-        }
-        const std::string options = "size=" + std::to_string(kib) + "k,mode=0700";
-        if (!QDir().mkpath(path) || ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs",
-                                            0, options.c_str()) != 0) {
-            why_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-            return;
-        }
-        mounted_ = true;
-    }
-    ~SmallDisk() {
-        if (mounted_) {
-            ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
-        }
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
+using kelvora::test::SmallDisk;
 
-    // Empty once mounted.
-    const std::string& whyNot() const { return why_; }
-    bool makeReadOnly() {
-        return ::mount(nullptr, QFile::encodeName(path_).constData(), nullptr,
-                       MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
-private:
-    QString path_;
-    std::string why_;
-    bool mounted_ = false;
-};
-
-// While alive, this process may write no file past `bytes` (RLIMIT_FSIZE, as `ulimit -f`
-// sets it), and going past it is no signal but a failed write (EFBIG).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ok_ = ::getrlimit(RLIMIT_FSIZE, &old_) == 0;
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        ok_ = ok_ && previous_ != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        if (previous_ != SIG_ERR) {
-            std::signal(SIGXFSZ, previous_);
-        }
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-    bool ok() const { return ok_; }
-
-private:
-    rlimit old_{};
-    void (*previous_)(int) = SIG_ERR;
-    bool ok_ = false;
-};
+using kelvora::test::FileSizeLimit;
 
 // The window's two exports, each writing the file at a path it is given.
 struct Export {
@@ -151,16 +86,7 @@ protected:
         return older;
     }
     // Fills the disk at `path` to leave exactly `kib` KiB free.
-    static void leaveFree(const QString& path, qint64 kib) {
-        QFile filler(path + QStringLiteral("/filler"));
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-        filler.close();
-        ASSERT_TRUE(filler.resize(filler.size() / 4096 * 4096 - kib * 1024));
-        ASSERT_EQ(QStorageInfo(path).bytesAvailable(), kib * 1024);
-    }
+    static void leaveFree(SmallDisk& disk, qint64 kib) { ASSERT_TRUE(disk.leaveFree(kib * 1024)); }
     // The files in `path`, hidden ones too.
     static QStringList filesIn(const QString& path) {
         return QDir(path).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -315,7 +241,7 @@ TEST_F(JournalDiskTest, ExportThatDoesNotFitKeepsTheOlderFile) {
             }
             const QString path = diskPath() + QStringLiteral("/export");
             const QByteArray older = writeOlderFile(path);
-            leaveFree(diskPath(), kib);
+            leaveFree(disk, kib);
             QString error;
             EXPECT_FALSE(e.write(path, &error));
             EXPECT_TRUE(error.endsWith(QStringLiteral("На диске нет свободного места.")))

@@ -333,7 +333,7 @@ TEST_F(ProfileCommandsTest, AFullDiskIsReportedAndNothingClaimsSuccessOrChanges)
         typeName(name);
         script->clear();
         {
-            FullDisk full;
+            kelvora::test::FileSizeLimit full(16); // as on a full disk
             script->answerNext(MessageAnswer::Yes);
             click(saveButton());
         }
@@ -346,7 +346,7 @@ TEST_F(ProfileCommandsTest, AFullDiskIsReportedAndNothingClaimsSuccessOrChanges)
     }
     script->clear();
     {
-        FullDisk full;
+        kelvora::test::FileSizeLimit full(16); // as on a full disk
         script->answerNext(MessageAnswer::Yes);
         click(deleteButton());
     }

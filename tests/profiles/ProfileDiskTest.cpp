@@ -8,32 +8,12 @@
 
 #include <iostream>
 
-#include <sys/resource.h>
-
 using kelvora::platform::MessageAnswer;
 using kelvora::platform::MessageKind;
 using kelvora::profiles::ProfileFile;
+using kelvora::test::FileSizeLimit;
 
 namespace {
-
-// While one is alive no file of this process can grow past `bytes`, as under `ulimit -f`
-// with SIGXFSZ ignored (as a parent may leave it).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit tight = saved_;
-        tight.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &tight);
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-};
 
 QString saved(const QString& name) {
     return "Профиль '" + name + "' сохранен.";
@@ -84,10 +64,11 @@ TEST_F(ProfileDiskTest, ASaveOnANearlyFullDiskSaysSavedOnlyWhenItIsAndKeepsEvery
         form->door().write(kelvora::assessment::Input::Age, 77);
         script->clear();
         if (c.leaveFree >= 0) {
-            ASSERT_TRUE(small.fillLeaving("filler", c.leaveFree));
+            ASSERT_TRUE(small.leaveFree(c.leaveFree));
             saveAs("Klara");
         } else {
             FileSizeLimit limit(1024);
+            ASSERT_TRUE(limit.ok());
             saveAs("Klara");
         }
         const bool saidSaved = lastMessage() == saved("Klara");

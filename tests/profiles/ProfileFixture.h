@@ -8,6 +8,7 @@
 #include "profiles/store/ProfileFile.h"
 #include "profiles/store/ProfileStore.h"
 #include "shell/Form1.h"
+#include "support/SmallDisk.h"
 #include "support/TestKit.h"
 
 #include <QApplication>
@@ -28,9 +29,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-#include <csignal>
-#include <sys/resource.h>
 
 // Texts read as text in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -57,25 +55,6 @@ inline QStringList storedValueKeys() {
          << "C70";
     return keys;
 }
-
-// While one is alive no file of this process can grow past a few bytes, as on a full
-// disk; unlike folder permissions this binds the superuser too.
-class FullDisk {
-public:
-    FullDisk() {
-        ::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit tight = saved_;
-        tight.rlim_cur = 16;
-        ::setrlimit(RLIMIT_FSIZE, &tight);
-    }
-    ~FullDisk() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-
-private:
-    rlimit saved_{};
-};
 
 // The profiles' store file read and written directly, as another writer would, with keys
 // named by paths as the settings of earlier versions named them ("Kelvora2/Presets/_1_").

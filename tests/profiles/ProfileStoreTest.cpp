@@ -260,7 +260,7 @@ TEST_F(ProfileStoreTest, AFailedCommitReportsAndUndoesTheChange) {
     ASSERT_TRUE(store.begin());
     ProfileStore(store).add("lost", valuesFrom(0));
     {
-        FullDisk full;
+        kelvora::test::FileSizeLimit full(16); // as on a full disk
         EXPECT_FALSE(store.commit());
     }
     EXPECT_EQ(store.problem(), RecordStore::Problem::Unwritable);

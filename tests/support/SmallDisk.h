@@ -2,15 +2,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QString>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/statvfs.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace kelvora::test {
@@ -53,42 +55,53 @@ public:
     }
 
     // Bytes still free on the disk.
-    qint64 freeBytes() const {
-        struct statvfs s {};
-        if (::statvfs(QFile::encodeName(path_).constData(), &s) != 0) {
-            return -1;
-        }
-        return static_cast<qint64>(s.f_bavail) * static_cast<qint64>(s.f_frsize);
-    }
+    qint64 freeBytes() const { return QStorageInfo(path_).bytesAvailable(); }
 
-    // Fills the disk with the file `name` until only about `leave` bytes are free. False when
-    // the disk had less than that free.
-    bool fillLeaving(const QString& name, qint64 leave) {
-        const qint64 fill = freeBytes() - leave;
-        if (fill < 0) {
+    // Fills the disk with the file "filler" until exactly `bytes` (whole 4 KiB pages) are free.
+    bool leaveFree(qint64 bytes) {
+        QFile filler(QDir(path_).filePath(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly)) {
             return false;
         }
-        QFile f(QDir(path_).filePath(name));
-        if (!f.open(QIODevice::WriteOnly)) {
-            return false;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
         }
-        const QByteArray block(4096, '\0');
-        qint64 written = 0;
-        while (written < fill) {
-            const qint64 n =
-                f.write(block.constData(), std::min<qint64>(block.size(), fill - written));
-            if (n <= 0) {
-                break;
-            }
-            written += n;
-        }
-        return f.flush();
+        filler.close();
+        return filler.resize(filler.size() / 4096 * 4096 - bytes) && freeBytes() == bytes;
     }
 
 private:
     QString path_;
     std::string why_;
     bool mounted_ = false;
+};
+
+// While alive, this process may write no file past `bytes` (RLIMIT_FSIZE, as `ulimit -f`
+// sets it), and going past it is no signal but a failed write (EFBIG).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ok_ = ::getrlimit(RLIMIT_FSIZE, &old_) == 0;
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        ok_ = ok_ && previous_ != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        if (previous_ != SIG_ERR) {
+            std::signal(SIGXFSZ, previous_);
+        }
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    void (*previous_)(int) = SIG_ERR;
+    bool ok_ = false;
 };
 
 } // namespace kelvora::test
