@@ -5,6 +5,7 @@
 #include "JournalFixture.h"
 
 #include "journal/CsvExport.h"
+#include "journal/JournalCopies.h"
 #include "journal/JournalWindow.h"
 #include "journal/Report.h"
 #include "journal/SystemDialogs.h"
@@ -381,17 +382,21 @@ TEST_F(JournalDiskTest, AReadOnlyJournalFoundDamagedIsOpenedOnceMoreBeforeItIsJu
         EXPECT_EQ(script.openings(), 2);
     }
 
-    // Damaged for good: shown as damaged, opened twice, and neither started anew nor restored.
-    ASSERT_NO_FATAL_FAILURE(writeBytes(written, pagesDamaged));
-    kelvora::journal::ReadOnlyOpenScript script;
-    JournalWindow w(nullptr, QStringLiteral("Анна"), std::nullopt, seen);
-    w.show();
-    EXPECT_EQ(script.openings(), 2);
-    auto* problem = kelvora::test::child<QLabel>(&w, "Label2");
-    EXPECT_TRUE(problem->isVisible());
-    EXPECT_TRUE(problem->text().startsWith(QStringLiteral("Файл журнала поврежден")))
-        << problem->text().toStdString();
-    EXPECT_FALSE(kelvora::test::child<QPushButton>(&w, "Command7")->isVisible());
-    EXPECT_FALSE(kelvora::test::child<QPushButton>(&w, "Command12")->isEnabled());
-    EXPECT_EQ(bytes(written), pagesDamaged);
+    // Damaged for good: opened twice, shown as damaged, and neither started anew nor restored.
+    for (const Case& c :
+         {Case{"found on opening", whole.left(60)}, Case{"found on reading", pagesDamaged}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(writeBytes(written, c.first));
+        kelvora::journal::ReadOnlyOpenScript script;
+        JournalWindow w(nullptr, QStringLiteral("Анна"), std::nullopt, seen);
+        w.show();
+        EXPECT_EQ(script.openings(), 2);
+        auto* problem = kelvora::test::child<QLabel>(&w, "Label2");
+        EXPECT_TRUE(problem->isVisible());
+        EXPECT_TRUE(problem->text().startsWith(QStringLiteral("Файл журнала поврежден")))
+            << problem->text().toStdString();
+        EXPECT_FALSE(kelvora::test::child<QPushButton>(&w, "Command7")->isVisible());
+        EXPECT_FALSE(kelvora::test::child<QPushButton>(&w, "Command12")->isEnabled());
+        EXPECT_EQ(bytes(written), c.first);
+    }
 }
