@@ -107,7 +107,8 @@ protected:
     static void restore(JournalWindow* w) {
         QSignalSpy listed(w, &JournalWindow::copiesListed);
         click(w, "Command12");
-        ASSERT_TRUE(listed.wait(60000));
+        // QTest's click runs the event loop once after it, which may have brought the list.
+        ASSERT_TRUE(!listed.isEmpty() || listed.wait(60000));
     }
     static kelvora::journal::TrendChart* chart(QWidget* w) {
         return kelvora::test::only<kelvora::journal::TrendChart>(w);
@@ -1190,7 +1191,9 @@ TEST_F(JournalWindowTest, CopiesAreReadOffTheWindowsThreadAndAHostileOneIsRefuse
     dialogs.answerNextChoice(0);
     messages.answerNext(MessageAnswer::Yes);
     QSignalSpy listed(w.get(), &JournalWindow::copiesListed);
-    click(w.get(), "Command12");
+    // Clicked without the event loop running after it (as QTest's mouse click does), so the
+    // list cannot have come yet.
+    child<QPushButton>(w.get(), "Command12")->click();
     EXPECT_TRUE(dialogs.choiceLists().isEmpty());
     EXPECT_FALSE(child<QPushButton>(w.get(), "Command12")->isEnabled());
     ASSERT_TRUE(listed.wait(60000));
