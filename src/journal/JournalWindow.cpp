@@ -760,7 +760,7 @@ void JournalWindow::Command1_Click() {
     points.append(pointOf(entry));
     chart_->setPoints(std::move(points));
     chart_->setCurrentPoint(pointOfCurrentRow());
-    // Reading may have found the journal damaged.
+    // Recording may have found the journal damaged.
     showStoreState();
     updateButtons();
 }
