@@ -394,6 +394,9 @@ TEST_F(JournalDiskTest, ExportIsTheUsersAlone) {
         }
         QFile::remove(fresh);
         QFile::remove(replaced);
+    }
+}
+
 // A full disk stops a restore with its cause, wherever it runs out: while the copy's bytes are
 // written, or while the journal being replaced is kept as a copy. The journal stays as it was,
 // and nothing is left behind.
