@@ -1027,18 +1027,21 @@ TEST_F(JournalWindowTest, AttributionPanelFollowsTheCurrentRow) {
     EXPECT_FALSE(text->accessibleName().isEmpty());
     EXPECT_TRUE(text->isVisible());
 
-    // The newest entry (age 42) against the one of 05.03.2026 (age 41).
+    // The newest entry (age 42) against the one of 05.03.2026 (age 41): the largest parts
+    // first, and the difference from the table's figure of one to that of the other.
     EXPECT_EQ(panel->caption(), QStringLiteral("Что изменилось с прошлой записи (05.03.2026)"));
     EXPECT_EQ(text->toPlainText(),
-              QStringLiteral("Возраст 41 → 42: должный +0,63 года\n"
-                             "Задержка дыхания 31 сек → 32 сек: −0,15 года\n"
-                             "Стояние на одной ноге 6 сек → 7 сек: −0,15 года\n"
-                             "Утверждение «Меня беспокоит ослабление памяти, забывчивость»: "
+              QStringLiteral("Утверждение «Меня беспокоит ослабление памяти, забывчивость»: "
                              "снято, −0,72 года\n"
                              "Утверждение «Я ощущаю в разных частях тела покалывание, мурашки»: "
                              "отмечено, +0,72 года\n"
-                             "Итого: биологический −0,3 года, должный +0,63 года, разница "
-                             "−0,93 года"));
+                             "Возраст 41 → 42: должный +0,63 года\n"
+                             "Задержка дыхания 31 сек → 32 сек: −0,15 года\n"
+                             "Стояние на одной ноге 6 сек → 7 сек: −0,15 года\n"
+                             "Итого: биологический −0,3 года, должный +0,63 года, разница: "
+                             "+6,34 → +5,41 (−0,93 года)"));
+    EXPECT_EQ(cell(w.get(), 0, JournalWindow::Difference), QStringLiteral("+5,41"));
+    EXPECT_EQ(cell(w.get(), 1, JournalWindow::Difference), QStringLiteral("+6,34"));
 
     // The report of that entry says the same.
     ASSERT_TRUE(w->reportContent().has_value());
@@ -1059,7 +1062,10 @@ TEST_F(JournalWindowTest, AttributionPanelFollowsTheCurrentRow) {
     press(Qt::Key_Up);
     ASSERT_EQ(w->currentEntry()->calendarAge, 41);
     EXPECT_EQ(panel->caption(), QStringLiteral("Что изменилось с прошлой записи (05.01.2026)"));
-    EXPECT_TRUE(panel->text().startsWith(QStringLiteral("Возраст 40 → 41: должный +0,63 года\n")));
+    EXPECT_TRUE(panel->text().endsWith(
+        QStringLiteral("Итого: биологический −0,3 года, должный +0,63 года, разница: +7,27 → "
+                       "+6,34 (−0,93 года)")))
+        << panel->text().toStdString();
 
     // Deleting every entry leaves nothing to explain.
     for (int i = 0; i < 3; ++i) {
