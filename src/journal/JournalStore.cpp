@@ -242,6 +242,39 @@ void bindEntry(QSqlQuery& q, const Entry& entry) {
     bind(entry.version);
 }
 
+// Runs `sql` with `values` bound on `db`; the rows it changed, or -1 with `error` set.
+int run(QSqlDatabase& db, const QString& sql, const QVariantList& values, QSqlError& error) {
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant& value : values) {
+        q.addBindValue(value);
+    }
+    if (!q.exec()) {
+        error = q.lastError();
+        return -1;
+    }
+    const int rows = q.numRowsAffected();
+    q.finish();
+    return rows;
+}
+
+// The person of the entry `id` in `*person`; false when there is no such entry, or with
+// `error` set when it cannot be read.
+bool personOfEntry(QSqlDatabase& db, qint64 id, QString* person, QSqlError& error) {
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT person FROM entries WHERE id = ?"));
+    q.addBindValue(id);
+    if (!q.exec()) {
+        error = q.lastError();
+        return false;
+    }
+    if (!q.next()) {
+        return false;
+    }
+    *person = q.value(0).toString();
+    return true;
+}
+
 } // namespace
 
 ReadOnlyOpenScript::ReadOnlyOpenScript(std::function<void(int opening)> beforeOpening)
@@ -847,12 +880,24 @@ bool JournalStore::addMissing(
 }
 
 bool JournalStore::remove(qint64 id) {
-    const int removed = change(QStringLiteral("DELETE FROM entries WHERE id = ?"), {id});
-    if (removed == 0) {
+    const Transaction done = transact([&](QSqlError& error) {
+        QString person;
+        if (!personOfEntry(db_, id, &person, error)) {
+            return false;
+        }
+        const bool removed =
+            run(db_, QStringLiteral("DELETE FROM entries WHERE id = ?"), {id}, error) == 1;
+        // With the person's last entry, their details.
+        return removed && run(db_,
+                              QStringLiteral("DELETE FROM people WHERE person = ? AND NOT EXISTS"
+                                             " (SELECT 1 FROM entries WHERE person = ?)"),
+                              {person, person}, error) >= 0;
+    });
+    if (done == Transaction::NothingDone) {
         lastError_ = QStringLiteral("no entry %1").arg(id);
         failure_ = kNoSuchEntry;
     }
-    return removed == 1;
+    return done == Transaction::Committed;
 }
 
 bool JournalStore::rename(const QString& from, const QString& to) {
@@ -866,13 +911,17 @@ bool JournalStore::rename(const QString& from, const QString& to) {
     if (state_ == State::Ok && source == target) {
         return true;
     }
-    const int renamed =
-        change(QStringLiteral("UPDATE entries SET person = ? WHERE person = ?"), {target, source});
-    if (renamed == 0) {
+    const Transaction done = transact([&](QSqlError& error) {
+        const int renamed =
+            run(db_, QStringLiteral("UPDATE entries SET person = ? WHERE person = ?"),
+                {target, source}, error);
+        return renamed > 0 && carryDetails(source, target, error);
+    });
+    if (done == Transaction::NothingDone) {
         lastError_ = QStringLiteral("no entries for %1").arg(source);
         failure_ = kNoSuchEntry;
     }
-    return renamed > 0;
+    return done == Transaction::Committed;
 }
 
 bool JournalStore::moveEntry(qint64 id, const QString& person) {
@@ -882,13 +931,118 @@ bool JournalStore::moveEntry(qint64 id, const QString& person) {
         failure_ = kBlankName;
         return false;
     }
-    const int moved =
-        change(QStringLiteral("UPDATE entries SET person = ? WHERE id = ?"), {target, id});
-    if (moved == 0) {
+    const Transaction done = transact([&](QSqlError& error) {
+        QString source;
+        if (!personOfEntry(db_, id, &source, error)) {
+            return false;
+        }
+        if (run(db_, QStringLiteral("UPDATE entries SET person = ? WHERE id = ?"), {target, id},
+                error) != 1) {
+            return false;
+        }
+        if (source == target) {
+            return true;
+        }
+        // The person's last entry: their details go with it.
+        QSqlQuery q(db_);
+        q.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM entries WHERE person = ?)"));
+        q.addBindValue(source);
+        if (!q.exec() || !q.next()) {
+            error = q.lastError();
+            return false;
+        }
+        const bool left = q.value(0).toBool();
+        q.finish();
+        return left || carryDetails(source, target, error);
+    });
+    if (done == Transaction::NothingDone) {
         lastError_ = QStringLiteral("no entry %1").arg(id);
         failure_ = kNoSuchEntry;
     }
-    return moved == 1;
+    return done == Transaction::Committed;
+}
+
+bool JournalStore::carryDetails(const QString& from, const QString& to, QSqlError& error) {
+    // The target's own details stay; a part they lack is the source's.
+    return run(db_,
+               QStringLiteral(
+                   "INSERT INTO people (person, birth_date, record_number)"
+                   " SELECT ?, birth_date, record_number FROM people WHERE person = ?"
+                   " ON CONFLICT (person) DO UPDATE SET"
+                   "  birth_date = CASE WHEN people.birth_date = '' THEN excluded.birth_date"
+                   "   ELSE people.birth_date END,"
+                   "  record_number = CASE WHEN people.record_number = ''"
+                   "   THEN excluded.record_number ELSE people.record_number END"),
+               {to, from}, error) >= 0 &&
+           run(db_, QStringLiteral("DELETE FROM people WHERE person = ?"), {from}, error) >= 0;
+}
+
+PersonDetails JournalStore::details(const QString& person) const {
+    PersonDetails d;
+    if (state_ != State::Ok) {
+        return d;
+    }
+    read([this, &d, &person] {
+        d = PersonDetails();
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT birth_date, record_number FROM people WHERE person = ?"));
+        q.addBindValue(personName(person));
+        if (!q.exec()) {
+            return q.lastError();
+        }
+        if (q.next()) {
+            d.birthDate = QDate::fromString(q.value(0).toString(), Qt::ISODate);
+            d.recordNumber = q.value(1).toString();
+        }
+        return q.lastError();
+    });
+    return d;
+}
+
+bool JournalStore::setDetails(const QString& person, const PersonDetails& details) {
+    const QString name = personName(person);
+    if (name.isEmpty()) {
+        lastError_ = QStringLiteral("a person's name cannot be blank");
+        failure_ = kBlankName;
+        return false;
+    }
+    if (details.isEmpty()) {
+        return change(QStringLiteral("DELETE FROM people WHERE person = ?"), {name}) >= 0;
+    }
+    const QString birth =
+        details.birthDate.isValid() ? details.birthDate.toString(Qt::ISODate) : QString();
+    return change(QStringLiteral("INSERT OR REPLACE INTO people (person, birth_date,"
+                                 " record_number) VALUES (?, ?, ?)"),
+                  {name, birth.isNull() ? QStringLiteral("") : birth,
+                   details.recordNumber.isNull() ? QStringLiteral("") : details.recordNumber}) >= 0;
+}
+
+JournalStore::Transaction
+JournalStore::transact(const std::function<bool(QSqlError& error)>& work) {
+    if (!writableNow()) {
+        return Transaction::Failed;
+    }
+    if (!db_.transaction()) {
+        noteFailure(db_.lastError());
+        return Transaction::Failed;
+    }
+    QSqlError error;
+    if (!work(error)) {
+        db_.rollback();
+        if (!error.isValid()) {
+            return Transaction::NothingDone;
+        }
+        noteFailure(error);
+        return Transaction::Failed;
+    }
+    if (!db_.commit()) {
+        const QSqlError failed = db_.lastError();
+        db_.rollback();
+        noteFailure(failed);
+        return Transaction::Failed;
+    }
+    return Transaction::Committed;
 }
 
 int JournalStore::change(const QString& sql, const QVariantList& values) {

@@ -79,15 +79,26 @@ public:
     // missing time refuses them all.
     bool addMissing(QList<Entry>& entries, Added* count = nullptr,
                     const std::function<bool(qsizetype done, qsizetype total)>& progress = {});
-    // Removes one entry; true when it was there and is gone from the disk.
+    // Removes one entry; true when it was there and is gone from the disk. With the person's
+    // last entry their details go too.
     bool remove(qint64 id);
     // Puts every entry of `from` under personName(to), in one transaction; when `to` has
-    // entries already, the two merge. True when it is on disk, and at once when both name one
-    // person; false for a blank `to` and when `from` has no entries.
+    // entries already, the two merge. The details go with the entries: where `to` has details
+    // of their own, those are kept, and what they lack is taken from `from`'s. True when it is
+    // on disk, and at once when both name one person; false for a blank `to` and when `from`
+    // has no entries.
     bool rename(const QString& from, const QString& to);
     // Puts one entry under personName(person), in one transaction; true when it is on disk,
-    // false for a blank name and when there is no such entry.
+    // false for a blank name and when there is no such entry. When it was its person's last
+    // entry, their details go with it as rename()'s do.
     bool moveEntry(qint64 id, const QString& person);
+
+    // The details kept for personName(person); empty when there are none (or they cannot be
+    // read).
+    PersonDetails details(const QString& person) const;
+    // Keeps `details` for personName(person), in one transaction, on disk when it returns true;
+    // empty details take away what was kept. False for a blank name.
+    bool setDetails(const QString& person, const PersonDetails& details);
 
     // Checkpoints the file when it can (so nothing stays behind in the -wal file), closes
     // it, renames it (and its -wal and -shm files) to "<name>.damaged-<yyyyMMdd-HHmmss>"
@@ -131,6 +142,13 @@ private:
     // Runs one statement with `values` bound in a transaction of its own; the rows it changed,
     // -1 when it failed.
     int change(const QString& sql, const QVariantList& values);
+    // Runs `work` in a transaction of its own, committed when it returns true; rolled back when
+    // it returns false: Failed, the error it set noted, or NothingDone when it set none.
+    enum class Transaction { Committed, NothingDone, Failed };
+    Transaction transact(const std::function<bool(QSqlError& error)>& work);
+    // Within a transaction: the details of `from` given to `to` (kept where `to` has their
+    // own, what they lack taken), and `from`'s taken away.
+    bool carryDetails(const QString& from, const QString& to, QSqlError& error);
     bool checkpoint();
     // True when changes may be made; otherwise notes why not.
     bool writableNow() const;

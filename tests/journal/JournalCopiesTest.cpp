@@ -23,6 +23,7 @@ using kelvora::journal::everyonesEntries;
 using kelvora::journal::journalCopies;
 using kelvora::journal::JournalCopy;
 using kelvora::journal::JournalStore;
+using kelvora::journal::PersonDetails;
 
 namespace {
 
@@ -199,17 +200,21 @@ TEST_F(JournalCopiesTest, ADailyCopyIsWholeAndPrivateAndTheLastSevenAreKept) {
 }
 
 // The journals of every schema version ever written open as today's: every entry and field
-// kept, the names trimmed from version 2 on, and before any change of the schema a copy of
-// the journal as it was, holding the older version.
+// kept, the names trimmed from version 2 on, the people's details kept from version 3 on (and
+// none before it), and before any change of the schema a copy of the journal as it was,
+// holding the older version.
 TEST_F(JournalCopiesTest, AJournalOfEverySchemaVersionOpensAsTodaysAfterACopy) {
     struct Case {
         int version;
         bool upgraded;
     };
-    ASSERT_EQ(JournalStore::schemaVersion(), 2) << "a new version needs its fixture and case";
+    ASSERT_EQ(JournalStore::schemaVersion(), 3) << "a new version needs its fixture and case";
     const QStringList people{QStringLiteral("Анна"), QStringLiteral("Без имени"),
                              QStringLiteral("Петров П.")};
-    for (const Case& c : {Case{1, true}, Case{2, false}}) {
+    // The details the version 3 fixture holds.
+    const QList<PersonDetails> details{
+        {QDate(1979, 3, 5), QStringLiteral("А-1024/19")}, {}, {QDate(), QStringLiteral("77 321")}};
+    for (const Case& c : {Case{1, true}, Case{2, true}, Case{3, false}}) {
         SCOPED_TRACE(c.version);
         QDir(folder.path()).removeRecursively();
         QDir().mkpath(folder.path());
@@ -229,6 +234,10 @@ TEST_F(JournalCopiesTest, AJournalOfEverySchemaVersionOpensAsTodaysAfterACopy) {
             EXPECT_EQ(store.people(), people);
             read = everyonesEntries(store);
             EXPECT_EQ(read.size(), 6);
+            for (qsizetype i = 0; i < people.size(); ++i) {
+                EXPECT_EQ(store.details(people[i]), c.version >= 3 ? details[i] : PersonDetails())
+                    << people[i].toStdString();
+            }
             // Written to as today's journal.
             ASSERT_NO_FATAL_FAILURE(add(store, QStringLiteral("Анна"), 30));
         }

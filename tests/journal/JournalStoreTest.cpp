@@ -296,6 +296,81 @@ TEST_F(JournalTest, MovingAnEntryChangesItsPersonAlone) {
               (QStringList{QStringLiteral("Ольга"), QStringLiteral("Павел")}));
 }
 
+// A person's details (date of birth, record number) are kept beside their entries: read back
+// after reopening, taken away when emptied. A rename carries them; a merge keeps the target's
+// and fills what they lack from the source's; moving a person's last entry carries them as a
+// merge does, moving another leaves them; deleting the last entry takes them away. Each is one
+// transaction with the entries' change: a details step that fails leaves the entries too.
+TEST_F(JournalTest, APersonsDetailsGoWithThemThroughRenameMergeMoveAndRemove) {
+    using kelvora::journal::PersonDetails;
+    const auto peopleRows = [this] {
+        QStringList rows;
+        withRawDatabase(journalFile(), [&](QSqlQuery& q) {
+            EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM people ORDER BY person")));
+            while (q.next()) {
+                rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() +
+                            QLatin1Char('|') + q.value(2).toString();
+            }
+        });
+        return rows;
+    };
+    QList<Entry> gleb;
+    {
+        JournalStore store;
+        int day = 1;
+        for (const char* name : {"Анна", "Анна", "Борис", "Вера", "Глеб", "Глеб"}) {
+            Entry e = sample(QString::fromUtf8(name), static_cast<unsigned>(day), at(day, 9));
+            ++day;
+            ASSERT_TRUE(store.add(e));
+            if (e.person == QStringLiteral("Глеб")) {
+                gleb << e;
+            }
+        }
+        EXPECT_EQ(store.details(QStringLiteral("Анна")), PersonDetails());
+        ASSERT_TRUE(store.setDetails(QStringLiteral(" Анна"), {QDate(1979, 3, 5), "А-1024"}));
+        ASSERT_TRUE(store.setDetails(QStringLiteral("Борис"), {QDate(), "Б-7"}));
+        ASSERT_TRUE(store.setDetails(QStringLiteral("Вера"), {QDate(1990, 1, 1), ""}));
+        ASSERT_TRUE(store.setDetails(QStringLiteral("Глеб"), {QDate(1985, 7, 30), "Г-1"}));
+        EXPECT_FALSE(store.setDetails(QStringLiteral(" \t"), {QDate(1985, 7, 30), "Г-1"}));
+    }
+    JournalStore store;
+    EXPECT_EQ(store.details(QStringLiteral("Анна ")),
+              (PersonDetails{QDate(1979, 3, 5), QStringLiteral("А-1024")}));
+    EXPECT_EQ(store.details(QStringLiteral("Борис")), (PersonDetails{QDate(), "Б-7"}));
+
+    ASSERT_TRUE(store.rename(QStringLiteral("Анна"), QStringLiteral("Анна Петровна")));
+    EXPECT_EQ(store.details(QStringLiteral("Анна Петровна")),
+              (PersonDetails{QDate(1979, 3, 5), QStringLiteral("А-1024")}));
+    ASSERT_TRUE(store.rename(QStringLiteral("Борис"), QStringLiteral("Вера")));
+    EXPECT_EQ(store.details(QStringLiteral("Вера")), (PersonDetails{QDate(1990, 1, 1), "Б-7"}));
+
+    ASSERT_TRUE(store.moveEntry(gleb[0].id, QStringLiteral("Дарья")));
+    EXPECT_EQ(store.details(QStringLiteral("Глеб")), (PersonDetails{QDate(1985, 7, 30), "Г-1"}));
+    EXPECT_EQ(store.details(QStringLiteral("Дарья")), PersonDetails());
+    ASSERT_TRUE(store.moveEntry(gleb[1].id, QStringLiteral("Дарья")));
+    EXPECT_EQ(store.details(QStringLiteral("Дарья")), (PersonDetails{QDate(1985, 7, 30), "Г-1"}));
+    EXPECT_EQ(peopleRows(), (QStringList{"Анна Петровна|1979-03-05|А-1024", "Вера|1990-01-01|Б-7",
+                                         "Дарья|1985-07-30|Г-1"}));
+
+    ASSERT_TRUE(store.remove(gleb[0].id));
+    EXPECT_EQ(store.details(QStringLiteral("Дарья")), (PersonDetails{QDate(1985, 7, 30), "Г-1"}));
+    ASSERT_TRUE(store.remove(gleb[1].id));
+    ASSERT_TRUE(store.setDetails(QStringLiteral("Вера"), {}));
+    EXPECT_EQ(peopleRows(), QStringList{"Анна Петровна|1979-03-05|А-1024"});
+
+    // The details cannot be carried: the rename is not made either.
+    withRawDatabase(journalFile(), [](QSqlQuery& q) {
+        EXPECT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER no_details BEFORE DELETE ON people"
+                                          " BEGIN SELECT RAISE(ABORT, 'no details'); END")));
+    });
+    const QList<Entry> before = everyonesEntries(store);
+    EXPECT_FALSE(store.rename(QStringLiteral("Анна Петровна"), QStringLiteral("Анна")));
+    EXPECT_TRUE(store.lastError().contains(QStringLiteral("no details")))
+        << store.lastError().toStdString();
+    EXPECT_EQ(everyonesEntries(store), before);
+    EXPECT_EQ(peopleRows(), QStringList{"Анна Петровна|1979-03-05|А-1024"});
+}
+
 // A journal of version 1 kept names as typed. Opened, it is brought to the current version:
 // every entry under its trimmed name (a blank one under "Без имени", which stays a person of
 // its own), ids and every other field kept.
@@ -312,9 +387,11 @@ TEST_F(JournalTest, AVersion1JournalJoinsUntrimmedNamesToTheirPerson) {
                 ASSERT_TRUE(store.add(written.back()));
             }
         }
-        // Version 2 changed no table: a version 1 file is this one with the names as they
-        // were typed and the older version number.
+        // Version 2 changed no table, and version 3 added the people's details: a version 1
+        // file is this one without them, with the names as they were typed and the older
+        // version number.
         withRawDatabase(journalFile(), [&](QSqlQuery& q) {
+            EXPECT_TRUE(q.exec(QStringLiteral("DROP TABLE people")));
             for (int i = 0; i < names.size(); ++i) {
                 q.prepare(QStringLiteral("UPDATE entries SET person = ? WHERE id = ?"));
                 q.addBindValue(names[i].first);
@@ -336,7 +413,7 @@ TEST_F(JournalTest, AVersion1JournalJoinsUntrimmedNamesToTheirPerson) {
         });
         return seen;
     };
-    ASSERT_EQ(JournalStore::schemaVersion(), 2);
+    ASSERT_EQ(JournalStore::schemaVersion(), 3);
     const QString nbsp(QChar(0x00A0));
     // As typed, and the person each joins.
     const QList<QPair<QString, QString>> names{
@@ -361,7 +438,7 @@ TEST_F(JournalTest, AVersion1JournalJoinsUntrimmedNamesToTheirPerson) {
                   [](const Entry& a, const Entry& b) { return a.id < b.id; });
         EXPECT_EQ(read, written);
     }
-    EXPECT_EQ(versionAndNames().value(0), QStringLiteral("2"));
+    EXPECT_EQ(versionAndNames().value(0), QStringLiteral("3"));
 
     // One transaction: a step that fails after some names are joined leaves the file at
     // version 1 with every name as it was. The trigger stops the second name's join,
