@@ -1099,14 +1099,30 @@ void JournalWindow::Command7_Click() {
 
 namespace {
 
-// A copy as the list of copies shows it: when it was made, how many entries it holds, and why
-// it was made when that was not the day's first opening.
+// The longest name the list of copies shows whole; a longer one ends in "…".
+constexpr qsizetype kCopyNameLength = 40;
+
+// A copy as the list of copies shows it: when it was made, how many entries and people it
+// holds and its newest entry, and why it was made when that was not the day's first opening.
 QString copyTitle(const JournalCopy& copy) {
+    const QLocale russian(QLocale::Russian);
     QString title =
-        copy.made.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QStringLiteral(" — ") +
-        (copy.entries < 0
-             ? QStringLiteral("не читается")
-             : QStringLiteral("записей: ") + QLocale(QLocale::Russian).toString(copy.entries));
+        copy.made.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QStringLiteral(" — ");
+    if (copy.entries < 0) {
+        title += QStringLiteral("не читается");
+    } else {
+        title += QStringLiteral("записей: ") + russian.toString(copy.entries) +
+                 QStringLiteral(", людей: ") + russian.toString(copy.people);
+        if (copy.newest.isValid()) {
+            QString name = copy.newestPerson;
+            if (name.size() > kCopyNameLength) {
+                name = name.left(kCopyNameLength - 1) + QChar(0x2026);
+            }
+            title += QStringLiteral(", последняя запись ") +
+                     copy.newest.toString(QStringLiteral("dd.MM.yyyy HH:mm")) +
+                     QStringLiteral(" (") + name + QLatin1Char(')');
+        }
+    }
     if (copy.kind == CopyKind::BeforeUpgrade) {
         title += QStringLiteral(" (перед обновлением журнала)");
     } else if (copy.kind == CopyKind::BeforeRestore) {
@@ -1119,6 +1135,25 @@ QString copyTitle(const JournalCopy& copy) {
     return title;
 }
 
+// "3 записи, сделанные после этой копии, уйдут из журнала (они останутся в копии
+// заменяемого журнала).", the words agreeing with the number.
+QString leavingText(int count) {
+    const int lastTwo = count % 100;
+    const int last = count % 10;
+    const bool one = last == 1 && lastTwo != 11;
+    const bool few = last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14);
+    const QString number = QLocale(QLocale::Russian).toString(count);
+    if (one) {
+        return QStringLiteral("%1 запись, сделанная после этой копии, уйдет из журнала (она "
+                              "останется в копии заменяемого журнала).")
+            .arg(number);
+    }
+    return (few ? QStringLiteral("%1 записи, сделанные") : QStringLiteral("%1 записей, сделанных"))
+               .arg(number) +
+           QStringLiteral(" после этой копии, уйдут из журнала (они останутся в копии "
+                          "заменяемого журнала).");
+}
+
 } // namespace
 
 void JournalWindow::Command12_Click() {
@@ -1129,8 +1164,11 @@ void JournalWindow::Command12_Click() {
     stopCopyReader_ = false;
     copiesRead_.clear();
     const QString path = store_->path();
-    copyReader_ = QThread::create(
-        [this, path] { copiesRead_ = journalCopies(path, true, &stopCopyReader_); });
+    // What a restore would take from the journal is counted where the journal is sound.
+    const bool againstJournal = store_->state() == JournalStore::State::Ok;
+    copyReader_ = QThread::create([this, path, againstJournal] {
+        copiesRead_ = journalCopies(path, true, &stopCopyReader_, againstJournal);
+    });
     // Told apart from a reader stopped before its end was delivered.
     const quint64 reading = ++copyReading_;
     connect(copyReader_, &QThread::finished, this, [this, reading] {
@@ -1197,11 +1235,19 @@ void JournalWindow::chooseAndRestore(const QList<JournalCopy>& copies) {
     const JournalCopy& copy = copies[*chosen];
     const QString when = copy.made.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     const bool sound = store_->state() == JournalStore::State::Ok;
-    const QString question =
-        QStringLiteral("Заменить журнал копией от %1? ").arg(when) +
-        (sound ? QStringLiteral("Нынешний журнал сохранится как копия.")
-               : QStringLiteral("Нынешний файл журнала останется в той же папке."));
-    if (MessageBox::show(this, MessageKind::Question, question) != MessageAnswer::Yes) {
+    QString question = QStringLiteral("Заменить журнал копией от %1? ").arg(when);
+    if (!sound) {
+        question += QStringLiteral("Нынешний файл журнала останется в той же папке.");
+    } else if (copy.leaving > 0) {
+        question += leavingText(copy.leaving);
+    } else if (copy.leaving == 0) {
+        question += QStringLiteral("Все записи журнала есть в этой копии. Нынешний журнал "
+                                   "сохранится как копия.");
+    } else {
+        question += QStringLiteral("Нынешний журнал сохранится как копия.");
+    }
+    // No unless the user says yes: the journal's newer entries would leave it.
+    if (MessageBox::show(this, MessageKind::RiskyQuestion, question) != MessageAnswer::Yes) {
         return;
     }
     const QString kept = store_->restoreFrom(copy.path);

@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 using kelvora::journal::ClockScript;
 using kelvora::journal::CopyKind;
@@ -474,6 +475,67 @@ TEST_F(JournalCopiesTest, ACopyWhoseSchemaIsNotTheJournalsIsNeitherCountedNorRes
         EXPECT_EQ(schemaRows(journalFile()), schema);
         EXPECT_EQ(files(), before);
     }
+}
+
+// Listed, a copy says how many entries and people it holds and its newest entry, and how many
+// of the journal's entries restoring it would take away: those made or imported after it (one
+// that took the id of an entry deleted since included), not those renamed or moved since
+// (they come back under their old names) nor those it holds that the journal has lost. Without
+// the journal beside it, that count is unknown.
+TEST_F(JournalCopiesTest, AListedCopySaysWhatItHoldsAndWhatRestoringItTakesAway) {
+    ClockScript clock(local(5, 9));
+    QString copy;
+    Entry newest;
+    {
+        JournalStore store;
+        for (const auto& [name, seed] : {std::pair{"Анна", 1u}, std::pair{"Анна", 2u},
+                                         std::pair{"Борис", 3u}, std::pair{"Борис", 4u}}) {
+            Entry e = sample(QString::fromUtf8(name), seed, at(static_cast<int>(seed) + 10, 9));
+            e.utcOffsetSeconds = 5 * 3600;
+            ASSERT_TRUE(store.add(e));
+            newest = e; // the last is the newest
+        }
+        QString error;
+        copy = kelvora::journal::writeDailyCopy(journalFile(), clock.now(), &error);
+        ASSERT_FALSE(copy.isEmpty()) << error.toStdString();
+
+        ASSERT_TRUE(store.rename(QStringLiteral("Анна"), QStringLiteral("Анна Петровна")));
+        ASSERT_TRUE(
+            store.moveEntry(store.entries(QStringLiteral("Борис"))[1].id, QStringLiteral("Вера")));
+        // The newest deleted, and a new entry in its place takes its id.
+        ASSERT_TRUE(store.remove(newest.id));
+        ASSERT_NO_FATAL_FAILURE(add(store, QStringLiteral("Глеб"), 20));
+        ASSERT_EQ(store.entries(QStringLiteral("Глеб"))[0].id, newest.id);
+        // One imported, dated long before the copy.
+        QList<Entry> imported{sample(QStringLiteral("Дарья"), 30, at(1, 1))};
+        ASSERT_TRUE(store.addMissing(imported));
+    }
+    // Read with the journal closed and open: nothing made beside it either way.
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open);
+        std::optional<JournalStore> store;
+        if (open) {
+            store.emplace();
+        }
+        const QStringList before = files();
+        const QList<JournalCopy> listed = journalCopies(journalFile(), true, nullptr, true);
+        EXPECT_EQ(files(), before);
+        ASSERT_EQ(listed.size(), 1);
+        EXPECT_EQ(listed[0].entries, 4);
+        EXPECT_EQ(listed[0].people, 2);
+        EXPECT_EQ(listed[0].newest, newest.takenLocal());
+        EXPECT_EQ(listed[0].newest.offsetFromUtc(), 5 * 3600);
+        EXPECT_EQ(listed[0].newestPerson, QStringLiteral("Борис"));
+        EXPECT_EQ(listed[0].leaving, 2);
+        // Not asked to, the journal is not read.
+        EXPECT_EQ(journalCopies(journalFile())[0].leaving, -1);
+    }
+
+    QFile::remove(journalFile());
+    const QList<JournalCopy> listed = journalCopies(journalFile(), true, nullptr, true);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].entries, 4);
+    EXPECT_EQ(listed[0].leaving, -1);
 }
 
 // Reading a copy for the list has a time limit: a copy that cannot be read within it is

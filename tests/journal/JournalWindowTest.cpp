@@ -1107,9 +1107,10 @@ TEST_F(JournalWindowTest, TheDailyCopyIsMadeOnceADayOnceTheWindowIsShown) {
     EXPECT_EQ(copies().size(), 2);
 }
 
-// "Восстановить из копии…" lists the copies, newest first, with their dates and entries, asks
-// before replacing the journal, and keeps the one it replaces as a copy too. Cancelling either
-// question changes nothing.
+// "Восстановить из копии…" lists the copies, newest first, with their dates, entries, people
+// and newest entries, asks before replacing the journal (saying how many entries made after the
+// copy leave the journal; No unless answered), and keeps the one it replaces as a copy too.
+// Cancelling either question changes nothing.
 TEST_F(JournalWindowTest, RestoringFromACopyAsksAndKeepsTheJournalReplaced) {
     store({entryFor(QStringLiteral("Анна"), utc(2026, 1, 5), 40),
            entryFor(QStringLiteral("Анна"), utc(2026, 3, 5), 41)});
@@ -1128,15 +1129,27 @@ TEST_F(JournalWindowTest, RestoringFromACopyAsksAndKeepsTheJournalReplaced) {
     ASSERT_NO_FATAL_FAILURE(restore(w.get()));
     ASSERT_EQ(dialogs.choiceLists().size(), 1);
     EXPECT_EQ(dialogs.choiceLists()[0],
-              (QStringList{QStringLiteral("02.12.2026 10:30:00 — записей: 3"),
-                           QStringLiteral("01.12.2026 09:00:00 — записей: 2")}));
+              (QStringList{QStringLiteral("02.12.2026 10:30:00 — записей: 3, людей: 1, последняя "
+                                          "запись 05.06.2026 15:00 (Анна)"),
+                           QStringLiteral("01.12.2026 09:00:00 — записей: 2, людей: 1, последняя "
+                                          "запись 05.03.2026 15:00 (Анна)")}));
     ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown()[0].kind, MessageKind::RiskyQuestion);
     EXPECT_EQ(messages.shown()[0].text,
-              QStringLiteral("Заменить журнал копией от 01.12.2026 09:00:00? Нынешний журнал "
-                             "сохранится как копия."));
+              QStringLiteral("Заменить журнал копией от 01.12.2026 09:00:00? 1 запись, сделанная "
+                             "после этой копии, уйдет из журнала (она останется в копии "
+                             "заменяемого журнала)."));
     ASSERT_NO_FATAL_FAILURE(restore(w.get())); // the list cancelled
     EXPECT_EQ(messages.shown().size(), 1);
+    // The question left to its default: No.
+    dialogs.answerNextChoice(0);
+    ASSERT_NO_FATAL_FAILURE(restore(w.get()));
+    ASSERT_EQ(messages.shown().size(), 2);
+    EXPECT_EQ(messages.shown()[1].text,
+              QStringLiteral("Заменить журнал копией от 02.12.2026 10:30:00? Все записи журнала "
+                             "есть в этой копии. Нынешний журнал сохранится как копия."));
     EXPECT_EQ(rows(w.get()), 3);
+    EXPECT_EQ(kelvora::journal::journalCopies(path()).size(), 2);
 
     messages.clear();
     dialogs.answerNextChoice(1);
@@ -1152,6 +1165,56 @@ TEST_F(JournalWindowTest, RestoringFromACopyAsksAndKeepsTheJournalReplaced) {
     EXPECT_EQ(copies[0].kind, kelvora::journal::CopyKind::BeforeRestore);
     EXPECT_EQ(copies[0].entries, 3);
     EXPECT_TRUE(messages.shown()[1].text.contains(QFileInfo(copies[0].path).fileName()));
+}
+
+// The question counts the journal's entries each copy lacks, in words that agree with the
+// number: entries made since, and imported since (though dated before the copy), of anyone;
+// not an entry renamed since, which comes back under its old name.
+TEST_F(JournalWindowTest, TheRestoreQuestionCountsTheEntriesThatWouldLeave) {
+    kelvora::journal::ClockScript clock(QDateTime(QDate(2026, 12, 1), QTime(9, 0, 0)));
+    store({entryFor(QStringLiteral("Анна"), utc(2026, 1, 5), 40)});
+    QString error;
+    // Three copies, a day apart, with entries between them.
+    const QList<QList<Entry>> between{
+        {entryFor(QStringLiteral("Борис"), utc(2026, 2, 5), 50),
+         entryFor(QStringLiteral("Борис"), utc(2026, 2, 6), 50),
+         entryFor(QStringLiteral("Вера"), utc(2026, 2, 7), 30)},
+        {entryFor(QStringLiteral("Анна"), utc(2026, 3, 5), 41)},
+        {entryFor(QStringLiteral("Глеб"), utc(2025, 3, 5), 20)},
+    };
+    for (int day = 1; day <= 3; ++day) {
+        clock.set(QDateTime(QDate(2026, 12, day), QTime(9, 0, 0)));
+        ASSERT_FALSE(kelvora::journal::writeDailyCopy(path(), clock.now(), &error).isEmpty());
+        if (day < 3) {
+            store(between[day - 1]);
+        } else {
+            JournalStore s(path());
+            QList<Entry> imported = between[2];
+            ASSERT_TRUE(s.addMissing(imported));
+            ASSERT_TRUE(s.rename(QStringLiteral("Вера"), QStringLiteral("Вера Павловна")));
+        }
+    }
+    auto w = open(QStringLiteral("Анна"));
+    const QStringList expected{
+        QStringLiteral("1 запись, сделанная после этой копии, уйдет из журнала (она останется в "
+                       "копии заменяемого журнала)."),
+        QStringLiteral("2 записи, сделанные после этой копии, уйдут из журнала (они останутся в "
+                       "копии заменяемого журнала)."),
+        QStringLiteral("5 записей, сделанных после этой копии, уйдут из журнала (они останутся "
+                       "в копии заменяемого журнала)."),
+    };
+    for (int chosen = 0; chosen < 3; ++chosen) {
+        messages.clear();
+        dialogs.answerNextChoice(chosen);
+        ASSERT_NO_FATAL_FAILURE(restore(w.get()));
+        ASSERT_EQ(messages.shown().size(), 1);
+        EXPECT_TRUE(messages.shown()[0].text.endsWith(expected[chosen]))
+            << messages.shown()[0].text.toStdString();
+    }
+    EXPECT_EQ(dialogs.choiceLists().back().value(0),
+              QStringLiteral("03.12.2026 09:00:00 — записей: 5, людей: 3, последняя запись "
+                             "05.03.2026 15:00 (Анна)"));
+    EXPECT_EQ(JournalStore(path()).people().size(), 4);
 }
 
 // "Восстановить…" reads the copies off the window's thread: the click returns before any copy
@@ -1207,8 +1270,10 @@ TEST_F(JournalWindowTest, CopiesAreReadOffTheWindowsThreadAndAHostileOneIsRefuse
     EXPECT_EQ(
         dialogs.choiceLists()[0],
         (QStringList{QStringLiteral("30.11.2026 09:00:00 — не читается"),
-                     QStringLiteral("01.12.2026 09:00:00 — записей: 2"),
-                     QStringLiteral("01.01.2099 00:00:00 — записей: 2 (дата позже текущей)")}));
+                     QStringLiteral("01.12.2026 09:00:00 — записей: 2, людей: 1, последняя запись "
+                                    "05.03.2026 15:00 (Анна)"),
+                     QStringLiteral("01.01.2099 00:00:00 — записей: 2, людей: 1, последняя запись "
+                                    "05.03.2026 15:00 (Анна) (дата позже текущей)")}));
     ASSERT_EQ(messages.shown().size(), 2);
     EXPECT_EQ(messages.shown()[1].kind, MessageKind::Refusal);
     EXPECT_TRUE(messages.shown()[1].text.endsWith(

@@ -29,6 +29,20 @@ TEST(MessageBox, BoxesCarryTheTitleIconAndRussianButtons) {
     EXPECT_EQ(question->button(QMessageBox::No)->text().remove('&'), "Нет");
     EXPECT_EQ(question->defaultButton(), question->button(QMessageBox::Yes));
 
+    // A question whose Yes is hard to take back: No is the default, for Enter and Esc alike.
+    auto risky = MessageBox::build(nullptr, MessageKind::RiskyQuestion, "?");
+    EXPECT_EQ(risky->icon(), QMessageBox::Warning);
+    EXPECT_EQ(risky->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(risky->defaultButton(), risky->button(QMessageBox::No));
+    EXPECT_EQ(risky->escapeButton(), risky->button(QMessageBox::No));
+    {
+        kelvora::platform::MessageScript script;
+        EXPECT_EQ(MessageBox::show(nullptr, MessageKind::RiskyQuestion, "?"),
+                  kelvora::platform::MessageAnswer::No);
+        EXPECT_EQ(MessageBox::show(nullptr, MessageKind::Question, "?"),
+                  kelvora::platform::MessageAnswer::Yes);
+    }
+
     auto done = MessageBox::build(nullptr, MessageKind::Information, "!");
     EXPECT_EQ(done->icon(), QMessageBox::Information);
     EXPECT_EQ(done->standardButtons(), QMessageBox::Ok);
