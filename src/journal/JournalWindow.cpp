@@ -7,7 +7,9 @@
 #include "journal/Figures.h"
 #include "journal/JournalCopies.h"
 #include "journal/JournalStore.h"
+#include "journal/PersonDetailsDialog.h"
 #include "journal/Report.h"
+#include "journal/ReportSettings.h"
 #include "journal/SystemDialogs.h"
 #include "journal/TrendChart.h"
 #include "platform/FlatButton.h"
@@ -348,8 +350,12 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     people_->setMinimumContentsLength(24);
     people_->setPlaceholderText(QStringLiteral("Выберите человека"));
     peopleCaption_->setBuddy(people_);
+    details_ = button(this, "Command13", QStringLiteral("&Данные человека…"), QString(),
+                      QStringLiteral("Дата рождения и номер медицинской карты человека, "
+                                     "учреждение и врач для отчетов"));
     top->addWidget(peopleCaption_);
     top->addWidget(people_, 1);
+    top->addWidget(details_);
     top->addStretch(1);
     layout->addLayout(top);
 
@@ -462,8 +468,8 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     // to right, "Закрыть" (and "Начать новый журнал…" after the person when it is shown).
     QWidget* previous = people_;
     for (QWidget* next : std::initializer_list<QWidget*>{
-             startNew_, table_, chart_, attribution, record_, remove_, exportCsv_, reportPdf_,
-             print_, exportAll_, rename_, move_, import_, restore_, close_}) {
+             details_, startNew_, table_, chart_, attribution, record_, remove_, exportCsv_,
+             reportPdf_, print_, exportAll_, rename_, move_, import_, restore_, close_}) {
         setTabOrder(previous, next);
         previous = next;
     }
@@ -479,6 +485,7 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     connect(import_, &QPushButton::clicked, this, &JournalWindow::Command11_Click);
     connect(startNew_, &QPushButton::clicked, this, &JournalWindow::Command7_Click);
     connect(restore_, &QPushButton::clicked, this, &JournalWindow::Command12_Click);
+    connect(details_, &QPushButton::clicked, this, &JournalWindow::editPersonDetails);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     connect(people_, &QComboBox::activated, this,
             [this](int index) { reload(people_->itemText(index)); });
@@ -714,6 +721,7 @@ void JournalWindow::updateButtons() {
     reportPdf_->setEnabled(reportable);
     print_->setEnabled(reportable);
     people_->setEnabled(ok);
+    details_->setEnabled(ok && !person().isEmpty());
     // A damaged or newer journal can be replaced by a copy too.
     restore_->setEnabled(store_->state() != JournalStore::State::Unavailable &&
                          !store_->readOnly() && !copyReader_);
@@ -1012,6 +1020,12 @@ std::optional<ReportContent> JournalWindow::reportContent() const {
     c.conclusion = e->conclusion;
     c.version = e->version;
     c.printed = QDate::currentDate();
+    const PersonDetails details = store_->details(c.person);
+    c.birthDate = details.birthDate;
+    c.recordNumber = details.recordNumber;
+    const ReportSigning signing = ReportSettings::load();
+    c.clinic = signing.clinic;
+    c.doctor = signing.doctor;
     // The trend and the table go up to the reported entry (the page leaves out the points
     // after it); the table starts with the reported entry and goes back from it.
     const auto rowOf = [](const Entry& entry) {
@@ -1069,6 +1083,30 @@ void JournalWindow::Command5_Click() {
     if (!printReport(printer, *content)) {
         MessageBox::show(this, MessageKind::Refusal,
                          QStringLiteral("Не удалось напечатать отчет."));
+    }
+}
+
+void JournalWindow::editPersonDetails() {
+    const QString shown = person();
+    if (shown.isEmpty() || store_->state() != JournalStore::State::Ok) {
+        return;
+    }
+    const bool writable = !store_->readOnly();
+    PersonDetailsDialog dialog(this, shown, store_->details(shown), writable,
+                               ReportSettings::load());
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    if (!ReportSettings::save(dialog.signing())) {
+        MessageBox::show(this, MessageKind::Refusal,
+                         QStringLiteral("Не удалось сохранить учреждение и врача в настройках "
+                                        "программы."));
+    }
+    if (writable && dialog.details() != store_->details(shown) &&
+        !store_->setDetails(shown, dialog.details())) {
+        MessageBox::show(this, MessageKind::Refusal,
+                         QStringLiteral("Не удалось сохранить данные человека.\n") +
+                             store_->problem());
     }
 }
 

@@ -75,6 +75,10 @@ public:
     // own, so the window stays responsive; the list to choose from comes once they are read,
     // through the event loop, and copiesListed() tells when what followed it is done.
     void Command12_Click();
+    // "Данные человека…": the date of birth and the medical record's number of the person
+    // shown, kept in the journal, and the clinic and the doctor every report names, kept in the
+    // user's settings (ReportSettings), in one small dialog; the reports show them.
+    void editPersonDetails();
 
     // The day's copy of the journal, when none has been made today (the first time the journal
     // is opened on a calendar day, by CopyClock): written on a thread of its own, through a
@@ -154,6 +158,7 @@ private:
     QPushButton* import_ = nullptr;
     QPushButton* startNew_ = nullptr;
     QPushButton* restore_ = nullptr;
+    QPushButton* details_ = nullptr;
     QPushButton* close_ = nullptr;
 
     QThread* copyReader_ = nullptr; // reads the copies for "Восстановить…"

@@ -8,6 +8,7 @@
 #include "journal/JournalStore.h"
 #include "journal/JournalWindow.h"
 #include "journal/Report.h"
+#include "journal/ReportSettings.h"
 #include "journal/SystemDialogs.h"
 #include "journal/TrendChart.h"
 #include "platform/MessageBox.h"
@@ -22,6 +23,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -119,6 +121,14 @@ protected:
         ASSERT_NE(focus, nullptr);
         QTest::keyClick(focus, key, modifiers);
     }
+    // Types `text` into `widget` key by key, as a keyboard of that layout does (QTest's
+    // keyClicks knows Latin letters only).
+    static void type(QWidget* widget, const QString& text) {
+        for (const QChar c : text) {
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c),
+                                Qt::NoModifier);
+        }
+    }
     static QString focusName() {
         QWidget* focus = QApplication::focusWidget();
         return focus ? focus->objectName() : QStringLiteral("(none)");
@@ -135,7 +145,16 @@ protected:
         return w;
     }
 
+    // The report's clinic and doctor in settings of the test's own.
+    struct SettingsFile {
+        explicit SettingsFile(const QString& path) {
+            kelvora::journal::ReportSettings::useFile(path);
+        }
+        ~SettingsFile() { kelvora::journal::ReportSettings::useFile(QString()); }
+    };
+
     QTemporaryDir dir;
+    SettingsFile settings{dir.filePath(QStringLiteral("settings.ini"))};
     kelvora::platform::MessageScript messages;
     kelvora::journal::DialogScript dialogs;
 };
@@ -437,6 +456,81 @@ TEST_F(JournalWindowTest, ExportReportAndPrint) {
     EXPECT_TRUE(messages.shown()[2].text.startsWith(QStringLiteral("Отчет сохранен в файл")));
 }
 
+// "Данные человека…" edits the date of birth and the record number of the person shown and the
+// clinic and the doctor of every report: kept in the journal and in the settings, shown again
+// by the dialog and on the report. A date that is no date holds "ОК" back; Esc changes nothing;
+// a rename carries the person's details.
+TEST_F(JournalWindowTest, PersonDetailsAreEditedKeptAndReported) {
+    using kelvora::journal::PersonDetails;
+    using kelvora::journal::ReportSettings;
+    using kelvora::journal::ReportSigning;
+    auto w = openActive();
+    ASSERT_TRUE(child<QPushButton>(w.get(), "Command13")->isEnabled());
+    const auto opened = kelvora::test::onNextModal(w.get(), [](QWidget* modal) {
+        EXPECT_EQ(modal->objectName(), QStringLiteral("PersonDetails"));
+        EXPECT_EQ(child<QLabel>(modal, "Label1")->text(), QStringLiteral("Анна"));
+        auto* birth = child<QLineEdit>(modal, "Text1");
+        auto* ok = child<QPushButton>(modal, "Command1");
+        EXPECT_TRUE(birth->text().isEmpty());
+        EXPECT_TRUE(ok->isEnabled());
+        for (const char* wrong : {"31.02.1978", "17.04", "01.01.2999"}) {
+            birth->clear();
+            type(birth, QString::fromUtf8(wrong));
+            EXPECT_FALSE(ok->isEnabled()) << wrong;
+            EXPECT_TRUE(child<QLabel>(modal, "Label2")->isVisible()) << wrong;
+        }
+        birth->clear();
+        type(birth, QStringLiteral("17.4.1978"));
+        EXPECT_TRUE(ok->isEnabled());
+        type(child<QLineEdit>(modal, "Text2"), QStringLiteral(" 2025/0318-Т "));
+        type(child<QLineEdit>(modal, "Text3"), QStringLiteral("Городская поликлиника № 12"));
+        type(child<QLineEdit>(modal, "Text4"), QStringLiteral("Соколова Е. В."));
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    click(w.get(), "Command13");
+    ASSERT_TRUE(*opened);
+    const PersonDetails anna{QDate(1978, 4, 17), QStringLiteral("2025/0318-Т")};
+    const ReportSigning signing{QStringLiteral("Городская поликлиника № 12"),
+                                QStringLiteral("Соколова Е. В.")};
+    EXPECT_EQ(JournalStore(path()).details(QStringLiteral("Анна")), anna);
+    EXPECT_EQ(ReportSettings::load(), signing);
+
+    // On the report.
+    const QString pdf = dir.filePath(QStringLiteral("отчет.pdf"));
+    dialogs.answerNextSave(pdf);
+    click(w.get(), "Command4");
+    const QString text =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+            .replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+    for (const QString& line : {QStringLiteral("Дата рождения: 17.04.1978"),
+                                QStringLiteral("Номер медицинской карты: 2025/0318-Т"),
+                                QStringLiteral("Учреждение: Городская поликлиника № 12"),
+                                QStringLiteral("Врач: Соколова Е. В.")}) {
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\nin: " << text.toStdString();
+    }
+
+    // Shown again; Esc keeps everything as it was.
+    const auto again = kelvora::test::onNextModal(w.get(), [](QWidget* modal) {
+        EXPECT_EQ(child<QLineEdit>(modal, "Text1")->text(), QStringLiteral("17.04.1978"));
+        EXPECT_EQ(child<QLineEdit>(modal, "Text2")->text(), QStringLiteral("2025/0318-Т"));
+        EXPECT_EQ(child<QLineEdit>(modal, "Text4")->text(), QStringLiteral("Соколова Е. В."));
+        child<QLineEdit>(modal, "Text2")->clear();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    click(w.get(), "Command13");
+    ASSERT_TRUE(*again);
+    EXPECT_EQ(JournalStore(path()).details(QStringLiteral("Анна")), anna);
+
+    // Renamed, the person keeps them.
+    dialogs.answerNextText(QStringLiteral("Анна Петровна"));
+    click(w.get(), "Command9");
+    ASSERT_EQ(w->person(), QStringLiteral("Анна Петровна"));
+    ASSERT_TRUE(w->reportContent().has_value());
+    EXPECT_EQ(w->reportContent()->birthDate, anna.birthDate);
+    EXPECT_EQ(w->reportContent()->recordNumber, anna.recordNumber);
+    EXPECT_EQ(w->reportContent()->doctor, signing.doctor);
+}
+
 // A result just under a band edge: the row beside its verdict shows the result window's years
 // and a difference that stays in the verdict's band (it once read "+3,0" beside a verdict of
 // matching ages).
@@ -514,10 +608,10 @@ TEST_F(JournalWindowTest, ClickOnAChartPointSelectsItsRow) {
 TEST_F(JournalWindowTest, TabGoesInReadingOrderAndLeavesTheTable) {
     auto w = openActive(entryFor(QStringLiteral("Анна"), utc(2026, 7, 1), 43));
     child<QComboBox>(w.get(), "Combo1")->setFocus();
-    const QStringList order{"Combo1",    "Grid1",     "Chart1",   "Text1",
-                            "Command1",  "Command2",  "Command3", "Command4",
-                            "Command5",  "Command8",  "Command9", "Command10",
-                            "Command11", "Command12", "Command6", "Combo1"};
+    const QStringList order{"Combo1",   "Command13", "Grid1",     "Chart1",    "Text1",
+                            "Command1", "Command2",  "Command3",  "Command4",  "Command5",
+                            "Command8", "Command9",  "Command10", "Command11", "Command12",
+                            "Command6", "Combo1"};
     QStringList forward{focusName()};
     for (int i = 1; i < order.size(); ++i) {
         press(Qt::Key_Tab);
@@ -533,7 +627,7 @@ TEST_F(JournalWindowTest, TabGoesInReadingOrderAndLeavesTheTable) {
     std::reverse(reversed.begin(), reversed.end());
     EXPECT_EQ(back, reversed);
 
-    child<QComboBox>(w.get(), "Combo1")->setFocus();
+    child<QPushButton>(w.get(), "Command13")->setFocus();
     press(Qt::Key_Tab);
     ASSERT_EQ(focusName(), QStringLiteral("Grid1"));
     press(Qt::Key_Down);
@@ -584,7 +678,7 @@ TEST_F(JournalWindowTest, EachButtonHasItsOwnLetter) {
         EXPECT_FALSE(letters.contains(letter)) << text.toStdString();
         letters << letter;
     }
-    EXPECT_EQ(letters.size(), 13); // the caption and twelve buttons
+    EXPECT_EQ(letters.size(), 14); // the caption and thirteen buttons
     EXPECT_TRUE(texts.contains(QStringLiteral("CSV &всех…")));
 
     // Alt+У, "&Удалить запись…": the button goes down and asks, as if clicked.

@@ -7,6 +7,7 @@
 #include "journal/JournalStore.h"
 #include "journal/JournalWindow.h"
 #include "journal/Report.h"
+#include "journal/ReportSettings.h"
 #include "platform/Vstiles.h"
 
 #include <QApplication>
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
             Entry e = visit(anna, true, v);
             store.add(e);
         }
+        store.setDetails(anna, {QDate(1978, 4, 17), QStringLiteral("2025/0318-Т")});
         for (const Visit& v : {Visit{QDate(2026, 2, 2), 55, 15, 9, 4, 8},
                                Visit{QDate(2026, 10, 2), 55, 14, 9, 5, 7}}) {
             Entry e = visit(QStringLiteral("Петров Петр"), false, v);
@@ -101,6 +103,12 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+
+    // Who signs the report, in settings of the sample's own.
+    kelvora::journal::ReportSettings::useFile(folder.filePath(QStringLiteral("settings.ini")));
+    kelvora::journal::ReportSettings::save(
+        {QStringLiteral("Городская поликлиника № 12, кабинет профилактики"),
+         QStringLiteral("Соколова Елена Викторовна, врач-терапевт")});
 
     kelvora::journal::JournalWindow window(nullptr, QStringLiteral("Иванова Анна"), std::nullopt,
                                            path);
