@@ -497,9 +497,14 @@ QString reportDueLine() {
 }
 
 QStringList reportBandLines() {
-    // One line per verdict, its bands joined, in the order slowed, matching, accelerated, and
-    // none last.
-    QList<QPair<QString, QStringList>> verdicts;
+    // One line per verdict, its bands joined: the bands' order, the differences without a
+    // verdict (grade 0) last.
+    struct Verdict {
+        int grade;
+        QString title;
+        QStringList bands;
+    };
+    QList<Verdict> verdicts;
     for (const VerdictBand& band : verdictBands()) {
         QString title = QString::fromStdString(ConclusionFor(band.grade));
         title = title.left(title.indexOf(QLatin1Char('\r')));
@@ -510,18 +515,18 @@ QStringList reportBandLines() {
             title += QStringLiteral(" (данные, вероятно, введены неверно)");
         }
         auto it = std::find_if(verdicts.begin(), verdicts.end(),
-                               [&](const auto& v) { return v.first == title; });
+                               [&](const Verdict& v) { return v.title == title; });
         if (it == verdicts.end()) {
-            verdicts.append({title, {}});
+            verdicts.append({band.grade, title, {}});
             it = verdicts.end() - 1;
         }
-        it->second << bandText(band);
+        it->bands << bandText(band);
     }
     std::stable_partition(verdicts.begin(), verdicts.end(),
-                          [](const auto& v) { return !v.first.startsWith(QStringLiteral("Нет")); });
+                          [](const Verdict& v) { return v.grade != 0; });
     QStringList lines;
-    for (const auto& [title, bands] : verdicts) {
-        lines << title + QStringLiteral(": ") + bands.join(QStringLiteral(" или "));
+    for (const Verdict& v : verdicts) {
+        lines << v.title + QStringLiteral(": ") + v.bands.join(QStringLiteral(" или "));
     }
     return lines;
 }
