@@ -10,11 +10,11 @@
 #include "journal/Report.h"
 #include "journal/SystemDialogs.h"
 #include "journal/TrendChart.h"
-#include "platform/FlatButton.h"
-#include "platform/Layout.h"
-#include "platform/MessageBox.h"
+#include "platform/look/FlatButton.h"
+#include "platform/look/Layout.h"
+#include "platform/look/MessageBox.h"
 #include "platform/Twips.h"
-#include "platform/Vstiles.h"
+#include "platform/look/Vstiles.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>

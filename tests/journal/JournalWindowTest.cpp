@@ -10,7 +10,7 @@
 #include "journal/Report.h"
 #include "journal/SystemDialogs.h"
 #include "journal/TrendChart.h"
-#include "platform/MessageBox.h"
+#include "platform/look/MessageBox.h"
 #include "support/TestKit.h"
 
 #include <QAbstractItemModel>

@@ -2,8 +2,8 @@
 
 #include "assessment/InputDoor.h"
 #include "controls/Slider.h"
-#include "platform/MessageBox.h"
-#include "platform/Vstiles.h"
+#include "platform/look/MessageBox.h"
+#include "platform/look/Vstiles.h"
 #include "profiles/ProfileToolbar.h"
 #include "profiles/store/ProfileFile.h"
 #include "profiles/store/ProfileStore.h"
