@@ -1,15 +1,21 @@
 #include "journal/JournalCopies.h"
 
+#include "journal/JournalSchema.h"
+
 #include <QAtomicInteger>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QVariant>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -50,9 +56,41 @@ QString nextConnectionName() {
     return QStringLiteral("kelvora-journal-copy-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
 }
 
+// What stops reading a copy: its time is up, or the reader is told to stop.
+struct ReadLimit {
+    QDeadlineTimer deadline;
+    const std::atomic<bool>* stop = nullptr;
+    bool hit = false;
+};
+
+// SQLite's virtual machine steps between two looks at the limit.
+constexpr int kStepsBetweenLooks = 1000;
+
+int stopWhenDue(void* limit) {
+    auto* l = static_cast<ReadLimit*>(limit);
+    if (l->deadline.hasExpired() || (l->stop && l->stop->load())) {
+        l->hit = true;
+        return 1; // SQLite ends the statement as interrupted
+    }
+    return 0;
+}
+
+// Every statement on `db` ends once `limit` is reached. Qt's QSQLITE driver hands out its
+// SQLite connection (QSqlDriver::handle()); on Debian the driver and this program use the one
+// system SQLite library.
+void watch(const QSqlDatabase& db, ReadLimit* limit) {
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+        if (connection) {
+            sqlite3_progress_handler(connection, kStepsBetweenLooks, &stopWhenDue, limit);
+        }
+    }
+}
+
 // Runs `work` on a connection to the copy at `path` that cannot change it (nor make a log
-// beside it); false when it cannot be opened.
-template <typename Work> bool withCopy(const QString& path, Work work) {
+// beside it), within `limit` when one is given; false when it cannot be opened.
+template <typename Work> bool withCopy(const QString& path, ReadLimit* limit, Work work) {
     const QString name = nextConnectionName();
     bool opened = false;
     {
@@ -62,6 +100,9 @@ template <typename Work> bool withCopy(const QString& path, Work work) {
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         opened = db.open();
         if (opened) {
+            if (limit) {
+                watch(db, limit);
+            }
             QSqlQuery q(db);
             q.setForwardOnly(true);
             work(q);
@@ -73,37 +114,71 @@ template <typename Work> bool withCopy(const QString& path, Work work) {
     return opened;
 }
 
-// The copy's schema version and number of entries, when it is a journal of this program.
-void readCopy(JournalCopy& copy) {
-    withCopy(copy.path, [&copy](QSqlQuery& q) {
-        int applicationId = 0;
-        int version = 0;
-        if (q.exec(QStringLiteral("PRAGMA application_id")) && q.next()) {
-            applicationId = q.value(0).toInt();
-        }
-        if (q.exec(QStringLiteral("PRAGMA user_version")) && q.next()) {
-            version = q.value(0).toInt();
-        }
-        if (applicationId == kJournalApplicationId &&
-            q.exec(QStringLiteral("SELECT COUNT(*) FROM entries")) && q.next()) {
+// The copy's schema version when it is a journal of this program: its application id ours,
+// and its schema exactly that of a journal of its version. Nothing but the file's header and
+// its list of tables is read, so nothing that came with the copy (a view, a trigger) runs.
+// 0 otherwise, with the reason in `why`.
+int journalVersion(QSqlQuery& q, const QString& path, QString* why) {
+    int applicationId = 0;
+    int version = 0;
+    if (q.exec(QStringLiteral("PRAGMA application_id")) && q.next()) {
+        applicationId = q.value(0).toInt();
+    }
+    if (q.exec(QStringLiteral("PRAGMA user_version")) && q.next()) {
+        version = q.value(0).toInt();
+    }
+    q.finish();
+    const int newest = static_cast<int>(migrationSteps().size());
+    QStringList schema;
+    if (applicationId != kJournalApplicationId) {
+        *why = QStringLiteral("%1 is not a journal of this program").arg(path);
+    } else if (version < 1 || version > newest) {
+        *why = QStringLiteral("%1 has schema version %2, this program knows %3")
+                   .arg(path)
+                   .arg(version)
+                   .arg(newest);
+    } else if (!readSchema(q, &schema)) {
+        *why = QStringLiteral("cannot read the schema of %1: %2").arg(path, q.lastError().text());
+    } else if (schema != knownSchema(version)) {
+        *why = QStringLiteral("%1 does not have the schema of a journal of version %2")
+                   .arg(path)
+                   .arg(version);
+    } else {
+        return version;
+    }
+    return 0;
+}
+
+// The copy's schema version and number of entries, when it is a journal of this program,
+// read within `limit`.
+void readCopy(JournalCopy& copy, ReadLimit& limit) {
+    withCopy(copy.path, &limit, [&copy](QSqlQuery& q) {
+        QString why;
+        const int version = journalVersion(q, copy.path, &why);
+        // COUNT(id), not COUNT(*): SQLite answers COUNT(*) in one step that walks the whole
+        // table, which the limit cannot end.
+        if (version > 0 && q.exec(QStringLiteral("SELECT COUNT(id) FROM entries")) && q.next()) {
             copy.schemaVersion = version;
             copy.entries = q.value(0).toInt();
         }
     });
+    copy.timedOut = copy.entries < 0 && limit.hit;
 }
 
-// Removes the copies beyond the last kCopiesKept, never `keep`, and what an interrupted copy
-// left behind.
-void removeOldCopies(const QString& journalPath, const QString& keep) {
+// Removes what interrupted copies left behind: their unfinished files, and the journal SQLite
+// keeps beside a file while it writes it.
+void removeLeftovers(const QString& journalPath) {
     const QFileInfo journal(journalPath);
     QDir folder = journal.absoluteDir();
-    const QStringList partial =
-        folder.entryList({journal.fileName() + QStringLiteral(".copy-*.partial")}, QDir::Files);
-    for (const QString& name : partial) {
+    const QString stem = journal.fileName() + QStringLiteral(".copy-*.partial");
+    for (const QString& name : folder.entryList({stem, stem + QStringLiteral("-*")}, QDir::Files)) {
         folder.remove(name);
     }
-    // The one just made stays with the newest others, even when it is older by its name (the
-    // clock was set back).
+}
+
+// Removes the copies beyond the newest kCopiesKept, never `keep`.
+void removeOldCopies(const QString& journalPath, const QString& keep) {
+    // The one just made stays with the newest others, even when another is dated later.
     int others = 0;
     for (const JournalCopy& copy : journalCopies(journalPath, false)) {
         if (copy.path != keep && ++others >= kCopiesKept) {
@@ -111,6 +186,8 @@ void removeOldCopies(const QString& journalPath, const QString& keep) {
         }
     }
 }
+
+CopyReadLimit* readLimit = nullptr;
 
 } // namespace
 
@@ -138,10 +215,27 @@ void syncToDisk([[maybe_unused]] const QString& path) {
 #endif
 }
 
-QList<JournalCopy> journalCopies(const QString& journalPath, bool read) {
+CopyReadLimit::CopyReadLimit(std::chrono::milliseconds limit)
+    : limit_(limit), previous_(readLimit) {
+    readLimit = this;
+}
+
+CopyReadLimit::~CopyReadLimit() {
+    readLimit = previous_;
+}
+
+std::chrono::milliseconds CopyReadLimit::now() {
+    return readLimit ? readLimit->limit_ : kCopyReadTime;
+}
+
+QList<JournalCopy> journalCopies(const QString& journalPath, bool read,
+                                 const std::atomic<bool>* stop) {
     const QFileInfo journal(journalPath);
     const QDir folder = journal.absoluteDir();
     const QRegularExpression pattern = copyName(journal.fileName());
+    // A copy's name is dated by the clock copies are named by, its file by the system's.
+    const QDateTime named = CopyClock::now();
+    const QDateTime now = QDateTime::currentDateTime();
     struct Found {
         JournalCopy copy;
         int number = 0;
@@ -160,6 +254,8 @@ QList<JournalCopy> journalCopies(const QString& journalPath, bool read) {
         if (!f.copy.made.isValid()) {
             continue;
         }
+        f.copy.written = QFileInfo(f.copy.path).fileTime(QFileDevice::FileModificationTime);
+        f.copy.future = f.copy.made > named || f.copy.written > now;
         f.number = m.captured(2).toInt();
         f.copy.kind = m.captured(3).isEmpty() ? CopyKind::Daily
                       : m.captured(3) == kindSuffix(CopyKind::BeforeUpgrade)
@@ -168,40 +264,46 @@ QList<JournalCopy> journalCopies(const QString& journalPath, bool read) {
         found.append(f);
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.copy.future != b.copy.future) {
+            return !a.copy.future;
+        }
+        if (a.copy.written != b.copy.written) {
+            return a.copy.written > b.copy.written;
+        }
         return a.copy.made != b.copy.made ? a.copy.made > b.copy.made : a.number > b.number;
     });
     QList<JournalCopy> copies;
     for (Found& f : found) {
         if (read) {
-            readCopy(f.copy);
+            if (stop && stop->load()) {
+                f.copy.timedOut = true;
+            } else {
+                ReadLimit limit{QDeadlineTimer(CopyReadLimit::now()), stop};
+                readCopy(f.copy, limit);
+            }
         }
         copies.append(f.copy);
     }
     return copies;
 }
 
-bool isSoundCopy(const QString& path, int newestVersion, QString* error) {
-    JournalCopy copy;
-    copy.path = path;
-    readCopy(copy);
+bool isSoundCopy(const QString& path, QString* error) {
     QString why;
-    if (copy.entries < 0) {
-        why = QStringLiteral("%1 is not a journal of this program").arg(path);
-    } else if (copy.schemaVersion < 1 || copy.schemaVersion > newestVersion) {
-        why = QStringLiteral("%1 has schema version %2, this program knows %3")
-                  .arg(path)
-                  .arg(copy.schemaVersion)
-                  .arg(newestVersion);
-    } else {
-        QString check;
-        withCopy(path, [&check](QSqlQuery& q) {
-            if (q.exec(QStringLiteral("PRAGMA quick_check")) && q.next()) {
-                check = q.value(0).toString();
-            }
-        });
-        if (check != QLatin1String("ok")) {
-            why = QStringLiteral("%1 is damaged: %2").arg(path, check);
+    const bool opened = withCopy(path, nullptr, [&](QSqlQuery& q) {
+        if (journalVersion(q, path, &why) == 0) {
+            return;
         }
+        QString check;
+        if (q.exec(QStringLiteral("PRAGMA quick_check")) && q.next()) {
+            check = q.value(0).toString();
+        }
+        if (check != QLatin1String("ok")) {
+            why = QStringLiteral("%1 is damaged: %2")
+                      .arg(path, check.isEmpty() ? q.lastError().text() : check);
+        }
+    });
+    if (!opened) {
+        why = QStringLiteral("cannot open %1").arg(path);
     }
     if (error) {
         *error = why;
@@ -217,7 +319,11 @@ bool dailyCopyDue(const QString& journalPath, const QDate& today) {
 }
 
 QString writeCopy(QSqlDatabase& db, const QString& journalPath, CopyKind kind,
-                  const QDateTime& made, QString* error) {
+                  const QDateTime& made, QString* error, bool* diskFull) {
+    if (diskFull) {
+        *diskFull = false;
+    }
+    removeLeftovers(journalPath);
     const QString stem = QStringLiteral("%1.copy-%2")
                              .arg(QFileInfo(journalPath).absoluteFilePath(),
                                   made.toString(QLatin1String(kStampFormat)));
@@ -226,9 +332,12 @@ QString writeCopy(QSqlDatabase& db, const QString& journalPath, CopyKind kind,
         target = QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(kindSuffix(kind));
     }
     const QString partial = target + QLatin1String(".partial");
-    const auto fail = [&](const QString& why) {
+    const auto fail = [&](const QString& why, bool full) {
         if (error) {
             *error = why;
+        }
+        if (diskFull) {
+            *diskFull = full;
         }
         QFile::remove(partial);
         return QString();
@@ -250,13 +359,16 @@ QString writeCopy(QSqlDatabase& db, const QString& journalPath, CopyKind kind,
         q.prepare(QStringLiteral("VACUUM INTO ?"));
         q.addBindValue(partial);
         if (!q.exec()) {
-            return fail(QStringLiteral("cannot copy the journal: %1").arg(q.lastError().text()));
+            bool known = false;
+            const int code = q.lastError().nativeErrorCode().toInt(&known) & 0xff;
+            return fail(QStringLiteral("cannot copy the journal: %1").arg(q.lastError().text()),
+                        known && code == SQLITE_FULL);
         }
     }
     // SQLite does not sync what VACUUM INTO wrote.
     syncToDisk(partial);
     if (!QFile::rename(partial, target)) {
-        return fail(QStringLiteral("cannot name the copy %1").arg(target));
+        return fail(QStringLiteral("cannot name the copy %1").arg(target), false);
     }
     syncToDisk(target);
     removeOldCopies(journalPath, target);

@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
+
 class QSqlDatabase;
 
 namespace kelvora::journal {
@@ -13,8 +16,11 @@ namespace kelvora::journal {
 //
 //   <journal file>.copy-<yyyyMMdd-HHmmss>[-<n>][-before-upgrade | -before-restore]
 //
-// by the local time it was made (n tells apart copies made within one second). The last
-// kCopiesKept are kept, whatever their kind; an older one goes when a new one is made.
+// by the local time it was made (n tells apart copies made within one second). The newest
+// kCopiesKept are kept, whatever their kind; an older one goes when a new one is made. The
+// newest are those the file system says were written last (their modification time): a copy
+// dated after now, by its name or by the file system (made while the clock was ahead), is
+// newer than none of the others.
 enum class CopyKind {
     Daily,         // the first time the journal is opened on a calendar day
     BeforeUpgrade, // before the journal's schema changes; it holds the older version
@@ -23,15 +29,19 @@ enum class CopyKind {
 
 constexpr int kCopiesKept = 7;
 
-// Marks a file as this program's journal (PRAGMA application_id, "KvJr").
-constexpr qint32 kJournalApplicationId = 0x4B764A72;
+// How long reading one copy for the list of copies may take (its schema and its entries
+// counted, off the window's thread); a copy that takes longer is listed as not readable.
+constexpr std::chrono::milliseconds kCopyReadTime{3000};
 
 struct JournalCopy {
     QString path;
-    QDateTime made; // local time
+    QDateTime made;      // local time, as its name says
+    QDateTime written;   // local time, when the file system says it was last written
+    bool future = false; // dated after now, by its name or by the file system
     CopyKind kind = CopyKind::Daily;
     int schemaVersion = 0; // PRAGMA user_version; 0 when the copy cannot be read
     int entries = -1;      // -1 when the copy cannot be read as a journal
+    bool timedOut = false; // it could not be read within kCopyReadTime
 };
 
 // The local time copies are dated by, and the calendar day a daily copy is due on.
@@ -56,24 +66,50 @@ private:
     ClockScript* previous_;
 };
 
-// The copies of the journal at `journalPath`, newest first. With `read`, each is opened
-// (without being changed) for its schema version and number of entries.
-QList<JournalCopy> journalCopies(const QString& journalPath, bool read = true);
+// For tests: while one is alive, a copy is read for the list within `limit` instead of
+// kCopyReadTime.
+class CopyReadLimit {
+public:
+    explicit CopyReadLimit(std::chrono::milliseconds limit);
+    ~CopyReadLimit();
+    CopyReadLimit(const CopyReadLimit&) = delete;
+    CopyReadLimit& operator=(const CopyReadLimit&) = delete;
+    // The time a copy is given: the newest limit alive, or kCopyReadTime.
+    static std::chrono::milliseconds now();
 
-// Whether the file at `path` is a whole journal of this program of a schema version from 1 to
-// `newestVersion`, every page sound by PRAGMA quick_check, read without being changed;
-// otherwise false with the reason (English) in `error`.
-bool isSoundCopy(const QString& path, int newestVersion, QString* error);
+private:
+    std::chrono::milliseconds limit_;
+    CopyReadLimit* previous_;
+};
+
+// The copies of the journal at `journalPath`, newest first: by when they were written, those
+// dated after now last. With `read`, each is opened (without being changed) for its schema
+// version and number of entries: a copy whose schema is not exactly the journal's of its
+// version (a trigger or a view planted in it, a table or index more or less) is not counted
+// and reads as no journal, and one that cannot be read within kCopyReadTime as timed out. The
+// reading can take a while, so it is for a thread of its own; it stops early, leaving the
+// copies not yet read as timed out, once `stop` is set.
+QList<JournalCopy> journalCopies(const QString& journalPath, bool read = true,
+                                 const std::atomic<bool>* stop = nullptr);
+
+// Whether the file at `path` is a whole journal of this program: its schema exactly that of a
+// journal of its version (1 to the newest this program knows; nothing more, so no SQL of its
+// own comes with it), checked before anything else in it is read, then every page sound by
+// PRAGMA quick_check; read without being changed. Otherwise false with the reason (English) in
+// `error`.
+bool isSoundCopy(const QString& path, QString* error);
 
 // Whether no daily copy of the journal has been made on `today` yet.
 bool dailyCopyDue(const QString& journalPath, const QDate& today);
 
 // Writes a copy of the journal open in `db` (outside any transaction) beside `journalPath`,
 // dated `made`: into a file of its own name first, on disk before it takes the copy's name.
-// Then removes the copies beyond the last kCopiesKept (never the one just made). Returns the
-// copy's path; empty on failure, with the reason (English) in `error`.
+// What an interrupted copy left behind (its unfinished file and SQLite's journal of it) is
+// removed first; the copies beyond the newest kCopiesKept (never the one just made) after.
+// Returns the copy's path; empty on failure, with the reason (English) in `error`, and
+// `diskFull` set when the disk had no room for it.
 QString writeCopy(QSqlDatabase& db, const QString& journalPath, CopyKind kind,
-                  const QDateTime& made, QString* error);
+                  const QDateTime& made, QString* error, bool* diskFull = nullptr);
 
 // The daily copy, through a connection of its own that never writes to the journal, so it may
 // run on a thread of its own while the journal is in use. A journal without entries is not

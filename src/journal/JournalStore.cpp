@@ -1,6 +1,7 @@
 #include "journal/JournalStore.h"
 
 #include "journal/JournalCopies.h"
+#include "journal/JournalSchema.h"
 #include "platform/Identity.h"
 
 #include <QAtomicInteger>
@@ -11,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTimeZone>
 #include <QUrl>
 #include <QVariant>
@@ -50,88 +52,7 @@ constexpr int kBadCopy = -9;     // a copy to restore that is not a sound journa
 constexpr int kCopyFailed = -10; // the copy the journal takes of itself could not be made
 constexpr int kCancelled = -11;
 
-// Step 1 → 2: every entry under the person its name stands for (personName()), so that names
-// stored with blanks around them join the person without them; a blank name joins
-// unnamedPerson().
-bool joinTrimmedNames(QSqlDatabase& db, QSqlError& error) {
-    QStringList names;
-    {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT DISTINCT person FROM entries"))) {
-            error = q.lastError();
-            return false;
-        }
-        while (q.next()) {
-            names << q.value(0).toString();
-        }
-        if (q.lastError().isValid()) {
-            error = q.lastError();
-            return false;
-        }
-    }
-    QSqlQuery update(db);
-    update.prepare(QStringLiteral("UPDATE entries SET person = ? WHERE person = ?"));
-    for (const QString& name : names) {
-        QString person = personName(name);
-        if (person.isEmpty()) {
-            person = unnamedPerson();
-        }
-        if (person == name) {
-            continue;
-        }
-        update.addBindValue(person);
-        update.addBindValue(name);
-        if (!update.exec()) {
-            error = update.lastError();
-            return false;
-        }
-    }
-    return true;
-}
-
-// One step of the schema: its SQL statements, then its code where it has any.
-struct MigrationStep {
-    QStringList sql;
-    bool (*code)(QSqlDatabase& db, QSqlError& error) = nullptr;
-};
-
-// The schema, one step per version: step i takes a journal of version i to version i + 1.
-// Each step runs in one transaction together with the new PRAGMA user_version, so a
-// journal is always at one whole version. Add a step for every change; never edit one.
-const QList<MigrationStep>& migrationSteps() {
-    static const QList<MigrationStep> steps{
-        // 0 → 1: the entries, and the index that reads one person's entries newest first.
-        {{QStringLiteral("CREATE TABLE entries ("
-                         " id INTEGER PRIMARY KEY,"
-                         " person TEXT NOT NULL,"
-                         " taken_utc_ms INTEGER NOT NULL," // milliseconds since 1970, UTC
-                         " utc_offset_s INTEGER NOT NULL," // local offset at that moment
-                         " sex INTEGER NOT NULL,"          // 0 male, 1 female
-                         " age INTEGER NOT NULL,"          // the six sliders in their units
-                         " body_mass INTEGER NOT NULL,"
-                         " systolic INTEGER NOT NULL," // tens of mmHg, as the slider holds it
-                         " diastolic INTEGER NOT NULL,"
-                         " breath_hold INTEGER NOT NULL,"
-                         " balance INTEGER NOT NULL,"
-                         " answers TEXT NOT NULL," // 27 characters '0' or '1'
-                         " health INTEGER NOT NULL,"
-                         " calendar_age INTEGER NOT NULL,"
-                         " due_age INTEGER NOT NULL," // ten-thousandths of a year
-                         " biological_age INTEGER NOT NULL,"
-                         " difference INTEGER NOT NULL,"
-                         " grade INTEGER NOT NULL,"
-                         " score INTEGER NOT NULL,"
-                         " conclusion TEXT NOT NULL,"
-                         " version TEXT NOT NULL)"),
-          QStringLiteral("CREATE INDEX entries_by_person"
-                         " ON entries (person, taken_utc_ms DESC, id DESC)"),
-          QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId)}},
-        // 1 → 2: the person is the trimmed name.
-        {{}, joinTrimmedNames},
-    };
-    return steps;
-}
+ReadOnlyOpenScript* readOnlyOpenScript = nullptr;
 
 QString& folderOverride() {
     static QString folder;
@@ -236,14 +157,51 @@ QString asideName(const QString& path, const QString& kind, const QString& stamp
     return target;
 }
 
-// Copies `from` to `to` (a new file, private to the user) and makes it durable.
-bool copyFileDurably(const QString& from, const QString& to) {
-    if (!QFile::copy(from, to) ||
-        !QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        return false;
+// Why writing `file` failed: the disk is full when the system says so, or when it has less
+// room left than the `unwritten` bytes the write still had to place; otherwise an error of the
+// disk.
+int writeFailure(const QFileDevice& file, const QString& path, qint64 unwritten) {
+    if (file.error() == QFileDevice::ResourceError) {
+        return kSqliteFull;
+    }
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < unwritten) {
+        return kSqliteFull;
+    }
+    return kSqliteIoErr;
+}
+
+// Copies `from` to `to` (a new file, private to the user) and makes it durable. 0 when it is
+// on disk; otherwise what failed (kSqliteFull, kSqliteIoErr), and nothing left at `to`.
+int copyFileDurably(const QString& from, const QString& to) {
+    QFile source(from);
+    QFile target(to);
+    if (!source.open(QIODevice::ReadOnly)) {
+        return kSqliteIoErr;
+    }
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        return writeFailure(target, to, 0);
+    }
+    int failure = 0;
+    while (failure == 0 && !source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        const qint64 written = block.isEmpty() ? -1 : target.write(block);
+        if (written != block.size()) {
+            failure = block.isEmpty() ? kSqliteIoErr
+                                      : writeFailure(target, to, block.size() - qMax(written, 0));
+        }
+    }
+    if (failure == 0 && !target.flush()) {
+        failure = writeFailure(target, to, qMax<qint64>(target.bytesToWrite(), 1));
+    }
+    target.close();
+    if (failure != 0) {
+        QFile::remove(to);
+        return failure;
     }
     syncToDisk(to);
-    return true;
+    return 0;
 }
 
 constexpr char kColumns[] =
@@ -285,6 +243,15 @@ void bindEntry(QSqlQuery& q, const Entry& entry) {
 }
 
 } // namespace
+
+ReadOnlyOpenScript::ReadOnlyOpenScript(std::function<void(int opening)> beforeOpening)
+    : beforeOpening_(std::move(beforeOpening)), previous_(readOnlyOpenScript) {
+    readOnlyOpenScript = this;
+}
+
+ReadOnlyOpenScript::~ReadOnlyOpenScript() {
+    readOnlyOpenScript = previous_;
+}
 
 void JournalStore::useFolder(const QString& folder) {
     folderOverride() = folder;
@@ -342,7 +309,65 @@ bool JournalStore::exec(const QString& sql) {
     return true;
 }
 
+void JournalStore::setReadingConnection() const {
+    if (readOnly_ && QFileInfo(path_ + QLatin1String("-wal")).size() <= 0) {
+        // Where the log's index cannot be made beside the file, SQLite reads a file that
+        // has no log only when told nothing changes it while it is open.
+        db_.setDatabaseName(QUrl::fromLocalFile(path_).toString(QUrl::FullyEncoded) +
+                            QLatin1String("?immutable=1"));
+        db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    } else {
+        db_.setDatabaseName(path_);
+        db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    }
+}
+
+bool JournalStore::reopenToRead() const {
+    if (readOnlyOpenScript) {
+        ++readOnlyOpenScript->openings_;
+        if (readOnlyOpenScript->beforeOpening_) {
+            readOnlyOpenScript->beforeOpening_(readOnlyOpenScript->openings_);
+        }
+    }
+    db_.close();
+    setReadingConnection();
+    if (!db_.open()) {
+        return false;
+    }
+    // Still a journal of this program that this version reads.
+    QSqlQuery q(db_);
+    return q.exec(QStringLiteral("PRAGMA application_id")) && q.next() &&
+           q.value(0).toInt() == kApplicationId && q.exec(QStringLiteral("PRAGMA user_version")) &&
+           q.next() && q.value(0).toInt() <= schemaVersion();
+}
+
+bool JournalStore::read(const std::function<QSqlError()>& query) const {
+    QSqlError error = query();
+    const int code = sqliteCode(error);
+    if (error.isValid() && readOnly_ && state_ == State::Ok &&
+        (code == kSqliteCorrupt || code == kSqliteNotADatabase) && reopenToRead()) {
+        // See open(): read once more before the journal is judged damaged.
+        error = query();
+    }
+    if (error.isValid()) {
+        noteFailure(error);
+        return false;
+    }
+    return true;
+}
+
 void JournalStore::open() {
+    openOnce();
+    if (readOnly_ && state_ == State::Damaged) {
+        // A journal this program may not write may be written by another (a shared folder
+        // another computer writes), and SQLite, told that nothing changes the file while it
+        // reads it, may find it damaged while it changes: it is opened once more before it is
+        // judged.
+        openOnce();
+    }
+}
+
+void JournalStore::openOnce() {
     close();
     state_ = State::Unavailable;
     readOnly_ = false;
@@ -356,6 +381,13 @@ void JournalStore::open() {
     }
     const bool writable = QFileInfo(info.absolutePath()).isWritable() &&
                           (!QFileInfo::exists(path_) || QFileInfo(path_).isWritable());
+    readOnly_ = !writable;
+    if (readOnly_ && readOnlyOpenScript) {
+        ++readOnlyOpenScript->openings_;
+        if (readOnlyOpenScript->beforeOpening_) {
+            readOnlyOpenScript->beforeOpening_(readOnlyOpenScript->openings_);
+        }
+    }
 
     int version = 0;
     bool headerOurs = false; // the file's own header names it our journal
@@ -413,16 +445,7 @@ void JournalStore::open() {
     }
     // Judged first through a connection that cannot write: closing it never checkpoints a
     // log into a file that turns out not to be ours to change.
-    if (!writable && QFileInfo(path_ + QLatin1String("-wal")).size() <= 0) {
-        // Where the log's index cannot be made beside the file, SQLite reads a file that
-        // has no log only when told nothing changes it while it is open; nothing can.
-        db_.setDatabaseName(QUrl::fromLocalFile(path_).toString(QUrl::FullyEncoded) +
-                            QLatin1String("?immutable=1"));
-        db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
-    } else {
-        db_.setDatabaseName(path_);
-        db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    }
+    setReadingConnection();
     if (!db_.open()) {
         noteFailure(db_.lastError());
         if (!writable) {
@@ -485,7 +508,6 @@ void JournalStore::open() {
     if (!writable) {
         // Ours, but neither the file nor its folder may be written: it is read through the
         // connection that cannot write, and every change is refused.
-        readOnly_ = true;
         state_ = State::Ok;
         lastError_ = QStringLiteral("%1 or its folder is read-only").arg(path_);
         failure_ = kSqliteReadOnly;
@@ -535,9 +557,11 @@ bool JournalStore::migrate(int from) {
     if (from > 0 && from < steps.size()) {
         // The journal as this version found it, kept before its schema changes.
         QString error;
-        if (writeCopy(db_, path_, CopyKind::BeforeUpgrade, CopyClock::now(), &error).isEmpty()) {
+        bool diskFull = false;
+        if (writeCopy(db_, path_, CopyKind::BeforeUpgrade, CopyClock::now(), &error, &diskFull)
+                .isEmpty()) {
             lastError_ = error;
-            failure_ = kCopyFailed;
+            failure_ = diskFull ? kSqliteFull : kCopyFailed;
             return false;
         }
     }
@@ -576,22 +600,25 @@ QStringList JournalStore::people() const {
     if (state_ != State::Ok) {
         return names;
     }
-    // Walks the index from one person to the next instead of over every entry.
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    if (!q.exec(
-            QStringLiteral("WITH RECURSIVE p(name) AS ("
-                           " SELECT MIN(person) FROM entries"
-                           " UNION ALL"
-                           " SELECT (SELECT MIN(person) FROM entries WHERE person > p.name) FROM p"
-                           " WHERE p.name IS NOT NULL)"
-                           " SELECT name FROM p WHERE name IS NOT NULL"))) {
-        noteFailure(q.lastError());
-        return names;
-    }
-    while (q.next()) {
-        names << q.value(0).toString();
-    }
+    read([this, &names] {
+        names.clear();
+        // Walks the index from one person to the next instead of over every entry.
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral(
+                "WITH RECURSIVE p(name) AS ("
+                " SELECT MIN(person) FROM entries"
+                " UNION ALL"
+                " SELECT (SELECT MIN(person) FROM entries WHERE person > p.name) FROM p"
+                " WHERE p.name IS NOT NULL)"
+                " SELECT name FROM p WHERE name IS NOT NULL"))) {
+            return q.lastError();
+        }
+        while (q.next()) {
+            names << q.value(0).toString();
+        }
+        return q.lastError();
+    });
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int c = QString::localeAwareCompare(a, b);
         return c != 0 ? c < 0 : a < b;
@@ -604,46 +631,48 @@ QList<Entry> JournalStore::entries(const QString& person) const {
     if (state_ != State::Ok) {
         return list;
     }
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM entries WHERE person = ?"
-                             " ORDER BY taken_utc_ms DESC, id DESC")
-                  .arg(QLatin1String(kColumns)));
-    q.addBindValue(personName(person));
-    if (!q.exec()) {
-        noteFailure(q.lastError());
-        return list;
-    }
-    while (q.next()) {
-        Entry e;
-        e.id = q.value(0).toLongLong();
-        e.person = q.value(1).toString();
-        // Plain UTC (Qt 6.4's QTimeZone::utc() is a zone object, which toUTC() turns into it).
-        e.takenUtc =
-            QDateTime::fromMSecsSinceEpoch(q.value(2).toLongLong(), QTimeZone::utc()).toUTC();
-        e.utcOffsetSeconds = q.value(3).toInt();
-        e.inputs.sex = q.value(4).toInt() == 1 ? kelvora::Sex::Female : kelvora::Sex::Male;
-        for (std::size_t i = 0; i < e.inputs.sliders.size(); ++i) {
-            e.inputs.sliders[i] = q.value(5 + static_cast<int>(i)).toInt();
+    read([this, &list, &person] {
+        list.clear();
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT %1 FROM entries WHERE person = ?"
+                                 " ORDER BY taken_utc_ms DESC, id DESC")
+                      .arg(QLatin1String(kColumns)));
+        q.addBindValue(personName(person));
+        if (!q.exec()) {
+            return q.lastError();
         }
-        const QString answers = q.value(11).toString();
-        for (std::size_t i = 0; i < e.inputs.answers.size(); ++i) {
-            e.inputs.answers[i] = answers.mid(static_cast<qsizetype>(i), 1) == QLatin1String("1");
+        while (q.next()) {
+            Entry e;
+            e.id = q.value(0).toLongLong();
+            e.person = q.value(1).toString();
+            // Plain UTC (Qt 6.4's QTimeZone::utc() is a zone object, which toUTC() turns into
+            // it).
+            e.takenUtc =
+                QDateTime::fromMSecsSinceEpoch(q.value(2).toLongLong(), QTimeZone::utc()).toUTC();
+            e.utcOffsetSeconds = q.value(3).toInt();
+            e.inputs.sex = q.value(4).toInt() == 1 ? kelvora::Sex::Female : kelvora::Sex::Male;
+            for (std::size_t i = 0; i < e.inputs.sliders.size(); ++i) {
+                e.inputs.sliders[i] = q.value(5 + static_cast<int>(i)).toInt();
+            }
+            const QString answers = q.value(11).toString();
+            for (std::size_t i = 0; i < e.inputs.answers.size(); ++i) {
+                e.inputs.answers[i] =
+                    answers.mid(static_cast<qsizetype>(i), 1) == QLatin1String("1");
+            }
+            e.inputs.health = q.value(12).toInt();
+            e.calendarAge = q.value(13).toInt();
+            e.dueAge = Fixed4::fromRaw(q.value(14).toLongLong());
+            e.biologicalAge = Fixed4::fromRaw(q.value(15).toLongLong());
+            e.difference = Fixed4::fromRaw(q.value(16).toLongLong());
+            e.grade = q.value(17).toInt();
+            e.score = q.value(18).toInt();
+            e.conclusion = q.value(19).toString();
+            e.version = q.value(20).toString();
+            list.append(std::move(e));
         }
-        e.inputs.health = q.value(12).toInt();
-        e.calendarAge = q.value(13).toInt();
-        e.dueAge = Fixed4::fromRaw(q.value(14).toLongLong());
-        e.biologicalAge = Fixed4::fromRaw(q.value(15).toLongLong());
-        e.difference = Fixed4::fromRaw(q.value(16).toLongLong());
-        e.grade = q.value(17).toInt();
-        e.score = q.value(18).toInt();
-        e.conclusion = q.value(19).toString();
-        e.version = q.value(20).toString();
-        list.append(std::move(e));
-    }
-    if (q.lastError().isValid()) {
-        noteFailure(q.lastError());
-    }
+        return q.lastError();
+    });
     return list;
 }
 
@@ -971,6 +1000,11 @@ bool JournalStore::checkpoint() {
 }
 
 QString JournalStore::moveAsideAndStartNew() {
+    if (readOnly_) {
+        lastError_ = QStringLiteral("%1 or its folder is read-only").arg(path_);
+        failure_ = kSqliteReadOnly;
+        return QString();
+    }
     const State was = state_;
     bool damaged = false;
     const QFileInfo info(path_);
@@ -1038,12 +1072,12 @@ QString JournalStore::moveAsideAndStartNew() {
 }
 
 QString JournalStore::restoreFrom(const QString& copyPath) {
-    if (state_ == State::Unavailable || (state_ == State::Ok && readOnly_)) {
+    if (state_ == State::Unavailable || readOnly_) {
         writableNow(); // notes why not
         return QString();
     }
     QString error;
-    if (!isSoundCopy(copyPath, schemaVersion(), &error)) {
+    if (!isSoundCopy(copyPath, &error)) {
         lastError_ = error;
         failure_ = kBadCopy;
         return QString();
@@ -1066,15 +1100,27 @@ QString JournalStore::restoreFrom(const QString& copyPath) {
         !incoming.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         return fail(incoming.errorString(), kSqliteCantOpen);
     }
+    const auto failWriting = [&](const QString& why, qint64 unwritten) {
+        const int failure = writeFailure(incoming, path_, unwritten);
+        incoming.cancelWriting();
+        return fail(QStringLiteral("cannot copy %1: %2").arg(copyPath, why), failure);
+    };
     while (!source.atEnd()) {
         const QByteArray block = source.read(1 << 20);
-        if (block.isEmpty() || incoming.write(block) != block.size()) {
+        if (block.isEmpty()) {
             incoming.cancelWriting();
-            return fail(
-                QStringLiteral("cannot copy %1: %2")
-                    .arg(copyPath, block.isEmpty() ? source.errorString() : incoming.errorString()),
-                kSqliteIoErr);
+            return fail(QStringLiteral("cannot copy %1: %2").arg(copyPath, source.errorString()),
+                        kSqliteIoErr);
         }
+        const qint64 written = incoming.write(block);
+        if (written != block.size()) {
+            return failWriting(incoming.errorString(), block.size() - qMax(written, 0));
+        }
+    }
+    // What is still buffered goes to the disk now, while the journal is as it was: a disk
+    // that cannot take it stops the restore here.
+    if (!incoming.flush()) {
+        return failWriting(incoming.errorString(), qMax<qint64>(incoming.bytesToWrite(), 1));
     }
 
     // The journal being replaced is kept: a sound one as a copy (its log checkpointed into the
@@ -1091,9 +1137,10 @@ QString JournalStore::restoreFrom(const QString& copyPath) {
         }
     }
     if (state_ == State::Ok) {
-        kept = writeCopy(db_, path_, CopyKind::BeforeRestore, now, &error);
+        bool diskFull = false;
+        kept = writeCopy(db_, path_, CopyKind::BeforeRestore, now, &error, &diskFull);
         if (kept.isEmpty()) {
-            return fail(error, kCopyFailed);
+            return fail(error, diskFull ? kSqliteFull : kCopyFailed);
         }
         if (!checkpoint()) {
             return QString();
@@ -1105,12 +1152,15 @@ QString JournalStore::restoreFrom(const QString& copyPath) {
             path_, state_ == State::Newer ? QStringLiteral("newer") : QStringLiteral("damaged"),
             now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
         const QString log = path_ + QLatin1String("-wal");
-        if (!copyFileDurably(path_, kept) ||
-            (QFileInfo(log).size() > 0 && !copyFileDurably(log, kept + QLatin1String("-wal")))) {
+        int failure = copyFileDurably(path_, kept);
+        if (failure == 0 && QFileInfo(log).size() > 0) {
+            failure = copyFileDurably(log, kept + QLatin1String("-wal"));
+        }
+        if (failure != 0) {
             QFile::remove(kept);
             const QString why = QStringLiteral("cannot keep %1 as %2").arg(path_, kept);
             open();
-            return fail(why, kSqliteIoErr);
+            return fail(why, failure);
         }
     }
 
@@ -1126,8 +1176,9 @@ QString JournalStore::restoreFrom(const QString& copyPath) {
     if (!incoming.commit()) {
         const QString why =
             QStringLiteral("cannot replace %1: %2").arg(path_, incoming.errorString());
+        const int failure = writeFailure(incoming, path_, 0);
         open();
-        return fail(why, kSqliteIoErr);
+        return fail(why, failure);
     }
     syncToDisk(path_);
     open();

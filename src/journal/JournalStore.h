@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -43,8 +44,11 @@ public:
 
     State state() const { return state_; }
     QString path() const { return path_; }
-    // Ok, but the file or its folder may not be written (a read-only disk or folder, a file
-    // without write permission): the entries can be read, and every change is refused.
+    // The file or its folder may not be written (a read-only disk or folder, a file without
+    // write permission): when Ok, the entries can be read; whatever the state, every change
+    // is refused, and the file is never moved aside nor replaced. Such a journal may be written
+    // by another program (a shared folder another computer writes); one that SQLite finds
+    // damaged, on opening or on reading, is opened and read once more before it is judged.
     bool readOnly() const { return readOnly_; }
 
     // The people with entries, sorted for the user's locale. Each is a name as personName()
@@ -112,7 +116,16 @@ public:
 
 private:
     void open();
+    void openOnce();
     void close();
+    // Sets the connection that reads the journal without writing to it.
+    void setReadingConnection() const;
+    // Opens the read-only journal's connection afresh; true when it is still a journal this
+    // version reads.
+    bool reopenToRead() const;
+    // Runs `query` (a read; it returns its error, an invalid one on success), and once more on
+    // a fresh connection when a read-only journal reads as damaged; notes a failure.
+    bool read(const std::function<QSqlError()>& query) const;
     bool exec(const QString& sql);
     bool migrate(int from);
     // Runs one statement with `values` bound in a transaction of its own; the rows it changed,
@@ -126,11 +139,29 @@ private:
 
     QString path_;
     QString connection_;
-    QSqlDatabase db_;
+    mutable QSqlDatabase db_; // a read-only journal's reads may open it afresh
     mutable State state_ = State::Unavailable;
     mutable QString lastError_;
     mutable int failure_ = 0; // SQLite's primary result code of the last failure, or one of ours
     bool readOnly_ = false;
+};
+
+// For tests: while one is alive, `beforeOpening(n)` runs each time a store is about to open a
+// journal it may not write, the n-th time since the script began (from 1): a test changes the
+// file there as another computer writing it would.
+class ReadOnlyOpenScript {
+public:
+    explicit ReadOnlyOpenScript(std::function<void(int opening)> beforeOpening = {});
+    ~ReadOnlyOpenScript();
+    ReadOnlyOpenScript(const ReadOnlyOpenScript&) = delete;
+    ReadOnlyOpenScript& operator=(const ReadOnlyOpenScript&) = delete;
+    int openings() const { return openings_; }
+
+private:
+    friend class JournalStore;
+    std::function<void(int)> beforeOpening_;
+    int openings_ = 0;
+    ReadOnlyOpenScript* previous_;
 };
 
 } // namespace kelvora::journal

@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace kelvora::journal {
@@ -491,7 +492,13 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
 }
 
 JournalWindow::~JournalWindow() {
+    stopReadingCopies();
     finishDailyCopy();
+}
+
+void JournalWindow::done(int result) {
+    stopReadingCopies();
+    QDialog::done(result);
 }
 
 void JournalWindow::showEvent(QShowEvent* event) {
@@ -564,8 +571,11 @@ void JournalWindow::showStoreState() {
     const bool bad = !text.isEmpty();
     problem_->setText(bad ? text.arg(QDir::toNativeSeparators(store_->path())) : QString());
     problem_->setVisible(bad);
-    startNew_->setVisible(state == JournalStore::State::Damaged ||
-                          state == JournalStore::State::Newer);
+    // Never for a journal that may not be written: it can be neither moved aside nor replaced
+    // (and may well be sound, read while another computer writes it).
+    startNew_->setVisible(
+        (state == JournalStore::State::Damaged || state == JournalStore::State::Newer) &&
+        !store_->readOnly());
 }
 
 void JournalWindow::showRecordTarget() {
@@ -609,6 +619,8 @@ void JournalWindow::reload(const QString& person) {
     }
     chart_->setPoints(std::move(points));
     chart_->setCurrentPoint(pointOfCurrentRow());
+    // Reading may have found the journal damaged.
+    showStoreState();
     updateButtons();
 }
 
@@ -704,7 +716,7 @@ void JournalWindow::updateButtons() {
     people_->setEnabled(ok);
     // A damaged or newer journal can be replaced by a copy too.
     restore_->setEnabled(store_->state() != JournalStore::State::Unavailable &&
-                         !store_->readOnly());
+                         !store_->readOnly() && !copyReader_);
 }
 
 void JournalWindow::Command1_Click() {
@@ -748,6 +760,8 @@ void JournalWindow::Command1_Click() {
     points.append(pointOf(entry));
     chart_->setPoints(std::move(points));
     chart_->setCurrentPoint(pointOfCurrentRow());
+    // Recording may have found the journal damaged.
+    showStoreState();
     updateButtons();
 }
 
@@ -1059,6 +1073,9 @@ void JournalWindow::Command5_Click() {
 }
 
 void JournalWindow::Command7_Click() {
+    if (store_->readOnly()) {
+        return;
+    }
     finishDailyCopy();
     const QString question =
         QStringLiteral("Переименовать старый файл журнала и начать новый журнал? Старый файл "
@@ -1095,14 +1112,67 @@ QString copyTitle(const JournalCopy& copy) {
     } else if (copy.kind == CopyKind::BeforeRestore) {
         title += QStringLiteral(" (перед восстановлением из копии)");
     }
+    if (copy.future) {
+        // Made while the clock was ahead: listed after the others.
+        title += QStringLiteral(" (дата позже текущей)");
+    }
     return title;
 }
 
 } // namespace
 
 void JournalWindow::Command12_Click() {
+    if (copyReader_) {
+        return;
+    }
     finishDailyCopy();
-    const QList<JournalCopy> copies = journalCopies(store_->path());
+    stopCopyReader_ = false;
+    copiesRead_.clear();
+    const QString path = store_->path();
+    copyReader_ = QThread::create(
+        [this, path] { copiesRead_ = journalCopies(path, true, &stopCopyReader_); });
+    // Told apart from a reader stopped before its end was delivered.
+    const quint64 reading = ++copyReading_;
+    connect(copyReader_, &QThread::finished, this, [this, reading] {
+        if (reading == copyReading_) {
+            copiesRead();
+        }
+    });
+    setCursor(Qt::BusyCursor);
+    updateButtons();
+    copyReader_->start(QThread::LowPriority);
+}
+
+void JournalWindow::stopReadingCopies() {
+    if (!copyReader_) {
+        return;
+    }
+    stopCopyReader_ = true;
+    ++copyReading_;
+    copyReader_->wait();
+    delete copyReader_;
+    copyReader_ = nullptr;
+    copiesRead_.clear();
+    unsetCursor();
+    updateButtons();
+    emit copiesListed();
+}
+
+void JournalWindow::copiesRead() {
+    if (!copyReader_) {
+        return;
+    }
+    copyReader_->wait();
+    delete copyReader_;
+    copyReader_ = nullptr;
+    const QList<JournalCopy> copies = std::exchange(copiesRead_, {});
+    unsetCursor();
+    updateButtons();
+    chooseAndRestore(copies);
+    emit copiesListed();
+}
+
+void JournalWindow::chooseAndRestore(const QList<JournalCopy>& copies) {
     if (copies.isEmpty()) {
         MessageBox::show(this, MessageKind::Information,
                          QStringLiteral("Копий журнала пока нет. Копия делается, когда журнал "

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "journal/JournalCopies.h"
 #include "journal/JournalEntry.h"
 
 #include <QDialog>
 #include <QList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -68,7 +70,11 @@ public:
     void Command9_Click(); // "Переименовать…": the person shown, merging with an existing one
     void Command10_Click(); // "Перенести запись…": the current entry to another person
     void Command11_Click(); // "Импорт CSV…": entries from a table "Экспорт CSV…" wrote
-    void Command12_Click(); // "Восстановить…": the journal replaced by one of its copies
+    // "Восстановить…": the journal replaced by one of its copies. The copies are read (their
+    // schemas checked, their entries counted, each within kCopyReadTime) on a thread of their
+    // own, so the window stays responsive; the list to choose from comes once they are read,
+    // through the event loop, and copiesListed() tells when what followed it is done.
+    void Command12_Click();
 
     // The day's copy of the journal, when none has been made today (the first time the journal
     // is opened on a calendar day, by CopyClock): written on a thread of its own, through a
@@ -83,11 +89,17 @@ signals:
     // The daily copy is done: its path, empty when none was made (a journal without entries,
     // or a failure).
     void dailyCopyFinished(const QString& path);
+    // The copies "Восстановить…" read were offered, and the user's choice carried out (or the
+    // reading was stopped, the window closing).
+    void copiesListed();
 
 public:
     // The report of the current entry (or the newest, or the result not yet recorded), with
     // the person's trend.
     std::optional<ReportContent> reportContent() const;
+
+    // Closing the window stops reading the copies.
+    void done(int result) override;
 
 protected:
     // Delete and Enter on the table's row.
@@ -105,6 +117,11 @@ private:
     std::optional<QString> askPerson(const QString& caption, const QString& label,
                                      const QStringList& offered, const QString& initial);
     void reload(const QString& person);
+    // The copies read: offers them, asks, and restores the one chosen.
+    void copiesRead();
+    void chooseAndRestore(const QList<JournalCopy>& copies);
+    // Stops reading the copies and waits for the thread (briefly: SQLite stops at once).
+    void stopReadingCopies();
     void showRecordTarget();
     void fillTable(bool fitColumns = true);
     void updateButtons();
@@ -138,6 +155,11 @@ private:
     QPushButton* startNew_ = nullptr;
     QPushButton* restore_ = nullptr;
     QPushButton* close_ = nullptr;
+
+    QThread* copyReader_ = nullptr; // reads the copies for "Восстановить…"
+    std::atomic<bool> stopCopyReader_{false};
+    quint64 copyReading_ = 0;       // counts the readers started and stopped
+    QList<JournalCopy> copiesRead_; // what it read, taken once it has finished
 
     QThread* copier_ = nullptr; // the daily copy while it runs
     QString dailyCopy_;         // what it made, read once it has finished

@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -16,6 +17,7 @@
 
 using kelvora::journal::ClockScript;
 using kelvora::journal::CopyKind;
+using kelvora::journal::CopyReadLimit;
 using kelvora::journal::Entry;
 using kelvora::journal::everyonesEntries;
 using kelvora::journal::journalCopies;
@@ -63,6 +65,52 @@ QStringList rawRows(const QString& path, bool live = false) {
     return rows;
 }
 
+// Sets when the file system says the file at `path` was last written.
+bool setWritten(const QString& path, const QDateTime& when) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
+// Runs `sql` on the database at `path` through a plain connection of its own.
+void runSql(const QString& path, const QStringList& sql) {
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plant"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const QString& statement : sql) {
+            EXPECT_TRUE(q.exec(statement)) << q.lastError().text().toStdString();
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plant"));
+}
+
+// The tables, indexes, views and triggers of a database in use, with their SQL.
+QStringList schemaRows(const QString& path) {
+    QStringList rows;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("schema"));
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master")));
+        while (q.next()) {
+            rows << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() +
+                        QLatin1Char(' ') + q.value(2).toString();
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("schema"));
+    rows.sort();
+    return rows;
+}
+
 QStringList lines(const QList<Entry>& entries) {
     QStringList l;
     for (const Entry& e : entries) {
@@ -90,8 +138,8 @@ protected:
 };
 
 // One daily copy a day, of a journal with entries: a whole database of its own, private to
-// the user, named by its time; the last seven stay, and the one just made is never the one
-// removed, even when the clock was set back.
+// the user, named by its time; the newest seven by when they were written stay, and the one
+// just made is never the one removed.
 TEST_F(JournalCopiesTest, ADailyCopyIsWholeAndPrivateAndTheLastSevenAreKept) {
     JournalStore store;
     ClockScript clock(local(1, 8));
@@ -118,6 +166,8 @@ TEST_F(JournalCopiesTest, ADailyCopyIsWholeAndPrivateAndTheLastSevenAreKept) {
         // The journal's entries as they were, in the copy alone (no log beside it).
         EXPECT_FALSE(QFileInfo::exists(copy + "-wal"));
         EXPECT_EQ(rawRows(copy).mid(1), rawRows(journalFile(), true).mid(1));
+        // Written on its day, as far as the file system knows.
+        ASSERT_TRUE(setWritten(copy, QDateTime::currentDateTime().addDays(day - 10)));
     }
     const QList<JournalCopy> copies = journalCopies(journalFile());
     ASSERT_EQ(copies.size(), 7);
@@ -131,13 +181,15 @@ TEST_F(JournalCopiesTest, ADailyCopyIsWholeAndPrivateAndTheLastSevenAreKept) {
     // Made twice within one second, both are kept, the second numbered.
     const QString twin = kelvora::journal::writeDailyCopy(journalFile(), local(9, 8, 9), &error);
     EXPECT_EQ(QFileInfo(twin).fileName(), QStringLiteral("journal.sqlite.copy-20261209-080930-2"));
-    // A clock set back: the oldest by its name, and kept with the six newest others.
+    ASSERT_TRUE(setWritten(twin, QDateTime::currentDateTime().addSecs(-60)));
+    // A clock set back: the oldest by its name, the newest by when it was written.
     const QString early = kelvora::journal::writeDailyCopy(journalFile(), local(1, 1), &error);
     ASSERT_FALSE(early.isEmpty()) << error.toStdString();
     const QList<JournalCopy> after = journalCopies(journalFile(), false);
     ASSERT_EQ(after.size(), 7);
-    EXPECT_EQ(after.back().path, early);
-    EXPECT_EQ(after.front().path, twin);
+    EXPECT_EQ(after[0].path, early);
+    EXPECT_EQ(after[1].path, twin);
+    EXPECT_EQ(after.back().made, local(5, 8, 5));
     // Nothing else beside the journal: no unfinished copy, no log of a copy.
     for (const QString& name : files()) {
         EXPECT_TRUE(name == "journal.sqlite" || name == "journal.sqlite-wal" ||
@@ -339,4 +391,192 @@ TEST_F(JournalCopiesTest, RestoringReplacesTheJournalAndKeepsTheOneReplaced) {
         EXPECT_EQ(store.state(), JournalStore::State::Ok);
         EXPECT_EQ(lines(everyonesEntries(store)), lines(saved));
     }
+}
+
+// A copy is restored only when its schema is exactly the journal's of its version: one that
+// brings SQL of its own (a trigger that would empty the journal at the next record, an endless
+// view in place of the entries) or any table, index or column more or less is refused before
+// anything else in it is read, and the journal is left exactly as it was. Listed, such a copy
+// reads as no journal, its entries never counted. The fixtures of every version pass.
+TEST_F(JournalCopiesTest, ACopyWhoseSchemaIsNotTheJournalsIsNeitherCountedNorRestored) {
+    ClockScript clock(local(5, 9));
+    QString copy;
+    {
+        JournalStore store;
+        for (unsigned i = 0; i < 6; ++i) {
+            ASSERT_NO_FATAL_FAILURE(add(store, QStringLiteral("Анна"), i));
+        }
+        QString error;
+        copy = kelvora::journal::writeDailyCopy(journalFile(), clock.now(), &error);
+        ASSERT_FALSE(copy.isEmpty()) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(add(store, QStringLiteral("Борис"), 7));
+    }
+    for (int version = 1; version <= JournalStore::schemaVersion(); ++version) {
+        QString error;
+        EXPECT_TRUE(kelvora::journal::isSoundCopy(
+            QStringLiteral(KELVORA_JOURNAL_FIXTURES "/journal-v%1.sqlite").arg(version), &error))
+            << error.toStdString();
+    }
+
+    struct Planted {
+        const char* what;
+        QStringList sql;
+    };
+    const QList<Planted> planted{
+        {"a trigger that empties the journal at the next record",
+         {QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON entries"
+                         " BEGIN DELETE FROM entries WHERE id <> new.id; END")}},
+        {"the entries an endless view",
+         {QStringLiteral("DROP TABLE entries"),
+          QStringLiteral("CREATE VIEW entries AS WITH RECURSIVE n(id) AS"
+                         " (SELECT 1 UNION ALL SELECT id + 1 FROM n) SELECT id FROM n")}},
+        {"a view beside the entries",
+         {QStringLiteral("CREATE VIEW everyone AS SELECT * FROM entries")}},
+        {"a table more", {QStringLiteral("CREATE TABLE notes (text TEXT)")}},
+        {"an index more", {QStringLiteral("CREATE INDEX by_age ON entries (age)")}},
+        {"its index gone", {QStringLiteral("DROP INDEX entries_by_person")}},
+        {"a column more", {QStringLiteral("ALTER TABLE entries ADD COLUMN note TEXT")}},
+    };
+    const QString plantedPath =
+        folder.filePath(QStringLiteral("journal.sqlite.copy-20261204-090030"));
+    for (const Planted& p : planted) {
+        SCOPED_TRACE(p.what);
+        QFile::remove(plantedPath);
+        ASSERT_TRUE(QFile::copy(copy, plantedPath));
+        ASSERT_NO_FATAL_FAILURE(runSql(plantedPath, p.sql));
+        const QStringList rows = rawRows(journalFile(), true);
+        const QStringList schema = schemaRows(journalFile());
+        const QStringList before = files();
+
+        const QList<JournalCopy> copies = journalCopies(journalFile());
+        ASSERT_EQ(copies.size(), 2);
+        for (const JournalCopy& listed : copies) {
+            const bool isPlanted = listed.path == plantedPath;
+            EXPECT_EQ(listed.entries, isPlanted ? -1 : 6);
+            EXPECT_FALSE(listed.timedOut);
+        }
+
+        JournalStore store;
+        EXPECT_TRUE(store.restoreFrom(plantedPath).isEmpty());
+        EXPECT_EQ(store.problem(),
+                  QStringLiteral("Копия повреждена или не является журналом этой версии "
+                                 "программы."));
+        EXPECT_EQ(rawRows(journalFile(), true), rows);
+        EXPECT_EQ(schemaRows(journalFile()), schema);
+        EXPECT_EQ(files(), before);
+    }
+}
+
+// Reading a copy for the list has a time limit: a copy that cannot be read within it is
+// listed as not readable (timed out) instead of holding the reader, and a reader told to stop
+// leaves the copies not yet read unread.
+TEST_F(JournalCopiesTest, ACopyNotReadWithinItsTimeIsListedAsTimedOut) {
+    ClockScript clock(local(5, 9));
+    {
+        JournalStore store;
+        QList<Entry> many;
+        for (unsigned i = 0; i < 3000; ++i) {
+            many.append(sample(QStringLiteral("Анна"), i, at(1, 0).addSecs(60LL * i)));
+        }
+        ASSERT_TRUE(store.addAll(many)) << store.lastError().toStdString();
+    }
+    QString error;
+    ASSERT_FALSE(kelvora::journal::writeDailyCopy(journalFile(), clock.now(), &error).isEmpty())
+        << error.toStdString();
+    {
+        const CopyReadLimit none(std::chrono::milliseconds(0));
+        const QList<JournalCopy> copies = journalCopies(journalFile());
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_TRUE(copies[0].timedOut);
+        EXPECT_EQ(copies[0].entries, -1);
+    }
+    const std::atomic<bool> stop{true};
+    EXPECT_TRUE(journalCopies(journalFile(), true, &stop)[0].timedOut);
+    const QList<JournalCopy> copies = journalCopies(journalFile());
+    EXPECT_FALSE(copies[0].timedOut);
+    EXPECT_EQ(copies[0].entries, 3000);
+}
+
+// Copies dated in the future (made while the clock was ahead, or only named so) never push
+// out real ones: the seven kept are the newest by when they were written among those dated
+// up to now, and the list shows those dated later last.
+TEST_F(JournalCopiesTest, CopiesDatedInTheFutureNeverPushOutRealOnes) {
+    struct Case {
+        const char* what;
+        bool writtenInTheFuture;
+    };
+    for (const Case& c :
+         {Case{"made while the clock was ahead", true}, Case{"only named ahead", false}}) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : files()) {
+            QFile::remove(folder.filePath(name));
+        }
+        ClockScript clock(local(1, 8));
+        JournalStore store;
+        ASSERT_NO_FATAL_FAILURE(add(store, QStringLiteral("Анна"), 1));
+        const QDateTime now = QDateTime::currentDateTime();
+        QStringList real;
+        for (int day = 1; day <= 4; ++day) {
+            clock.set(local(day, 8));
+            QString error;
+            real.prepend(kelvora::journal::writeDailyCopy(journalFile(), local(day, 8), &error));
+            ASSERT_FALSE(real.front().isEmpty()) << error.toStdString();
+            ASSERT_TRUE(setWritten(real.front(), now.addDays(day - 10)));
+        }
+        QStringList ahead;
+        for (int i = 0; i < 7; ++i) {
+            ahead.prepend(
+                folder.filePath(QStringLiteral("journal.sqlite.copy-20990101-00000%1").arg(i)));
+            ASSERT_TRUE(QFile::copy(real.back(), ahead.front()));
+            ASSERT_TRUE(setWritten(ahead.front(), c.writtenInTheFuture
+                                                      ? QDateTime(QDate(2099, 1, 1), QTime(0, 0, i))
+                                                      : now.addSecs(-3600 + i)));
+        }
+        const auto paths = [this] {
+            QStringList p;
+            for (const JournalCopy& copy : journalCopies(journalFile(), false)) {
+                p << copy.path;
+            }
+            return p;
+        };
+        EXPECT_EQ(paths(), real + ahead);
+        const QList<JournalCopy> listed = journalCopies(journalFile(), false);
+        for (int i = 0; i < listed.size(); ++i) {
+            EXPECT_EQ(listed[i].future, i >= real.size()) << listed[i].path.toStdString();
+        }
+
+        // Three more days: every real copy stays, and the ones dated ahead go.
+        for (int day = 5; day <= 7; ++day) {
+            clock.set(local(day, 8));
+            QString error;
+            real.prepend(kelvora::journal::writeDailyCopy(journalFile(), local(day, 8), &error));
+            ASSERT_FALSE(real.front().isEmpty()) << error.toStdString();
+        }
+        EXPECT_EQ(paths(), real);
+    }
+}
+
+// A copy killed while it was written leaves its unfinished file and SQLite's journal of it
+// behind; the next copy removes them, and nothing else.
+TEST_F(JournalCopiesTest, TheNextCopyRemovesWhatAKilledCopyLeftBehind) {
+    ClockScript clock(local(5, 9));
+    JournalStore store;
+    ASSERT_NO_FATAL_FAILURE(add(store, QStringLiteral("Анна"), 1));
+    const QStringList leftovers{
+        QStringLiteral("journal.sqlite.copy-20261204-090030.partial"),
+        QStringLiteral("journal.sqlite.copy-20261204-090030.partial-journal"),
+        QStringLiteral("journal.sqlite.copy-20261203-090030-before-restore.partial-journal"),
+    };
+    for (const QString& name : leftovers) {
+        ASSERT_NO_FATAL_FAILURE(writeBytes(folder.filePath(name), QByteArray(5000, 'x')));
+    }
+    const QString other = QStringLiteral("notes.sqlite.partial-journal");
+    ASSERT_NO_FATAL_FAILURE(writeBytes(folder.filePath(other), "not ours"));
+    QString error;
+    const QString copy = kelvora::journal::writeDailyCopy(journalFile(), clock.now(), &error);
+    ASSERT_FALSE(copy.isEmpty()) << error.toStdString();
+    QStringList expected{QStringLiteral("journal.sqlite"), QStringLiteral("journal.sqlite-shm"),
+                         QStringLiteral("journal.sqlite-wal"), QFileInfo(copy).fileName(), other};
+    expected.sort();
+    EXPECT_EQ(files(), expected);
 }

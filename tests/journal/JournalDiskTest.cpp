@@ -5,6 +5,7 @@
 #include "JournalFixture.h"
 
 #include "journal/CsvExport.h"
+#include "journal/JournalCopies.h"
 #include "journal/JournalWindow.h"
 #include "journal/Report.h"
 #include "journal/SystemDialogs.h"
@@ -28,6 +29,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+using kelvora::journal::ClockScript;
 using kelvora::journal::Entry;
 using kelvora::journal::JournalStore;
 using kelvora::journal::JournalWindow;
@@ -43,6 +45,57 @@ using kelvora::test::FileSizeLimit;
 struct Export {
     const char* name;
     std::function<bool(const QString& path, QString* error)> write;
+};
+
+// A view of `folder` at `path` that this process may not write to, while `folder` itself stays
+// writable, as a shared folder another computer writes is: as root, a read-only bind mount in
+// a mount namespace of the test process's own; otherwise the folder itself, its write
+// permission taken away while the view lives (the files in it stay writable).
+class ReadOnlyView {
+public:
+    ReadOnlyView(const QString& folder, const QString& path) : folder_(folder), path_(path) {
+        if (::geteuid() != 0) {
+            path_ = folder;
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            chmodded_ = true;
+            return;
+        }
+        const QByteArray from = QFile::encodeName(folder);
+        const QByteArray to = QFile::encodeName(path);
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            !QDir().mkpath(path) ||
+            ::mount(from.constData(), to.constData(), nullptr, MS_BIND, nullptr) != 0) {
+            why_ = std::string("cannot make a read-only view: ") + std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+        if (::mount(nullptr, to.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) !=
+            0) {
+            why_ = std::string("cannot make the view read-only: ") + std::strerror(errno);
+        }
+    }
+    ~ReadOnlyView() {
+        if (mounted_) {
+            ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+        }
+        if (chmodded_) {
+            QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner);
+        }
+    }
+    ReadOnlyView(const ReadOnlyView&) = delete;
+    ReadOnlyView& operator=(const ReadOnlyView&) = delete;
+
+    const std::string& whyNot() const { return why_; }
+    QString path() const { return path_; }
+
+private:
+    QString folder_;
+    QString path_;
+    std::string why_;
+    bool mounted_ = false;
+    bool chmodded_ = false;
 };
 
 class JournalDiskTest : public JournalTest {
@@ -341,5 +394,147 @@ TEST_F(JournalDiskTest, ExportIsTheUsersAlone) {
         }
         QFile::remove(fresh);
         QFile::remove(replaced);
+    }
+}
+
+// A full disk stops a restore with its cause, wherever it runs out: while the copy's bytes are
+// written, or while the journal being replaced is kept as a copy. The journal stays as it was,
+// and nothing is left behind.
+TEST_F(JournalDiskTest, AFullDiskStopsARestoreWithItsCauseAndTheJournalAsItWas) {
+    SmallDisk disk(diskPath(), 2048);
+    if (!disk.whyNot().empty()) {
+        GTEST_SKIP() << disk.whyNot();
+    }
+    ClockScript clock(QDateTime(QDate(2026, 12, 1), QTime(9, 0, 0)));
+    QString small, large;
+    {
+        JournalStore s(diskJournal());
+        ASSERT_EQ(s.state(), JournalStore::State::Ok);
+        QList<Entry> few;
+        for (unsigned i = 0; i < 3; ++i) {
+            few.append(sample(QStringLiteral("Анна"), i, at(1, 9).addSecs(60LL * i)));
+        }
+        ASSERT_TRUE(s.addAll(few)) << s.lastError().toStdString();
+        QString error;
+        small = kelvora::journal::writeDailyCopy(diskJournal(), clock.now(), &error);
+        ASSERT_FALSE(small.isEmpty()) << error.toStdString();
+        // Long verdicts make the journal far larger than the small copy.
+        QList<Entry> many;
+        for (unsigned i = 0; i < 300; ++i) {
+            Entry e = sample(QStringLiteral("Борис"), i, at(2, 0).addSecs(60LL * i));
+            e.conclusion = QString(400, QChar(0x0416));
+            many.append(e);
+        }
+        ASSERT_TRUE(s.addAll(many)) << s.lastError().toStdString();
+        clock.set(QDateTime(QDate(2026, 12, 2), QTime(9, 0, 0)));
+        large = kelvora::journal::writeDailyCopy(diskJournal(), clock.now(), &error);
+        ASSERT_FALSE(large.isEmpty()) << error.toStdString();
+    }
+    ASSERT_LT(QFileInfo(small).size() * 4, QFileInfo(large).size());
+
+    struct Case {
+        const char* what;
+        QString copy;
+        qint64 room; // bytes left free on the disk
+    };
+    const QString fillerPath = diskPath() + QStringLiteral("/filler");
+    for (const Case& c : {Case{"the copy does not fit", large, 64 * 1024},
+                          Case{"the journal's own copy does not fit", small, 160 * 1024}}) {
+        SCOPED_TRACE(c.what);
+        {
+            // Every byte of the disk taken, then `room` given back.
+            QFile filler(fillerPath);
+            ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            filler.close();
+            ASSERT_TRUE(filler.resize(filler.size() - c.room));
+        }
+        const QStringList before = QDir(diskPath()).entryList(QDir::Files, QDir::Name);
+        {
+            JournalStore store(diskJournal());
+            ASSERT_EQ(store.state(), JournalStore::State::Ok) << store.lastError().toStdString();
+            const QList<Entry> held = kelvora::journal::everyonesEntries(store);
+            EXPECT_TRUE(store.restoreFrom(c.copy).isEmpty());
+            EXPECT_EQ(store.problem(), QStringLiteral("На диске нет свободного места."))
+                << store.lastError().toStdString();
+            EXPECT_EQ(store.state(), JournalStore::State::Ok);
+            EXPECT_EQ(kelvora::journal::everyonesEntries(store), held);
+        }
+        EXPECT_EQ(QDir(diskPath()).entryList(QDir::Files, QDir::Name), before);
+        QFile::remove(fillerPath);
+    }
+}
+
+// A journal in a folder this program may not write is opened without SQLite being told of
+// another writer (immutable), so a journal another computer is writing can read as damaged
+// while it changes. It is opened once more before it is judged: a file whole by then is read
+// as the journal it is, wherever the damage showed (opening it or reading it); one damaged
+// still is shown as damaged, and a journal that may not be written is never offered to be
+// started anew. The test changes the file between the two openings, as the other computer
+// finishing its write would (SQLite does not say when it reads a page, so a change in the
+// middle of a read cannot be placed there from here).
+TEST_F(JournalDiskTest, AReadOnlyJournalFoundDamagedIsOpenedOnceMoreBeforeItIsJudged) {
+    const QString shared = folder.filePath(QStringLiteral("shared"));
+    const QString written = shared + QStringLiteral("/journal.sqlite");
+    {
+        JournalStore s(written);
+        ASSERT_EQ(s.state(), JournalStore::State::Ok);
+        QList<Entry> entries;
+        for (unsigned i = 0; i < 400; ++i) {
+            entries.append(sample(QStringLiteral("Анна"), i, at(1, 0).addSecs(600LL * i)));
+        }
+        ASSERT_TRUE(s.addAll(entries)) << s.lastError().toStdString();
+    }
+    ASSERT_FALSE(QFileInfo::exists(written + QStringLiteral("-wal")));
+    const QByteArray whole = bytes(written);
+    QByteArray pagesDamaged = whole;
+    for (qsizetype i = 4096; i < pagesDamaged.size(); ++i) {
+        pagesDamaged[i] = static_cast<char>(i * 7);
+    }
+
+    ReadOnlyView view(shared, folder.filePath(QStringLiteral("view")));
+    if (!view.whyNot().empty()) {
+        GTEST_SKIP() << view.whyNot();
+    }
+    const QString seen = view.path() + QStringLiteral("/journal.sqlite");
+
+    struct Case {
+        const char* what;
+        QByteArray first; // the file as the first opening finds it
+    };
+    for (const Case& c :
+         {Case{"found on opening", whole.left(60)}, Case{"found on reading", pagesDamaged}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(writeBytes(written, c.first));
+        kelvora::journal::ReadOnlyOpenScript script([&](int opening) {
+            if (opening == 2) {
+                writeBytes(written, whole);
+            }
+        });
+        JournalStore store(seen);
+        EXPECT_TRUE(store.readOnly());
+        EXPECT_EQ(store.entries(QStringLiteral("Анна")).size(), 400);
+        EXPECT_EQ(store.state(), JournalStore::State::Ok) << store.lastError().toStdString();
+        EXPECT_EQ(script.openings(), 2);
+    }
+
+    // Damaged for good: opened twice, shown as damaged, and neither started anew nor restored.
+    for (const Case& c :
+         {Case{"found on opening", whole.left(60)}, Case{"found on reading", pagesDamaged}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(writeBytes(written, c.first));
+        kelvora::journal::ReadOnlyOpenScript script;
+        JournalWindow w(nullptr, QStringLiteral("Анна"), std::nullopt, seen);
+        w.show();
+        EXPECT_EQ(script.openings(), 2);
+        auto* problem = kelvora::test::child<QLabel>(&w, "Label2");
+        EXPECT_TRUE(problem->isVisible());
+        EXPECT_TRUE(problem->text().startsWith(QStringLiteral("Файл журнала поврежден")))
+            << problem->text().toStdString();
+        EXPECT_FALSE(kelvora::test::child<QPushButton>(&w, "Command7")->isVisible());
+        EXPECT_FALSE(kelvora::test::child<QPushButton>(&w, "Command12")->isEnabled());
+        EXPECT_EQ(bytes(written), c.first);
     }
 }

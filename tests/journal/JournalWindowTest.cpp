@@ -102,6 +102,14 @@ protected:
     static void click(QWidget* w, const char* name) {
         QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
     }
+    // "Восстановить…" clicked, then the event loop run until the copies, read off the
+    // window's thread, were offered and what followed is done.
+    static void restore(JournalWindow* w) {
+        QSignalSpy listed(w, &JournalWindow::copiesListed);
+        click(w, "Command12");
+        // QTest's click runs the event loop once after it, which may have brought the list.
+        ASSERT_TRUE(!listed.isEmpty() || listed.wait(60000));
+    }
     static kelvora::journal::TrendChart* chart(QWidget* w) {
         return kelvora::test::only<kelvora::journal::TrendChart>(w);
     }
@@ -1111,7 +1119,7 @@ TEST_F(JournalWindowTest, RestoringFromACopyAsksAndKeepsTheJournalReplaced) {
 
     dialogs.answerNextChoice(1);
     messages.answerNext(MessageAnswer::No);
-    click(w.get(), "Command12");
+    ASSERT_NO_FATAL_FAILURE(restore(w.get()));
     ASSERT_EQ(dialogs.choiceLists().size(), 1);
     EXPECT_EQ(dialogs.choiceLists()[0],
               (QStringList{QStringLiteral("02.12.2026 10:30:00 — записей: 3"),
@@ -1120,7 +1128,7 @@ TEST_F(JournalWindowTest, RestoringFromACopyAsksAndKeepsTheJournalReplaced) {
     EXPECT_EQ(messages.shown()[0].text,
               QStringLiteral("Заменить журнал копией от 01.12.2026 09:00:00? Нынешний журнал "
                              "сохранится как копия."));
-    click(w.get(), "Command12"); // the list cancelled
+    ASSERT_NO_FATAL_FAILURE(restore(w.get())); // the list cancelled
     EXPECT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(rows(w.get()), 3);
 
@@ -1128,7 +1136,7 @@ TEST_F(JournalWindowTest, RestoringFromACopyAsksAndKeepsTheJournalReplaced) {
     dialogs.answerNextChoice(1);
     messages.answerNext(MessageAnswer::Yes);
     clock.set(QDateTime(QDate(2026, 12, 2), QTime(10, 45, 0)));
-    click(w.get(), "Command12");
+    ASSERT_NO_FATAL_FAILURE(restore(w.get()));
     ASSERT_EQ(messages.shown().size(), 2);
     EXPECT_EQ(messages.shown()[1].kind, MessageKind::Information);
     EXPECT_EQ(rows(w.get()), 2);
@@ -1138,6 +1146,70 @@ TEST_F(JournalWindowTest, RestoringFromACopyAsksAndKeepsTheJournalReplaced) {
     EXPECT_EQ(copies[0].kind, kelvora::journal::CopyKind::BeforeRestore);
     EXPECT_EQ(copies[0].entries, 3);
     EXPECT_TRUE(messages.shown()[1].text.contains(QFileInfo(copies[0].path).fileName()));
+}
+
+// "Восстановить…" reads the copies off the window's thread: the click returns before any copy
+// is read, and the list comes through the event loop. A copy whose entries are an endless view
+// is listed as not readable (its schema gives it away before anything of it runs) and refused,
+// the journal left as it was; one dated ahead of the clock comes last, marked.
+TEST_F(JournalWindowTest, CopiesAreReadOffTheWindowsThreadAndAHostileOneIsRefused) {
+    store({entryFor(QStringLiteral("Анна"), utc(2026, 1, 5), 40),
+           entryFor(QStringLiteral("Анна"), utc(2026, 3, 5), 41)});
+    kelvora::journal::ClockScript clock(QDateTime(QDate(2026, 12, 1), QTime(9, 0, 0)));
+    QString error;
+    const QString sound = kelvora::journal::writeDailyCopy(path(), clock.now(), &error);
+    ASSERT_FALSE(sound.isEmpty()) << error.toStdString();
+    const QString endless = dir.filePath(QStringLiteral("journal.sqlite.copy-20261130-090000"));
+    const QString ahead = dir.filePath(QStringLiteral("journal.sqlite.copy-20990101-000000"));
+    ASSERT_TRUE(QFile::copy(sound, endless));
+    ASSERT_TRUE(QFile::copy(sound, ahead));
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plant"));
+        db.setDatabaseName(endless);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(QStringLiteral("DROP TABLE entries")));
+        EXPECT_TRUE(q.exec(QStringLiteral("CREATE VIEW entries AS WITH RECURSIVE n(id) AS"
+                                          " (SELECT 1 UNION ALL SELECT id + 1 FROM n)"
+                                          " SELECT id FROM n")));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plant"));
+    // The endless one written a day after the sound one.
+    for (const auto& [copy, days] : {std::pair{sound, -2}, std::pair{endless, -1}}) {
+        QFile f(copy);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(days),
+                                  QFileDevice::FileModificationTime));
+    }
+    auto w = open(QStringLiteral("Анна"));
+    w->startDailyCopy();
+    w->finishDailyCopy();
+
+    dialogs.answerNextChoice(0);
+    messages.answerNext(MessageAnswer::Yes);
+    QSignalSpy listed(w.get(), &JournalWindow::copiesListed);
+    // Clicked without the event loop running after it (as QTest's mouse click does), so the
+    // list cannot have come yet.
+    child<QPushButton>(w.get(), "Command12")->click();
+    EXPECT_TRUE(dialogs.choiceLists().isEmpty());
+    EXPECT_FALSE(child<QPushButton>(w.get(), "Command12")->isEnabled());
+    ASSERT_TRUE(listed.wait(60000));
+    ASSERT_EQ(dialogs.choiceLists().size(), 1);
+    EXPECT_EQ(
+        dialogs.choiceLists()[0],
+        (QStringList{QStringLiteral("30.11.2026 09:00:00 — не читается"),
+                     QStringLiteral("01.12.2026 09:00:00 — записей: 2"),
+                     QStringLiteral("01.01.2099 00:00:00 — записей: 2 (дата позже текущей)")}));
+    ASSERT_EQ(messages.shown().size(), 2);
+    EXPECT_EQ(messages.shown()[1].kind, MessageKind::Refusal);
+    EXPECT_TRUE(messages.shown()[1].text.endsWith(
+        QStringLiteral("Копия повреждена или не является журналом этой версии программы.")))
+        << messages.shown()[1].text.toStdString();
+    EXPECT_EQ(rows(w.get()), 2);
+    EXPECT_TRUE(child<QPushButton>(w.get(), "Command12")->isEnabled());
 }
 
 // A damaged journal is where a copy is needed most: the command works there too, and the
@@ -1160,7 +1232,7 @@ TEST_F(JournalWindowTest, ADamagedJournalIsRestoredFromACopy) {
     ASSERT_TRUE(child<QPushButton>(w.get(), "Command12")->isEnabled());
     dialogs.answerNextChoice(0);
     messages.answerNext(MessageAnswer::Yes);
-    click(w.get(), "Command12");
+    ASSERT_NO_FATAL_FAILURE(restore(w.get()));
     ASSERT_EQ(messages.shown().size(), 2);
     EXPECT_TRUE(messages.shown()[0].text.endsWith(
         QStringLiteral("Нынешний файл журнала останется в той же папке.")));
