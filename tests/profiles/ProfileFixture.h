@@ -62,7 +62,12 @@ class RawStore {
 public:
     explicit RawStore(const QString& file) : connection_(QStringLiteral("raw-%1").arg(++count())) {
         // Made (with its tables) by the store itself when it does not exist yet.
-        { kelvora::profiles::ProfileFile made; }
+        {
+            kelvora::profiles::ProfileFile made;
+            if (made.begin()) {
+                made.commit();
+            }
+        }
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
         db_.setDatabaseName(file);
         db_.open();
