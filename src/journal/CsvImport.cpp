@@ -11,8 +11,12 @@
 #include <QTime>
 #include <QTimeZone>
 
+#include <QHash>
+
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace kelvora::journal {
 
@@ -240,6 +244,9 @@ class EntryReader {
 public:
     EntryReader(const Fields& fields, int line, const QStringList& header, int thisYear)
         : f_(fields), line_(line), header_(header), thisYear_(thisYear) {}
+
+    // Whether the moment was given without seconds (known after read()).
+    bool withoutSeconds() const { return withoutSeconds_; }
 
     std::optional<Entry> read(QString& error) {
         Entry e;
@@ -532,6 +539,7 @@ private:
             return;
         }
         // The milliseconds belong to a time with seconds; a time to the minute is the minute.
+        withoutSeconds_ = !whole;
         const int ms = whole && f_.size() > kMilliseconds ? milliseconds() : 0;
         constexpr qint64 kUnixEpochDay = 2440588; // 1 January 1970 as a Julian day
         const qint64 local =
@@ -545,6 +553,7 @@ private:
     int line_;
     const QStringList& header_;
     int thisYear_;
+    bool withoutSeconds_ = false;
     QString error_;
 };
 
@@ -654,9 +663,13 @@ CsvReading fromCsv(const QByteArray& bytes, const CsvProgress& progress, const Q
                                               .arg(fields.size())
                                               .arg(columns)));
         }
-        std::optional<Entry> e = EntryReader(fields, line, header, thisYear).read(error);
+        EntryReader reader(fields, line, header, thisYear);
+        std::optional<Entry> e = reader.read(error);
         if (!e) {
             return failed(error);
+        }
+        if (reader.withoutSeconds()) {
+            reading.withoutSeconds.append(reading.entries.size());
         }
         reading.entries.append(std::move(*e));
         if (progress && count % kRecordsPerProgress == 0 &&
@@ -688,6 +701,35 @@ CsvReading readCsv(const QString& path, const CsvProgress& progress) {
         return failed(problem());
     }
     return fromCsv(bytes, progress);
+}
+
+void matchWholeMinutes(CsvReading& reading, const JournalStore& store) {
+    // Each person's entries in the journal, by their moments (milliseconds since the epoch).
+    QHash<QString, QList<std::pair<qint64, Entry>>> held;
+    for (const qsizetype k : reading.withoutSeconds) {
+        Entry& e = reading.entries[k];
+        const QString person = personName(e.person);
+        auto it = held.find(person);
+        if (it == held.end()) {
+            QList<std::pair<qint64, Entry>> byMoment;
+            for (Entry& h : store.entries(person)) {
+                byMoment.append({h.takenUtc.toMSecsSinceEpoch(), std::move(h)});
+            }
+            std::sort(byMoment.begin(), byMoment.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            it = held.insert(person, std::move(byMoment));
+        }
+        const qint64 from = e.takenUtc.toMSecsSinceEpoch();
+        auto h = std::lower_bound(it->cbegin(), it->cend(), from,
+                                  [](const auto& a, qint64 t) { return a.first < t; });
+        for (; h != it->cend() && h->first < from + 60'000; ++h) {
+            if (h->second.inputs == e.inputs) {
+                e.takenUtc = h->second.takenUtc;
+                e.utcOffsetSeconds = h->second.utcOffsetSeconds;
+                break;
+            }
+        }
+    }
 }
 
 } // namespace kelvora::journal

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "journal/JournalEntry.h"
+#include "journal/JournalStore.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -18,6 +19,8 @@ struct CsvReading {
     // "Строка 17: …" (the line as a text editor counts it, the header being line 1), or
     // "Файл обрезан: …"; empty when the whole file was read.
     QString error;
+    // The entries whose time the file gives without seconds (their indexes, ascending).
+    QList<qsizetype> withoutSeconds;
     bool cancelled = false; // the progress callback asked to stop
     bool ok() const { return error.isEmpty() && !cancelled; }
 };
@@ -61,5 +64,11 @@ CsvReading fromCsv(const QByteArray& bytes, const CsvProgress& progress = {},
                    const QDate& today = QDate());
 // The same for the file at `path`; a file that cannot be read is an error too.
 CsvReading readCsv(const QString& path, const CsvProgress& progress = {});
+
+// An entry read without seconds stands for a moment anywhere in its minute: where `store`
+// holds an entry of the same person (personName()) with the same inputs within that minute,
+// the read entry takes that entry's moment and offset, so that JournalStore::addMissing()
+// counts it as there already instead of adding it again. Entries with seconds are left alone.
+void matchWholeMinutes(CsvReading& reading, const JournalStore& store);
 
 } // namespace kelvora::journal

@@ -908,6 +908,9 @@ void JournalWindow::Command11_Click() {
     if (progress) {
         progress->setLabelText(QStringLiteral("Добавление записей в журнал…"));
     }
+    // A table saved back by a spreadsheet may have lost the seconds: its entries still count
+    // as there already when the journal holds them.
+    matchWholeMinutes(reading, *store_);
     JournalStore::Added count;
     const bool stored =
         store_->addMissing(reading.entries, &count, [&step](qsizetype done, qsizetype total) {

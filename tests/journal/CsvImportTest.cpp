@@ -719,6 +719,51 @@ TEST_F(CsvImportTest, RefusesResultsTheInputsDoNotGive) {
     }
 }
 
+// Entries read without seconds count as there already where the journal holds one of the same
+// person and inputs within that minute; another minute, other inputs, or a time with seconds
+// do not.
+TEST_F(CsvImportTest, EntriesWithoutSecondsFindTheirOwnInTheJournal) {
+    JournalStore store;
+    ASSERT_EQ(store.state(), JournalStore::State::Ok);
+    QList<Entry> held;
+    for (int i = 0; i < 3; ++i) {
+        Entry e = sample(QStringLiteral("Анна"), static_cast<unsigned>(70 + i), at(2 + i, 9, 59));
+        e.utcOffsetSeconds = 2 * 3600 + 30 * 60 + 17; // a minute of its own in UTC
+        held << e;
+    }
+    ASSERT_TRUE(store.addAll(held));
+    QList<Entry> table = held;
+    Entry otherInputs = held[0];
+    ++otherInputs.inputs[kelvora::assessment::Input::Balance];
+    Entry nextMinute = held[1];
+    nextMinute.takenUtc = nextMinute.takenUtc.addSecs(60);
+    table << calculated(otherInputs) << nextMinute;
+    for (Entry& e : table) {
+        e.id = 0;
+    }
+    const QString text = saved::dates(QString::fromUtf8(toCsv(table)), [](const QStringList& d) {
+        return QStringLiteral("%1.%2.%3 %4:%5").arg(d[0], d[1], d[2], d[3], d[4]);
+    });
+    CsvReading read = fromCsv(text.toUtf8());
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    EXPECT_EQ(read.withoutSeconds, (QList<qsizetype>{0, 1, 2, 3, 4}));
+    kelvora::journal::matchWholeMinutes(read, store);
+    EXPECT_EQ(linesOf(read.entries.mid(0, 3)), linesOf(held));
+    JournalStore::Added count;
+    ASSERT_TRUE(store.addMissing(read.entries, &count));
+    EXPECT_EQ(count.added, 2);
+    EXPECT_EQ(count.present, 3);
+
+    // With seconds, another second is another moment.
+    Entry later = held[2];
+    later.takenUtc = later.takenUtc.addSecs(20);
+    read = fromCsv(toCsv({later}));
+    ASSERT_TRUE(read.ok());
+    EXPECT_TRUE(read.withoutSeconds.isEmpty());
+    kelvora::journal::matchWholeMinutes(read, store);
+    EXPECT_EQ(linesOf(read.entries), linesOf({later}));
+}
+
 // The program's own export, opened and saved by LibreOffice with its Russian CSV filter (as
 // tools/dev csv-check opens it), reads back as the export: with the cells saved as shown (the
 // Save dialog's default) the dates lose their seconds and the moments are the whole minutes;

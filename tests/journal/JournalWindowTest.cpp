@@ -1288,6 +1288,30 @@ TEST_F(JournalWindowTest, ImportAddsWhatIsMissingAndNamesABadLine) {
             .arg(hundredths)))
         << messages.shown()[3].text.toStdString();
     EXPECT_FALSE(JournalStore(path()).people().contains(QStringLiteral("Вера")));
+
+    // The same entries saved back by a spreadsheet without the seconds count as there already.
+    const Entry timed = entryFor(QStringLiteral("Борис"), utc(2026, 6, 7).addSecs(41), 52);
+    const QString withSeconds = dir.filePath(QStringLiteral("с секундами.csv"));
+    ASSERT_TRUE(kelvora::journal::writeCsv(withSeconds, {timed}));
+    dialogs.answerNextOpen(withSeconds);
+    click(w.get(), "Command11");
+    ASSERT_EQ(messages.shown().size(), 5);
+    EXPECT_EQ(messages.shown()[4].text,
+              QStringLiteral("Добавлено записей: 1, уже были в журнале: 0"));
+    QByteArray minutes = kelvora::journal::toCsv({timed});
+    minutes.replace(timed.takenLocal().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")).toUtf8(),
+                    timed.takenLocal().toString(QStringLiteral("dd.MM.yy HH:mm")).toUtf8());
+    const QString withoutSeconds = dir.filePath(QStringLiteral("без секунд.csv"));
+    {
+        QFile out(withoutSeconds);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(minutes);
+    }
+    dialogs.answerNextOpen(withoutSeconds);
+    click(w.get(), "Command11");
+    ASSERT_EQ(messages.shown().size(), 6);
+    EXPECT_EQ(messages.shown()[5].text,
+              QStringLiteral("Добавлено записей: 0, уже были в журнале: 1"));
 }
 
 // A large table is imported under a progress bar, shown through the real event loop; its
