@@ -157,6 +157,10 @@ public:
             const qsizetype eol = s_[i_] == u'\r' && i_ + 1 < n && s_[i_ + 1] == u'\n' ? 2
                                   : s_[i_] == u'\n'                                    ? 1
                                                                                        : 0;
+            if (eol == 0 && i_ + 1 == n) {
+                error = cutShort(first); // cut between CR and LF
+                return false;
+            }
             if (eol == 0) {
                 error = lineError(line_, QStringLiteral("строка кончается знаком CR без LF "
                                                         "(так концы строк не пишут)."));
@@ -331,7 +335,7 @@ public:
             const QString& calculated = conclusions()[static_cast<std::size_t>(r.Grade)];
             if (!conclusion.isEmpty() && withCrLf(conclusion) != calculated) {
                 const auto title = [](const QString& text) {
-                    return text.section(QLatin1Char('\n'), 0, 0).trimmed();
+                    return text.section(QLatin1Char('\n'), 0, 0).trimmed().left(80);
                 };
                 mismatch(QStringLiteral("заключение «%1» не соответствует данным («%2»)")
                              .arg(title(conclusion), title(calculated)));

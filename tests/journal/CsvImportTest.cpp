@@ -376,6 +376,7 @@ TEST_F(CsvImportTest, ADamagedTableGivesNothingAndNamesTheLine) {
         {"cut inside a quoted field", cutInQuote.toUtf8(), 0, cut},
         {"cut inside a character", cutInCharacter, 0, cut},
         {"cut, with LF line ends", lfCut.toUtf8(), 0, cut},
+        {"cut between CR and LF", good.chopped(1), 0, cut},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
