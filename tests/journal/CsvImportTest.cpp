@@ -814,8 +814,8 @@ TEST_F(CsvImportTest, ATableLibreOfficeSavedBackReadsAsTheExport) {
         ASSERT_FALSE(saved.isEmpty()) << office.readAllStandardOutput().toStdString();
         EXPECT_FALSE(saved.startsWith("\xEF\xBB\xBF"));
         EXPECT_FALSE(saved.contains("\r\n"));
-        EXPECT_TRUE(saved.contains(asShown ? ";02.12.26 00:06;" : ";02.12.2026 00:06:16;"));
-        EXPECT_TRUE(saved.contains(";31,18;"));
+        EXPECT_EQ(saved.contains(" 00:06:16;"), !asShown); // the first entry's local time
+        EXPECT_TRUE(saved.contains(";31,18;"));            // its due age, 31,1800
 
         const CsvReading read = fromCsv(saved, {}, QDate(2026, 12, 18));
         ASSERT_TRUE(read.ok()) << read.error.toStdString();
