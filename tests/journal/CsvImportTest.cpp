@@ -12,20 +12,6 @@ using kelvora::journal::readCsv;
 using kelvora::journal::toCsv;
 using kelvora::journal::writeCsv;
 
-namespace {
-
-// Entries as their lines (everything but the id), to compare what was read with what was
-// written.
-QStringList linesOf(const QList<Entry>& entries) {
-    QStringList lines;
-    for (const Entry& e : entries) {
-        lines << entryLine(e);
-    }
-    return lines;
-}
-
-} // namespace
-
 class CsvImportTest : public JournalTest {
 protected:
     // Entries whose names need quoting or a formula guard, of both sexes, in several offsets
@@ -80,7 +66,7 @@ TEST_F(CsvImportTest, ExportImportExportIsByteForByteTheSame) {
 
     const CsvReading read = fromCsv(everyone);
     ASSERT_TRUE(read.ok()) << read.error.toStdString();
-    EXPECT_EQ(linesOf(read.entries), linesOf(everyonesEntries(original)));
+    EXPECT_EQ(entryLines(read.entries), entryLines(everyonesEntries(original)));
 
     for (const QByteArray& table : {everyone, one}) {
         SCOPED_TRACE(table.size());
