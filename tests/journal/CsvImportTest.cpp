@@ -22,16 +22,6 @@ using kelvora::journal::writeCsv;
 
 namespace {
 
-// Entries as their lines (everything but the id), to compare what was read with what was
-// written.
-QStringList linesOf(const QList<Entry>& entries) {
-    QStringList lines;
-    for (const Entry& e : entries) {
-        lines << entryLine(e);
-    }
-    return lines;
-}
-
 // The entries with their moments cut to the local minute, as a table without seconds has them.
 QList<Entry> toTheMinute(QList<Entry> entries) {
     for (Entry& e : entries) {
@@ -191,7 +181,7 @@ TEST_F(CsvImportTest, ExportImportExportIsByteForByteTheSame) {
 
     const CsvReading read = fromCsv(everyone);
     ASSERT_TRUE(read.ok()) << read.error.toStdString();
-    EXPECT_EQ(linesOf(read.entries), linesOf(everyonesEntries(original)));
+    EXPECT_EQ(entryLines(read.entries), entryLines(everyonesEntries(original)));
 
     for (const QByteArray& table : {everyone, one}) {
         SCOPED_TRACE(table.size());
@@ -567,7 +557,7 @@ TEST_F(CsvImportTest, ReadsTheTableAsASpreadsheetSavesItBack) {
             (c.byteOrderMark ? QByteArrayLiteral("\xEF\xBB\xBF") : QByteArray()) + c.text.toUtf8();
         const CsvReading read = fromCsv(bytes, {}, today);
         ASSERT_TRUE(read.ok()) << read.error.toStdString();
-        EXPECT_EQ(linesOf(read.entries), linesOf(c.toTheMinute ? toTheMinute(entries) : entries));
+        EXPECT_EQ(entryLines(read.entries), entryLines(c.toTheMinute ? toTheMinute(entries) : entries));
     }
 }
 
@@ -716,7 +706,7 @@ TEST_F(CsvImportTest, RefusesResultsTheInputsDoNotGive) {
         SCOPED_TRACE(fields.front().second.toStdString());
         const CsvReading read = fromCsv(edited(fields));
         ASSERT_TRUE(read.ok()) << read.error.toStdString();
-        EXPECT_EQ(linesOf(read.entries), linesOf(entries));
+        EXPECT_EQ(entryLines(read.entries), entryLines(entries));
     }
 }
 
@@ -749,7 +739,7 @@ TEST_F(CsvImportTest, EntriesWithoutSecondsFindTheirOwnInTheJournal) {
     ASSERT_TRUE(read.ok()) << read.error.toStdString();
     EXPECT_EQ(read.withoutSeconds, (QList<qsizetype>{0, 1, 2, 3, 4}));
     kelvora::journal::matchWholeMinutes(read, store);
-    EXPECT_EQ(linesOf(read.entries.mid(0, 3)), linesOf(held));
+    EXPECT_EQ(entryLines(read.entries.mid(0, 3)), entryLines(held));
     JournalStore::Added count;
     ASSERT_TRUE(store.addMissing(read.entries, &count));
     EXPECT_EQ(count.added, 2);
@@ -762,7 +752,7 @@ TEST_F(CsvImportTest, EntriesWithoutSecondsFindTheirOwnInTheJournal) {
     ASSERT_TRUE(read.ok());
     EXPECT_TRUE(read.withoutSeconds.isEmpty());
     kelvora::journal::matchWholeMinutes(read, store);
-    EXPECT_EQ(linesOf(read.entries), linesOf({later}));
+    EXPECT_EQ(entryLines(read.entries), entryLines({later}));
 }
 
 // The program's own export, opened and saved by LibreOffice with its Russian CSV filter (as
@@ -819,6 +809,6 @@ TEST_F(CsvImportTest, ATableLibreOfficeSavedBackReadsAsTheExport) {
 
         const CsvReading read = fromCsv(saved, {}, QDate(2026, 12, 18));
         ASSERT_TRUE(read.ok()) << read.error.toStdString();
-        EXPECT_EQ(linesOf(read.entries), linesOf(asShown ? toTheMinute(expected) : expected));
+        EXPECT_EQ(entryLines(read.entries), entryLines(asShown ? toTheMinute(expected) : expected));
     }
 }
