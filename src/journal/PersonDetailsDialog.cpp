@@ -1,8 +1,8 @@
 #include "journal/PersonDetailsDialog.h"
 
-#include "platform/FlatButton.h"
-#include "platform/Layout.h"
-#include "platform/Vstiles.h"
+#include "platform/look/FlatButton.h"
+#include "platform/look/Layout.h"
+#include "platform/look/Vstiles.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -10,12 +10,12 @@
 #include "controls/Slider.h"
 #include "controls/WrapCheckBox.h"
 #include "journal/OpenJournal.h"
-#include "platform/Artwork.h"
-#include "platform/Cursors.h"
-#include "platform/FlatButton.h"
+#include "platform/art/Artwork.h"
+#include "platform/look/Cursors.h"
+#include "platform/look/FlatButton.h"
 #include "platform/Identity.h"
-#include "platform/Layout.h"
-#include "platform/Vstiles.h"
+#include "platform/look/Layout.h"
+#include "platform/look/Vstiles.h"
 #include "profiles/ProfileToolbar.h"
 
 #include <QComboBox>
