@@ -119,9 +119,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     auto* table = window.findChild<QTableView*>(QStringLiteral("Grid1"));
-    // A visit whose blood pressure, balance and statements changed since the one before.
-    table->selectRow(3);
-    table->setCurrentIndex(table->model()->index(3, 0));
+    // A visit whose blood pressure, balance and statements changed since the one before, and
+    // with them the verdict.
+    table->selectRow(8);
+    table->setCurrentIndex(table->model()->index(8, 0));
     for (int i = 0; i < 20; ++i) {
         QApplication::processEvents();
     }
