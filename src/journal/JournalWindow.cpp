@@ -12,10 +12,10 @@
 #include "journal/ReportSettings.h"
 #include "journal/SystemDialogs.h"
 #include "journal/TrendChart.h"
+#include "platform/Twips.h"
 #include "platform/look/FlatButton.h"
 #include "platform/look/Layout.h"
 #include "platform/look/MessageBox.h"
-#include "platform/Twips.h"
 #include "platform/look/Vstiles.h"
 
 #include <QAbstractTableModel>
