@@ -8,15 +8,18 @@
 #include "journal/JournalCopies.h"
 #include "journal/JournalWindow.h"
 #include "journal/Report.h"
+#include "journal/ReportSettings.h"
 #include "journal/SystemDialogs.h"
 #include "platform/look/MessageBox.h"
 #include "support/SmallDisk.h"
 #include "support/TestKit.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +195,23 @@ TEST_F(JournalDiskTest, ReadOnlyDiskOpensTheJournalForReading) {
     EXPECT_FALSE(kelvora::test::child<QPushButton>(&w, "Command11")->isEnabled()); // import
     EXPECT_TRUE(kelvora::test::child<QPushButton>(&w, "Command3")->isEnabled());
     EXPECT_TRUE(kelvora::test::child<QPushButton>(&w, "Command4")->isEnabled());
+    // The person's details can be read, not changed; the clinic and the doctor, settings of
+    // the program's, can.
+    kelvora::journal::ReportSettings::useFile(folder.filePath(QStringLiteral("settings.ini")));
+    const auto opened = kelvora::test::onNextModal(&w, [](QWidget* modal) {
+        for (const char* name : {"Text1", "Text2", "Text3", "Text4"}) {
+            EXPECT_EQ(kelvora::test::child<QLineEdit>(modal, name)->isReadOnly(),
+                      name == std::string("Text1") || name == std::string("Text2"))
+                << name;
+        }
+        kelvora::test::child<QLineEdit>(modal, "Text4")->setText(QStringLiteral("Соколова"));
+        QTest::mouseClick(kelvora::test::child<QPushButton>(modal, "Command1"), Qt::LeftButton);
+    });
+    QTest::mouseClick(kelvora::test::child<QPushButton>(&w, "Command13"), Qt::LeftButton);
+    EXPECT_TRUE(*opened);
+    EXPECT_EQ(kelvora::journal::ReportSettings::load().doctor, QStringLiteral("Соколова"));
+    kelvora::journal::ReportSettings::useFile(QString());
+    EXPECT_TRUE(messages.shown().isEmpty());
     EXPECT_EQ(bytes(diskJournal()), before);
 }
 
