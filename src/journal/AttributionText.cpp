@@ -189,7 +189,7 @@ std::vector<qint64> nearHundredths(qint64 raw) {
 
 // The shown changes and levels: the biological and the due change within a hundredth of the
 // exact (cut or raised, so the parts reach them by largest remainder), and the difference
-// before and after in their verdicts' bands, less than two hundredths from the exact, after
+// before and after in their verdicts' bands, less than three hundredths from the exact, after
 // minus before being the biological change minus the due change. Chosen to keep, in this
 // order, the table's figure of the entry shown, the changes rounded to the nearest, the
 // table's figure of the entry before, a due change that the table's due ages give, then the

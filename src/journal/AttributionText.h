@@ -50,8 +50,10 @@ struct ShownAttribution {
     qint64 difference = 0;
     // The difference before and after, in hundredths: as the journal's table shows each entry's
     // (differenceHundredths()), and after minus before is the change shown. Where the table's
-    // two figures cannot give the change (their cuts lean apart), one is shown a hundredth or
-    // two further from the exact difference, never in another verdict's band.
+    // two figures cannot give the change (cut toward zero on either side of it, or a due change
+    // between two cut ages), the entry before is shown otherwise (the entry shown only where
+    // that cannot be): less than three hundredths from the exact difference, never in another
+    // verdict's band.
     qint64 differenceBefore = 0;
     qint64 differenceAfter = 0;
     kelvora::Attribution exact; // the exact figures
