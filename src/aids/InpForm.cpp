@@ -2,9 +2,9 @@
 
 #include "aids/Placement.h"
 #include "aids/core/NumberReader.h"
+#include "platform/Twips.h"
 #include "platform/look/FlatButton.h"
 #include "platform/look/Layout.h"
-#include "platform/Twips.h"
 #include "platform/look/Vstiles.h"
 
 #include <QKeyEvent>

@@ -3,10 +3,10 @@
 #include "aids/Placement.h"
 #include "aids/StopwatchDisplay.h"
 #include "controls/Panel3d.h"
+#include "platform/Twips.h"
 #include "platform/art/Artwork.h"
 #include "platform/look/FlatButton.h"
 #include "platform/look/Layout.h"
-#include "platform/Twips.h"
 #include "platform/look/Vstiles.h"
 
 #include <QApplication>

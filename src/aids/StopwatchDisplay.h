@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/look/SystemColors.h"
 #include "platform/Twips.h"
+#include "platform/look/SystemColors.h"
 #include "platform/look/Vstiles.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "controls/Panel3d.h"
 
-#include "platform/look/SystemColors.h"
 #include "platform/Twips.h"
+#include "platform/look/SystemColors.h"
 
 #include <QMouseEvent>
 #include <QPainter>

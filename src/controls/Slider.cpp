@@ -1,9 +1,9 @@
 #include "controls/Slider.h"
 
 #include "controls/Panel3d.h"
+#include "platform/Twips.h"
 #include "platform/look/Cursors.h"
 #include "platform/look/SystemColors.h"
-#include "platform/Twips.h"
 
 #include <QAccessible>
 #include <QAccessibleValueChangeEvent>

@@ -1,8 +1,8 @@
 #include "profiles/ProfileToolbar.h"
 
 #include "assessment/InputDoor.h"
-#include "platform/art/Artwork.h"
 #include "platform/Identity.h"
+#include "platform/art/Artwork.h"
 #include "platform/look/Layout.h"
 #include "platform/look/MessageBox.h"
 #include "platform/store/SqliteFile.h"

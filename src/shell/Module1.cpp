@@ -1,7 +1,7 @@
 #include "shell/Module1.h"
 
-#include "platform/instance/ActivationToken.h"
 #include "platform/art/Artwork.h"
+#include "platform/instance/ActivationToken.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/look/Translation.h"
 #include "platform/look/Vstiles.h"

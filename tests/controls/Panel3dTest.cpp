@@ -1,8 +1,8 @@
 #include "ControlsTestSupport.h"
 
 #include "controls/Panel3d.h"
-#include "platform/look/SystemColors.h"
 #include "platform/Twips.h"
+#include "platform/look/SystemColors.h"
 
 #include <QMouseEvent>
 #include <QTest>

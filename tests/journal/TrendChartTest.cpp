@@ -1,5 +1,5 @@
-#include "support/AccessibilityRecorder.h"
 #include "JournalTestSupport.h"
+#include "support/AccessibilityRecorder.h"
 
 #include "journal/TrendChart.h"
 

@@ -1,6 +1,6 @@
 #include "platform/art/Artwork.h"
-#include "platform/art/ArtworkPrerendered.h"
 #include "platform/Twips.h"
+#include "platform/art/ArtworkPrerendered.h"
 
 #include <QIcon>
 #include <QImage>

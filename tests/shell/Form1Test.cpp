@@ -1,9 +1,9 @@
 #include "ShellFixture.h"
 
 #include "assessment/InputDoor.h"
-#include "platform/look/Cursors.h"
 #include "platform/Identity.h"
 #include "platform/Twips.h"
+#include "platform/look/Cursors.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

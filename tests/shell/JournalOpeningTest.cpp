@@ -2,8 +2,8 @@
 
 #include "assessment/ResultForm.h"
 #include "journal/JournalStore.h"
-#include "platform/look/MessageBox.h"
 #include "platform/Twips.h"
+#include "platform/look/MessageBox.h"
 #include "profiles/ProfileToolbar.h"
 #include "support/TestKit.h"
 

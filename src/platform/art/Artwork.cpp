@@ -1,7 +1,7 @@
 #include "platform/art/Artwork.h"
 
-#include "platform/art/ArtworkPrerendered.h"
 #include "platform/Twips.h"
+#include "platform/art/ArtworkPrerendered.h"
 
 #include <QApplication>
 #include <QIconEngine>
