@@ -891,6 +891,60 @@ bool JournalStore::moveEntry(qint64 id, const QString& person) {
     return moved == 1;
 }
 
+bool JournalStore::moveEntries(const QList<qint64>& ids, const QString& from, const QString& to) {
+    const QString source = personName(from);
+    const QString target = personName(to);
+    if (target.isEmpty()) {
+        lastError_ = QStringLiteral("a person's name cannot be blank");
+        failure_ = kBlankName;
+        return false;
+    }
+    if (!writableNow()) {
+        return false;
+    }
+    if (!db_.transaction()) {
+        noteFailure(db_.lastError());
+        return false;
+    }
+    QSqlError error;
+    bool missing = false;
+    {
+        QSqlQuery q(db_);
+        q.prepare(QStringLiteral("UPDATE entries SET person = ? WHERE id = ? AND person = ?"));
+        for (const qint64 id : ids) {
+            q.bindValue(0, target);
+            q.bindValue(1, id);
+            q.bindValue(2, source);
+            if (!q.exec()) {
+                error = q.lastError();
+                break;
+            }
+            if (q.numRowsAffected() != 1) {
+                missing = true;
+                lastError_ = QStringLiteral("no entry %1 of %2").arg(id).arg(source);
+                break;
+            }
+        }
+    }
+    if (!error.isValid() && !missing && !db_.commit()) {
+        error = db_.lastError();
+    }
+    if (error.isValid() || missing) {
+        db_.rollback();
+        if (missing) {
+            failure_ = kNoSuchEntry;
+        } else {
+            noteFailure(error);
+        }
+        return false;
+    }
+    return true;
+}
+
+bool JournalStore::entryMissing() const {
+    return failure_ == kNoSuchEntry;
+}
+
 int JournalStore::change(const QString& sql, const QVariantList& values) {
     if (!writableNow()) {
         return -1;

@@ -88,6 +88,13 @@ public:
     // Puts one entry under personName(person), in one transaction; true when it is on disk,
     // false for a blank name and when there is no such entry.
     bool moveEntry(qint64 id, const QString& person);
+    // Puts the entries `ids`, each of them personName(from)'s now, under personName(to), in one
+    // transaction: all or none. True when it is on disk; false for a blank `to`, and, with
+    // nothing changed and entryMissing() true, when one of them is gone or no longer `from`'s.
+    bool moveEntries(const QList<qint64>& ids, const QString& from, const QString& to);
+    // The last change was refused because an entry it named was not there, or not where it
+    // was said to be.
+    bool entryMissing() const;
 
     // Checkpoints the file when it can (so nothing stays behind in the -wal file), closes
     // it, renames it (and its -wal and -shm files) to "<name>.damaged-<yyyyMMdd-HHmmss>"

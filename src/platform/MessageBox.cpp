@@ -28,6 +28,12 @@ std::unique_ptr<QMessageBox> MessageBox::build(QWidget* parent, MessageKind kind
         box->setDefaultButton(QMessageBox::Yes);
         box->setEscapeButton(QMessageBox::No);
         break;
+    case MessageKind::Caution:
+        box->setIcon(QMessageBox::Warning);
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->setDefaultButton(QMessageBox::No);
+        box->setEscapeButton(QMessageBox::No);
+        break;
     case MessageKind::Information:
         box->setIcon(QMessageBox::Information);
         box->setStandardButtons(QMessageBox::Ok);
@@ -43,11 +49,18 @@ MessageAnswer MessageBox::show(QWidget* parent, MessageKind kind, const QString&
         if (!activeScript->answers_.isEmpty()) {
             return activeScript->answers_.takeFirst();
         }
-        return kind == MessageKind::Question ? MessageAnswer::Yes : MessageAnswer::Ok;
+        switch (kind) {
+        case MessageKind::Question:
+            return MessageAnswer::Yes;
+        case MessageKind::Caution:
+            return MessageAnswer::No;
+        default:
+            return MessageAnswer::Ok;
+        }
     }
     std::unique_ptr<QMessageBox> box = build(parent, kind, text);
     const int pressed = box->exec();
-    if (kind != MessageKind::Question) {
+    if (kind != MessageKind::Question && kind != MessageKind::Caution) {
         return MessageAnswer::Ok;
     }
     return pressed == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
