@@ -60,7 +60,7 @@ inline QDateTime utc(int year, int month, int day, int hour = 12) {
 // real.
 class JournalWindowBase : public ::testing::Test {
 protected:
-    QString path() const { return dir.filePath(QStringLiteral("journal.sqlite")); }
+    QString path() const { return dir.filePath(file); }
 
     void store(QList<Entry> entries) {
         JournalStore s(path());
@@ -143,6 +143,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    QString file = QStringLiteral("journal.sqlite"); // in `dir`
     kelvora::journal::DialogScript dialogs;
 };
 
