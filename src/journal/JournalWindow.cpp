@@ -1,5 +1,6 @@
 #include "journal/JournalWindow.h"
 
+#include "assessment/InputCatalog.h"
 #include "journal/AttributionPanel.h"
 #include "journal/AttributionText.h"
 #include "journal/CsvExport.h"
@@ -10,7 +11,6 @@
 #include "journal/Report.h"
 #include "journal/SystemDialogs.h"
 #include "journal/TrendChart.h"
-#include "assessment/InputCatalog.h"
 #include "platform/Layout.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
@@ -130,10 +130,9 @@ QString fileNameFor(const QString& person, const QString& rest) {
 void nameScrollParts(QAbstractScrollArea* area, const QString& what) {
     area->viewport()->setAccessibleName(area->accessibleName());
     for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) {
-        const QString name = QStringLiteral("Прокрутка ") + what +
-                             (bar->orientation() == Qt::Horizontal
-                                  ? QStringLiteral(" по горизонтали")
-                                  : QString());
+        const QString name =
+            QStringLiteral("Прокрутка ") + what +
+            (bar->orientation() == Qt::Horizontal ? QStringLiteral(" по горизонтали") : QString());
         bar->setAccessibleName(name);
         if (bar->parentWidget() && bar->parentWidget() != area) {
             bar->parentWidget()->setAccessibleName(name);
@@ -348,6 +347,10 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     auto* layout = new QVBoxLayout(this);
     makeCommands();
     layout->setMenuBar(menuBar_);
+    // The toolbar right under the menu bar, as a program's window has them.
+    QMargins margins = layout->contentsMargins();
+    margins.setTop(0);
+    layout->setContentsMargins(margins);
     layout->addWidget(toolBar_);
 
     auto* top = new QHBoxLayout;
@@ -468,8 +471,8 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     // shown), the table, the chart, what changed, and round again. The commands are reached
     // through the menus (Alt, or the Alt letters) and their own keys.
     QWidget* previous = people_;
-    for (QWidget* next : std::initializer_list<QWidget*>{startNewButton_, table_, chart_,
-                                                         attribution}) {
+    for (QWidget* next :
+         std::initializer_list<QWidget*>{startNewButton_, table_, chart_, attribution}) {
         setTabOrder(previous, next);
         previous = next;
     }
@@ -533,13 +536,14 @@ void JournalWindow::makeCommands() {
                      QStringLiteral("Отложить файл журнала, который нельзя прочитать, и начать "
                                     "новый журнал"));
     close_ = make("Command6", QStringLiteral("За&крыть"), Key::Close, &JournalWindow::reject);
-    undo_ = make("Command13", QStringLiteral("О&тменить"), Key::Undo,
-                 &JournalWindow::Command13_Click);
+    undo_ =
+        make("Command13", QStringLiteral("О&тменить"), Key::Undo, &JournalWindow::Command13_Click);
     reportPdf_ = make("Command4", QStringLiteral("&Отчет PDF…"), std::nullopt,
                       &JournalWindow::Command4_Click,
                       QStringLiteral("Сохранить отчет о выбранной записи в файл PDF"));
-    print_ = make("Command5", QStringLiteral("&Печать…"), Key::Print, &JournalWindow::Command5_Click,
-                  QStringLiteral("Напечатать отчет о выбранной записи"));
+    print_ =
+        make("Command5", QStringLiteral("&Печать…"), Key::Print, &JournalWindow::Command5_Click,
+             QStringLiteral("Напечатать отчет о выбранной записи"));
     move_ = make("Command10", QStringLiteral("Перене&сти…"), std::nullopt,
                  &JournalWindow::Command10_Click,
                  QStringLiteral("Перенести выбранную запись другому человеку"));
@@ -549,9 +553,9 @@ void JournalWindow::makeCommands() {
                    &JournalWindow::Command9_Click,
                    QStringLiteral("Переименовать человека или объединить его записи с записями "
                                   "другого человека"));
-    exportCsv_ = make("Command3", QStringLiteral("&Экспорт CSV…"), std::nullopt,
-                      &JournalWindow::Command3_Click,
-                      QStringLiteral("Записи этого человека в таблице CSV"));
+    exportCsv_ =
+        make("Command3", QStringLiteral("&Экспорт CSV…"), std::nullopt,
+             &JournalWindow::Command3_Click, QStringLiteral("Записи этого человека в таблице CSV"));
     // On the toolbar, without the ellipsis' twin dots Qt would cut and without a letter.
     reportPdf_->setIconText(QStringLiteral("Отчет PDF…"));
     print_->setIconText(QStringLiteral("Печать…"));
@@ -829,8 +833,8 @@ bool JournalWindow::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == table_ || watched == table_->viewport()) &&
         event->type() == QEvent::ContextMenu) {
         auto* menu = static_cast<QContextMenuEvent*>(event);
-        const QPoint at = watched == table_ ? table_->viewport()->mapFrom(table_, menu->pos())
-                                            : menu->pos();
+        const QPoint at =
+            watched == table_ ? table_->viewport()->mapFrom(table_, menu->pos()) : menu->pos();
         showRowMenu(at, menu->globalPos(), menu->reason() == QContextMenuEvent::Keyboard);
         return true;
     }
@@ -1050,11 +1054,11 @@ void JournalWindow::Command10_Click() {
     if (!to || *to == from) {
         return;
     }
-    if (!confirmJoin({moving}, store_->entries(*to), QStringLiteral("переносимой записи"),
-                     QStringLiteral("записей «%1»").arg(*to),
-                     QStringLiteral("Все равно перенести запись от %1 к «%2»?")
-                         .arg(shownTime(moving), *to),
-                     false)) {
+    if (!confirmJoin(
+            {moving}, store_->entries(*to), QStringLiteral("переносимой записи"),
+            QStringLiteral("записей «%1»").arg(*to),
+            QStringLiteral("Все равно перенести запись от %1 к «%2»?").arg(shownTime(moving), *to),
+            false)) {
         return;
     }
     if (!store_->moveEntries({moving.id}, from, *to)) {
@@ -1143,8 +1147,7 @@ bool JournalWindow::confirmJoin(const QList<Entry>& moving, const QList<Entry>& 
     for (qsizetype i = 1; i < together.size(); ++i) {
         const Dated& before = together[i - 1];
         const Dated& after = together[i];
-        if (before.moving != after.moving &&
-            after.entry->calendarAge < before.entry->calendarAge) {
+        if (before.moving != after.moving && after.entry->calendarAge < before.entry->calendarAge) {
             const auto dated = [](const Entry& e) {
                 return assessment::ageText(e.calendarAge) + QStringLiteral(" (") +
                        e.takenLocal().toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(')');
@@ -1157,8 +1160,9 @@ bool JournalWindow::confirmJoin(const QList<Entry>& moving, const QList<Entry>& 
     if (doubts.isEmpty() && !askAnyway) {
         return true;
     }
-    const QString text =
-        doubts.isEmpty() ? question : doubts.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + question;
+    const QString text = doubts.isEmpty()
+                             ? question
+                             : doubts.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + question;
     return MessageBox::show(this, MessageKind::Caution, text) == MessageAnswer::Yes;
 }
 
@@ -1204,8 +1208,7 @@ void JournalWindow::selectEntry(qint64 id) {
 }
 
 void JournalWindow::Command13_Click() {
-    if (undoSteps_.isEmpty() || store_->state() != JournalStore::State::Ok ||
-        store_->readOnly()) {
+    if (undoSteps_.isEmpty() || store_->state() != JournalStore::State::Ok || store_->readOnly()) {
         return;
     }
     const UndoStep step = undoSteps_.back();

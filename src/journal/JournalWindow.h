@@ -176,10 +176,10 @@ private:
     struct UndoStep {
         enum class Kind { Delete, Move, Rename, Merge };
         Kind kind = Kind::Delete;
-        Entry entry;        // Delete and Move: the entry as it was
-        QString from;       // Move, Rename, Merge: whose the entries were
-        QString to;         // and whose they became
-        QList<qint64> ids;  // Rename and Merge: the entries renamed
+        Entry entry;                  // Delete and Move: the entry as it was
+        QString from;                 // Move, Rename, Merge: whose the entries were
+        QString to;                   // and whose they became
+        QList<qint64> ids;            // Rename and Merge: the entries renamed
         bool pendingFollowed = false; // the result to record went with the name
     };
     void pushUndo(UndoStep step);

@@ -510,7 +510,8 @@ void TrendPlot::paint(QPainter& p, const QRectF& area, qreal unit, qreal deviceR
         for (const QPolygonF& line : lines) {
             vertices += static_cast<int>(line.size());
         }
-        lastVertices_ = std::max(lastVertices_, dense ? static_cast<int>(2 * bars.size()) : vertices);
+        lastVertices_ =
+            std::max(lastVertices_, dense ? static_cast<int>(2 * bars.size()) : vertices);
         if (dense) {
             p.setRenderHint(QPainter::Antialiasing, false);
             for (const QRectF& bar : bars) {

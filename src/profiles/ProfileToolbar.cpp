@@ -390,8 +390,8 @@ QStringList ProfileToolbar::profileNames() const {
     return names;
 }
 
-bool ProfileToolbar::renameProfile(const QString& from, const QString& to,
-                                   const QString& replaced, QString* problem) {
+bool ProfileToolbar::renameProfile(const QString& from, const QString& to, const QString& replaced,
+                                   QString* problem) {
     ProfileFile store;
     ProfileStore profiles(store);
     bool renamed = store.begin();

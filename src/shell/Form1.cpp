@@ -123,7 +123,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
         request.withResult = true;
         request.inputs = values;
         request.result = result;
-        const std::unique_ptr<journal::JournalWindow> window = journal::createJournalWindow(request);
+        const std::unique_ptr<journal::JournalWindow> window =
+            journal::createJournalWindow(request);
         // A person renamed there is renamed here too.
         new PersonRenames(*profiles_, *window);
         window->exec();

@@ -53,8 +53,8 @@ void PersonRenames::renamed(const QString& from, const QString& to) {
         // A profile whose name the name box would take for the new one, letter case aside.
         QString existing;
         for (const QString& name : stored) {
-            if (name != source && QString::compare(journal::personName(name), to,
-                                                    Qt::CaseInsensitive) == 0) {
+            if (name != source &&
+                QString::compare(journal::personName(name), to, Qt::CaseInsensitive) == 0) {
                 existing = name;
                 break;
             }

@@ -30,9 +30,9 @@ private:
     struct Done {
         QString from;
         QString to;
-        QString boxText;  // what the name box showed, when it named `from`
+        QString boxText; // what the name box showed, when it named `from`
         bool box = false;
-        QString profile;  // the stored profile renamed, as it was called
+        QString profile; // the stored profile renamed, as it was called
         bool renamedProfile = false;
     };
 

@@ -9,8 +9,8 @@
 
 #include <QAccessible>
 #include <QComboBox>
-#include <QLabel>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
@@ -30,8 +30,7 @@ namespace {
 // Runs `act` on the next message box as soon as it is up (it may come after work off the
 // window's thread), watching through the event loop; a box `act` leaves open is closed. The
 // text returned is the box's, empty until it came.
-std::shared_ptr<QString> onNextMessageBox(QObject* context,
-                                          std::function<void(QMessageBox*)> act) {
+std::shared_ptr<QString> onNextMessageBox(QObject* context, std::function<void(QMessageBox*)> act) {
     auto asked = std::make_shared<QString>();
     auto* watch = new QTimer(context);
     watch->setInterval(5);
@@ -123,9 +122,9 @@ TEST_F(JournalWindowTest, MenusTheToolbarAndARowsMenuRunTheCommands) {
     EXPECT_EQ(names(child<QMenu>(w.get(), "Menu1")->actions()),
               (QStringList{"Command1", "-", "Command11", "Command8", "-", "Command12", "Command7",
                            "-", "Command6"}));
-    EXPECT_EQ(names(child<QMenu>(w.get(), "Menu2")->actions()),
-              (QStringList{"Command13", "-", "Command4", "Command5", "-", "Command10",
-                           "Command2"}));
+    EXPECT_EQ(
+        names(child<QMenu>(w.get(), "Menu2")->actions()),
+        (QStringList{"Command13", "-", "Command4", "Command5", "-", "Command10", "Command2"}));
     EXPECT_EQ(names(child<QMenu>(w.get(), "Menu3")->actions()),
               (QStringList{"Command9", "Command3"}));
     auto* bar = child<QToolBar>(w.get(), "Toolbar1");
@@ -186,6 +185,10 @@ TEST_F(JournalWindowTest, MenusTheToolbarAndARowsMenuRunTheCommands) {
     EXPECT_EQ(menu->pos(), grid->viewport()->mapToGlobal(cell.bottomLeft()));
     QTest::keyClick(menu, Qt::Key_Escape);
     EXPECT_EQ(grid->currentIndex().row(), 2);
+
+    // "Журнал" → "Закрыть" closes the window, as Esc does.
+    click(w.get(), "Command6");
+    EXPECT_FALSE(w->isVisible());
 }
 
 // A journal that may not be written greys what would change it, in the menus, on the toolbar
@@ -201,16 +204,17 @@ TEST_F(JournalWindowTest, AReadOnlyJournalGreysWhatWouldChangeIt) {
         GTEST_SKIP() << "run as root: a read-only folder cannot be made";
     }
     auto w = open(QStringLiteral("Анна"), entryFor(QStringLiteral("Анна"), utc(2026, 7, 1), 43));
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ExeOwner);
-    for (const char* grey : {"Command1", "Command2", "Command11", "Command12", "Command13",
-                             "Command7"}) {
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (const char* grey :
+         {"Command1", "Command2", "Command11", "Command12", "Command13", "Command7"}) {
         EXPECT_FALSE(action(w.get(), grey)->isEnabled()) << grey;
     }
     for (const char* lit : {"Command3", "Command4", "Command5", "Command8", "Command6"}) {
         EXPECT_TRUE(action(w.get(), lit)->isEnabled()) << lit;
     }
-    auto* onBar = child<QToolBar>(w.get(), "Toolbar1")->widgetForAction(action(w.get(), "Command1"));
+    auto* onBar =
+        child<QToolBar>(w.get(), "Toolbar1")->widgetForAction(action(w.get(), "Command1"));
     EXPECT_FALSE(onBar->isEnabled());
     table(w.get())->setFocus();
     press(Qt::Key_Delete);
@@ -257,9 +261,9 @@ TEST_F(JournalWindowTest, ScreenReadersFindEveryPartByItsCaptionInScreenOrder) {
         walk(QAccessible::queryAccessibleInterface(menu), collect);
     }
     for (const QString& caption : captions) {
-        EXPECT_TRUE(std::any_of(names.begin(), names.end(),
-                                [&](const QString& name) { return name.contains(caption); }))
-            << caption.toStdString();
+        EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const QString& name) {
+            return name.contains(caption);
+        })) << caption.toStdString();
     }
     EXPECT_TRUE(action(w.get(), "Command11")
                     ->toolTip()
@@ -279,8 +283,8 @@ TEST_F(JournalWindowTest, ScreenReadersFindEveryPartByItsCaptionInScreenOrder) {
     };
     QList<int> order;
     for (QObject* part : std::initializer_list<QObject*>{
-             static_cast<QObject*>(menuBar), bar, child<QLabel>(w.get(), "Label1"), child<QComboBox>(w.get(), "Combo1"),
-             child<QSplitter>(w.get(), "Splitter1")}) {
+             static_cast<QObject*>(menuBar), bar, child<QLabel>(w.get(), "Label1"),
+             child<QComboBox>(w.get(), "Combo1"), child<QSplitter>(w.get(), "Splitter1")}) {
         order << indexOf(root, part);
     }
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()) && order.front() >= 0)
@@ -474,8 +478,8 @@ TEST_F(JournalWindowTest, EachChangeIsUndoneForGood) {
     click(w.get(), "Command10");
     dialogs.answerNextText(QStringLiteral("Анна К."));
     click(w.get(), "Command9");
-    for (const char* undo : {"О&тменить переименование", "О&тменить перенос записи",
-                             "О&тменить удаление записи"}) {
+    for (const char* undo :
+         {"О&тменить переименование", "О&тменить перенос записи", "О&тменить удаление записи"}) {
         EXPECT_EQ(action(w.get(), "Command13")->text(), QString::fromUtf8(undo));
         click(w.get(), "Command13");
     }

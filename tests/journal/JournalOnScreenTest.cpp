@@ -33,9 +33,10 @@ bool onScreen(QWidget* window, bool framed = true) {
     if (!QTest::qWaitForWindowExposed(window, kDeadlineMs)) {
         return false;
     }
-    return !framed || !managed() || QTest::qWaitFor([window] {
-        return window->frameGeometry().size() != window->geometry().size();
-    }, kDeadlineMs);
+    return !framed || !managed() ||
+           QTest::qWaitFor(
+               [window] { return window->frameGeometry().size() != window->geometry().size(); },
+               kDeadlineMs);
 }
 
 QString text(const QRect& r) {

@@ -153,5 +153,4 @@ protected:
     kelvora::platform::MessageScript messages;
 };
 
-
 } // namespace journal_window_test

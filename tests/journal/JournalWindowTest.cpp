@@ -25,12 +25,10 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QListView>
-#include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QMenu>
 #include <QMenuBar>
-#include <QToolBar>
-#include <QToolButton>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -40,6 +38,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,6 @@ using kelvora::journal::JournalWindow;
 using kelvora::platform::MessageAnswer;
 using kelvora::platform::MessageKind;
 using namespace journal_window_test;
-
 
 // "Записать результат" writes the result shown once: a row and a chart point appear, the
 // button goes grey, and the entry is there when the journal is opened again.
@@ -701,8 +700,7 @@ TEST_F(JournalWindowTest, RenameRenamesOrMergesAfterAsking) {
     EXPECT_EQ(w->person(), QStringLiteral("Анна Ивановна"));
     EXPECT_EQ(rows(w.get()), 2);
     EXPECT_EQ(people(), (QStringList{QStringLiteral("Анна Ивановна"), QStringLiteral("Борис")}));
-    EXPECT_EQ(action(w.get(), "Command1")->text(),
-              QStringLiteral("&Записать для: Анна Ивановна"));
+    EXPECT_EQ(action(w.get(), "Command1")->text(), QStringLiteral("&Записать для: Анна Ивановна"));
 
     messages.clear();
     const QString question =

@@ -1,5 +1,5 @@
-#include "support/AccessibilityRecorder.h"
 #include "JournalTestSupport.h"
+#include "support/AccessibilityRecorder.h"
 
 #include "journal/TrendChart.h"
 
@@ -377,8 +377,8 @@ TEST(TrendChart, TheLinesBreakWhereTheSexChanges) {
     };
     struct Case {
         const char* name;
-        int count;              // weekly points
-        QList<int> womenFrom;   // where each run of women begins and ends: [from, to)
+        int count;            // weekly points
+        QList<int> womenFrom; // where each run of women begins and ends: [from, to)
     };
     for (const Case& c : {Case{"sparse", 9, {3, 6}}, Case{"dense", 4000, {1500, 2500}}}) {
         SCOPED_TRACE(c.name);
@@ -392,10 +392,9 @@ TEST(TrendChart, TheLinesBreakWhereTheSexChanges) {
         TrendPlot plot;
         plot.setPoints(points);
         using kelvora::journal::TrendRun;
-        EXPECT_EQ(plot.runs(),
-                  (QList<TrendRun>{TrendRun{0, c.womenFrom[0] - 1},
-                                   TrendRun{c.womenFrom[0], c.womenFrom[1] - 1},
-                                   TrendRun{c.womenFrom[1], c.count - 1}}));
+        EXPECT_EQ(plot.runs(), (QList<TrendRun>{TrendRun{0, c.womenFrom[0] - 1},
+                                                TrendRun{c.womenFrom[0], c.womenFrom[1] - 1},
+                                                TrendRun{c.womenFrom[1], c.count - 1}}));
         const QSize size(600, 300);
         const QImage image = render(plot, size, 1);
         const QRectF area = plot.plotRect(QRectF(QPointF(0, 0), QSizeF(size)), 1);
@@ -421,7 +420,8 @@ TEST(TrendChart, TheLinesBreakWhereTheSexChanges) {
     plot.setPoints(points);
     const QImage image = render(plot, QSize(600, 300), 1);
     const QRectF area = plot.plotRect(QRectF(0, 0, 600, 300), 1);
-    EXPECT_GT(near(image, QPointF(plot.xOf(100, area), plot.yOf(plot.points()[100].biological, area)),
+    EXPECT_GT(near(image,
+                   QPointF(plot.xOf(100, area), plot.yOf(plot.points()[100].biological, area)),
                    kBiological),
               3);
 }

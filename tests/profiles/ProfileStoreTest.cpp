@@ -197,7 +197,8 @@ TEST_F(ProfileStoreTest, ARenameKeepsTheIndexNumberAndMovesTheValuesWhole) {
     }));
     EXPECT_EQ(dump(), before);
 
-    ASSERT_TRUE(change([](ProfileStore& p, RecordStore&) { EXPECT_TRUE(p.rename("Борис", "a/b")); }));
+    ASSERT_TRUE(
+        change([](ProfileStore& p, RecordStore&) { EXPECT_TRUE(p.rename("Борис", "a/b")); }));
     EXPECT_EQ(listed(), (QStringList{"Анна", "a/b", "Вера"}));
     auto s = raw();
     EXPECT_EQ(s->value("Kelvora2/Presets/_2_").toString(), "a/b");
