@@ -555,6 +555,32 @@ TEST_F(JournalWindowTest, AnUndoTheJournalNoLongerAllowsIsRefused) {
     EXPECT_FALSE(action(w.get(), "Command13")->isEnabled());
 }
 
+// Once the journal has been replaced by one of its copies, what this window did to the one
+// replaced cannot be undone in it: "Отменить" is grey, and Ctrl+Z changes nothing.
+TEST_F(JournalWindowTest, NothingIsUndoneInAJournalReplacedByACopy) {
+    store({entryFor(QStringLiteral("Анна"), utc(2026, 1, 5), 40),
+           entryFor(QStringLiteral("Анна"), utc(2026, 3, 5), 41)});
+    kelvora::journal::ClockScript clock(QDateTime(QDate(2026, 12, 1), QTime(9, 0, 0)));
+    QString error;
+    ASSERT_FALSE(kelvora::journal::writeDailyCopy(path(), clock.now(), &error).isEmpty());
+    auto w = open(QStringLiteral("Анна"));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    table(w.get())->selectRow(0);
+    messages.answerNext(MessageAnswer::Yes);
+    click(w.get(), "Command2");
+    ASSERT_TRUE(action(w.get(), "Command13")->isEnabled());
+    dialogs.answerNextChoice(0);
+    messages.answerNext(MessageAnswer::Yes);
+    ASSERT_NO_FATAL_FAILURE(restore(w.get()));
+    ASSERT_EQ(rows(w.get()), 2);
+    EXPECT_FALSE(action(w.get(), "Command13")->isEnabled());
+    const QStringList restored = everything(path());
+    table(w.get())->setFocus();
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(everything(path()), restored);
+}
+
 // A merge or a move that would put entries of another sex together, or make the calendar age
 // go back in time, says so and asks (a cautious question: No unless Yes is chosen); agreed to,
 // it is done, and the trend breaks where the sex changes. A move that reads right asks
