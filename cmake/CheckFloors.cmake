@@ -101,6 +101,27 @@ foreach(source IN LISTS sources)
         if(target_file STREQUAL "")
             continue()
         endif()
+        # The platform's rooms: a file in platform/<room>/ includes only its own room and the
+        # platform's base (the files of platform/ itself); the base includes no room.
+        if(source MATCHES "^platform/" AND target_file MATCHES "^platform/")
+            set(room "")
+            set(target_room "")
+            if(source MATCHES "^platform/([^/]+)/")
+                set(room "${CMAKE_MATCH_1}")
+            endif()
+            if(target_file MATCHES "^platform/([^/]+)/")
+                set(target_room "${CMAKE_MATCH_1}")
+            endif()
+            if(NOT target_room STREQUAL "" AND NOT target_room STREQUAL room)
+                if(room STREQUAL "")
+                    list(APPEND problems
+                        "${source}: the platform's base includes ${spelled} (${target_file}) of the room ${target_room}")
+                else()
+                    list(APPEND problems
+                        "${source}: includes ${spelled} (${target_file}) of another room, ${target_room}")
+                endif()
+            endif()
+        endif()
         string(REGEX REPLACE "\\.[^./]*$" "" target_unit "${target_file}")
         if(NOT target_unit STREQUAL unit)
             list(APPEND edges "${unit}>${target_unit}")
@@ -137,7 +158,8 @@ endforeach()
 if(problems)
     list(JOIN problems "\n  " text)
     message(FATAL_ERROR "A file includes only its own floor or lower ones "
-        "(platform < controls < assessment < aids, profiles, about, journal < shell), "
+        "(platform < controls < assessment < aids, profiles, about, journal < shell), a file in a "
+        "room of the platform only its room and the platform's base, "
         "and no two files include each other:\n  ${text}")
 endif()
 if(STAMP)

@@ -6,7 +6,7 @@
 // writes <folder>/<size>x<size>/apps/<name>.png for every size and
 // <folder>/scalable/apps/<name>.svg, the layout of the hicolor theme.
 
-#include "platform/Artwork.h"
+#include "platform/art/Artwork.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -16,7 +16,7 @@
 #include "about/BannerSurface.h"
 #include "aids/Secundomer.h"
 #include "platform/Twips.h"
-#include "platform/Vstiles.h"
+#include "platform/look/Vstiles.h"
 #include "shell/Form1.h"
 
 #include <QApplication>

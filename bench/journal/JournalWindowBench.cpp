@@ -21,8 +21,8 @@
 #include "journal/JournalStore.h"
 #include "journal/JournalWindow.h"
 #include "journal/TrendChart.h"
-#include "platform/MessageBox.h"
-#include "platform/Vstiles.h"
+#include "platform/look/MessageBox.h"
+#include "platform/look/Vstiles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

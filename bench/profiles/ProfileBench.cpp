@@ -19,9 +19,9 @@
 
 #include "../Spread.h"
 
-#include "platform/MessageBox.h"
-#include "platform/Translation.h"
-#include "platform/Vstiles.h"
+#include "platform/look/MessageBox.h"
+#include "platform/look/Translation.h"
+#include "platform/look/Vstiles.h"
 #include "profiles/ProfileToolbar.h"
 #include "profiles/store/ProfileFile.h"
 #include "profiles/store/ProfileStore.h"

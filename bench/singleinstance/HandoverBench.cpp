@@ -3,8 +3,8 @@
 // the bytes alone (connect, send, close: the hand-over as it was before the answer existed).
 // The running instance lives on a thread of its own, with its own event loop.
 
-#include "platform/LocalChannel.h"
-#include "platform/SingleInstance.h"
+#include "platform/instance/LocalChannel.h"
+#include "platform/instance/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QFile>

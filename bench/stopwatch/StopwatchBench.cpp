@@ -13,7 +13,7 @@
 // minutes. Run under a real X server (tools/dev bench uses Xvfb) or offscreen.
 
 #include "aids/Secundomer.h"
-#include "platform/Vstiles.h"
+#include "platform/look/Vstiles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "about/BannerArt.h"
 
 #include "platform/Twips.h"
-#include "platform/Vstiles.h"
+#include "platform/look/Vstiles.h"
 
 #include <QLinearGradient>
 #include <QPainter>

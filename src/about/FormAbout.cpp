@@ -4,11 +4,11 @@
 #include "about/BannerSurface.h"
 #include "about/LinkLabel.h"
 #include "controls/Panel3d.h"
-#include "platform/FlatButton.h"
+#include "platform/look/FlatButton.h"
 #include "platform/Identity.h"
-#include "platform/Layout.h"
-#include "platform/Shell.h"
-#include "platform/Vstiles.h"
+#include "platform/look/Layout.h"
+#include "platform/look/Shell.h"
+#include "platform/look/Vstiles.h"
 
 #include <QKeyEvent>
 #include <QLabel>

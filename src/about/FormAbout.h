@@ -37,7 +37,6 @@ public:
     explicit FormAbout(const BannerPictures& pictures, QWidget* parent = nullptr);
 
     BannerSurface* banner() const { return banner_; }
-    Links& links() const { return *links_; }
 
     // Returns the links to their rest look.
     void DisLink();

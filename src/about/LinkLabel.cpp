@@ -1,9 +1,9 @@
 #include "about/LinkLabel.h"
 
-#include "platform/Cursors.h"
-#include "platform/Layout.h"
-#include "platform/SystemColors.h"
-#include "platform/Vstiles.h"
+#include "platform/look/Cursors.h"
+#include "platform/look/Layout.h"
+#include "platform/look/SystemColors.h"
+#include "platform/look/Vstiles.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -4,8 +4,8 @@
 #include "about/BannerSurface.h"
 #include "about/FormAbout.h"
 #include "about/LinkLabel.h"
-#include "platform/Artwork.h"
-#include "platform/Layout.h"
+#include "platform/art/Artwork.h"
+#include "platform/look/Layout.h"
 
 #include <QLabel>
 

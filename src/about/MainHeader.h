@@ -35,8 +35,6 @@ public:
 
     BannerSurface* banner() const { return banner_; }
     HeaderPanel* linkPanel() const { return panel_; }
-    Links& links() const { return *links_; }
-    const BannerPictures& pictures() const { return pictures_; }
 
     // The main window's load: the plain logo's holder gets the banner's design picture.
     void prepareBanner();

@@ -2,10 +2,10 @@
 
 #include "aids/Placement.h"
 #include "aids/core/NumberReader.h"
-#include "platform/FlatButton.h"
-#include "platform/Layout.h"
+#include "platform/look/FlatButton.h"
+#include "platform/look/Layout.h"
 #include "platform/Twips.h"
-#include "platform/Vstiles.h"
+#include "platform/look/Vstiles.h"
 
 #include <QKeyEvent>
 #include <QLabel>

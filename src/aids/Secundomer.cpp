@@ -3,11 +3,11 @@
 #include "aids/Placement.h"
 #include "aids/StopwatchDisplay.h"
 #include "controls/Panel3d.h"
-#include "platform/Artwork.h"
-#include "platform/FlatButton.h"
-#include "platform/Layout.h"
+#include "platform/art/Artwork.h"
+#include "platform/look/FlatButton.h"
+#include "platform/look/Layout.h"
 #include "platform/Twips.h"
-#include "platform/Vstiles.h"
+#include "platform/look/Vstiles.h"
 
 #include <QApplication>
 #include <QKeyEvent>

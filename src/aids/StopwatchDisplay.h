@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/SystemColors.h"
+#include "platform/look/SystemColors.h"
 #include "platform/Twips.h"
-#include "platform/Vstiles.h"
+#include "platform/look/Vstiles.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>

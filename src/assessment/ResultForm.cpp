@@ -1,9 +1,9 @@
 #include "assessment/ResultForm.h"
 
 #include "controls/Panel3d.h"
-#include "platform/FlatButton.h"
-#include "platform/Layout.h"
-#include "platform/Vstiles.h"
+#include "platform/look/FlatButton.h"
+#include "platform/look/Layout.h"
+#include "platform/look/Vstiles.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "controls/Panel3d.h"
 
-#include "platform/SystemColors.h"
+#include "platform/look/SystemColors.h"
 #include "platform/Twips.h"
 
 #include <QMouseEvent>

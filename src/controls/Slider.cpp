@@ -1,8 +1,8 @@
 #include "controls/Slider.h"
 
 #include "controls/Panel3d.h"
-#include "platform/Cursors.h"
-#include "platform/SystemColors.h"
+#include "platform/look/Cursors.h"
+#include "platform/look/SystemColors.h"
 #include "platform/Twips.h"
 
 #include <QAccessible>

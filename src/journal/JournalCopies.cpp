@@ -203,18 +203,6 @@ QDateTime CopyClock::now() {
     return clockScript ? clockScript->now_ : QDateTime::currentDateTime();
 }
 
-void syncToDisk([[maybe_unused]] const QString& path) {
-#ifdef Q_OS_UNIX
-    for (const QString& entry : {path, QFileInfo(path).absolutePath()}) {
-        const int fd = ::open(QFile::encodeName(entry).constData(), O_RDONLY);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-    }
-#endif
-}
-
 CopyReadLimit::CopyReadLimit(std::chrono::milliseconds limit)
     : limit_(limit), previous_(readLimit) {
     readLimit = this;

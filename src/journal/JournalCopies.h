@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/store/SqliteFile.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -118,6 +120,6 @@ QString writeCopy(QSqlDatabase& db, const QString& journalPath, CopyKind kind,
 QString writeDailyCopy(const QString& journalPath, const QDateTime& made, QString* error);
 
 // Makes `path` (a file or a folder) durable where it is: its data and its directory entry.
-void syncToDisk(const QString& path);
+using platform::syncToDisk;
 
 } // namespace kelvora::journal

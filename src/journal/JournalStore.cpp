@@ -3,6 +3,7 @@
 #include "journal/JournalCopies.h"
 #include "journal/JournalSchema.h"
 #include "platform/Identity.h"
+#include "platform/store/SqliteFile.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -30,15 +31,15 @@ constexpr char kFileName[] = "journal.sqlite";
 constexpr qint32 kApplicationId = kJournalApplicationId;
 
 // SQLite's primary result codes that the user is told about.
-constexpr int kSqlitePerm = 3;
-constexpr int kSqliteBusy = 5;
-constexpr int kSqliteLocked = 6;
-constexpr int kSqliteReadOnly = 8;
-constexpr int kSqliteIoErr = 10;
-constexpr int kSqliteCorrupt = 11; // these two: the file is not a sound database
-constexpr int kSqliteFull = 13;
-constexpr int kSqliteCantOpen = 14;
-constexpr int kSqliteNotADatabase = 26;
+constexpr int kSqlitePerm = platform::sqlite::kPerm;
+constexpr int kSqliteBusy = platform::sqlite::kBusy;
+constexpr int kSqliteLocked = platform::sqlite::kLocked;
+constexpr int kSqliteReadOnly = platform::sqlite::kReadOnly;
+constexpr int kSqliteIoErr = platform::sqlite::kIoErr;
+constexpr int kSqliteCorrupt = platform::sqlite::kCorrupt; // these two: not a sound database
+constexpr int kSqliteFull = platform::sqlite::kFull;
+constexpr int kSqliteCantOpen = platform::sqlite::kCantOpen;
+constexpr int kSqliteNotADatabase = platform::sqlite::kNotADatabase;
 // Our own failures, beside SQLite's codes.
 constexpr int kUnknown = -1;
 constexpr int kNotOpen = -2;
@@ -64,98 +65,16 @@ QString nextConnectionName() {
     return QStringLiteral("kelvora-journal-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
 }
 
-// Makes `folder` and any missing folder above it, each private to the user (rwx------);
-// folders that exist already keep their permissions.
-bool makePrivatePath(const QString& folder) {
-    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    QStringList missing;
-    QString at = clean;
-    while (!QFileInfo(at).exists()) {
-        missing.prepend(at);
-        const QString up = QFileInfo(at).absolutePath();
-        if (up == at) {
-            break;
-        }
-        at = up;
-    }
-    for (const QString& path : missing) {
-        if (!QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                    QFileDevice::ExeOwner) &&
-            !QFileInfo(path).isDir()) {
-            return false;
-        }
-    }
-    return QFileInfo(clean).isDir();
-}
-
-// What the first 100 bytes of a database file say, read without SQLite so that a file that
-// is not ours is never opened by it for writing.
-struct Header {
-    bool sqlite = false;
-    qint32 userVersion = 0;
-    qint32 applicationId = 0;
-};
-
-qint32 bigEndian32(const QByteArray& bytes, int at) {
-    const auto b = [&](int i) { return static_cast<quint32>(static_cast<quint8>(bytes[at + i])); };
-    return static_cast<qint32>(b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3));
-}
+using platform::makePrivatePath;
+using platform::sqliteCode;
+using platform::syncToDisk;
+using Header = platform::SqliteHeader;
 
 Header readHeader(const QString& path) {
-    Header h;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return h;
-    }
-    const QByteArray bytes = f.read(100);
-    if (bytes.size() == 100 && bytes.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
-        h.sqlite = true;
-        h.userVersion = bigEndian32(bytes, 60);
-        h.applicationId = bigEndian32(bytes, 68);
-    }
-    return h;
+    return platform::readSqliteHeader(path);
 }
 
-int sqliteCode(const QSqlError& error) {
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    if (ok) {
-        return code & 0xff;
-    }
-    // Qt's driver reports a failed commit or rollback without SQLite's code, but with
-    // SQLite's own fixed text for it.
-    static const QList<QPair<QLatin1String, int>> texts{
-        {QLatin1String("database or disk is full"), kSqliteFull},
-        {QLatin1String("attempt to write a readonly database"), kSqliteReadOnly},
-        {QLatin1String("disk I/O error"), kSqliteIoErr},
-        {QLatin1String("database is locked"), kSqliteBusy},
-        {QLatin1String("database table is locked"), kSqliteLocked},
-        {QLatin1String("unable to open database file"), kSqliteCantOpen},
-        {QLatin1String("access permission denied"), kSqlitePerm},
-        {QLatin1String("database disk image is malformed"), kSqliteCorrupt},
-        {QLatin1String("file is not a database"), kSqliteNotADatabase},
-    };
-    const QString text = error.databaseText();
-    for (const auto& [known, code] : texts) {
-        if (text.contains(known)) {
-            return code;
-        }
-    }
-    return kUnknown;
-}
-
-// A free name beside `path` for a file kept aside: "<path>.<kind>-<stamp>", numbered when
-// taken (by the file or by a log of its own).
-QString asideName(const QString& path, const QString& kind, const QString& stamp) {
-    QString target = QStringLiteral("%1.%2-%3").arg(path, kind, stamp);
-    for (int n = 2;
-         QFileInfo::exists(target) || QFileInfo::exists(target + QLatin1String("-wal")) ||
-         QFileInfo::exists(target + QLatin1String("-shm"));
-         ++n) {
-        target = QStringLiteral("%1.%2-%3-%4").arg(path, kind, stamp).arg(n);
-    }
-    return target;
-}
+using platform::asideName;
 
 // Why writing `file` failed: the disk is full when the system says so, or when it has less
 // room left than the `unwritten` bytes the write still had to place; otherwise an error of the
@@ -1091,36 +1010,14 @@ QString JournalStore::moveAsideAndStartNew() {
     const QString kind = was == State::Damaged || damaged ? QStringLiteral("damaged")
                          : was == State::Newer            ? QStringLiteral("newer")
                                                           : QStringLiteral("old");
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString target = asideName(path_, kind, stamp);
-
-    // The log goes first: a new journal must never find the old one's log beside it.
-    QStringList moved;
-    bool ok = true;
-    for (const QLatin1String suffix : {QLatin1String("-wal"), QLatin1String("-shm")}) {
-        if (QFileInfo::exists(path_ + suffix)) {
-            if (QFile::rename(path_ + suffix, target + suffix)) {
-                moved << suffix;
-            } else {
-                ok = false;
-                break;
-            }
-        }
-    }
-    if (ok && !QFile::rename(path_, target)) {
-        ok = false;
-    }
-    if (!ok) {
+    const QString target = platform::keepAside(path_, kind);
+    if (target.isEmpty()) {
         lastError_ = QStringLiteral("cannot move %1 aside").arg(path_);
-        for (const QString& suffix : moved) {
-            QFile::rename(target + suffix, path_ + suffix);
-        }
         const QString error = lastError_;
         open(); // the file is where it was, and is judged afresh
         lastError_ = error;
         return QString();
     }
-    syncToDisk(target);
     open();
     return target;
 }

@@ -11,10 +11,10 @@
 #include "journal/Report.h"
 #include "journal/SystemDialogs.h"
 #include "journal/TrendChart.h"
-#include "platform/Layout.h"
-#include "platform/MessageBox.h"
+#include "platform/look/Layout.h"
+#include "platform/look/MessageBox.h"
 #include "platform/Twips.h"
-#include "platform/Vstiles.h"
+#include "platform/look/Vstiles.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractTableModel>
@@ -1335,15 +1335,20 @@ void JournalWindow::Command11_Click() {
     }
     if (!reading.ok()) {
         progress.reset();
+        // The reader's own words: the line and what is wrong there, or why the file could
+        // not be read at all.
         MessageBox::show(this, MessageKind::Refusal,
-                         QStringLiteral("Записи из файла\n%1\nне добавлены: файл не "
-                                        "прочитан.\n%2")
+                         QStringLiteral("Записи из файла\n%1\nне добавлены, в журнале ничего не "
+                                        "изменилось.\n%2")
                              .arg(where, reading.error));
         return;
     }
     if (progress) {
         progress->setLabelText(QStringLiteral("Добавление записей в журнал…"));
     }
+    // A table saved back by a spreadsheet may have lost the seconds: its entries still count
+    // as there already when the journal holds them.
+    matchWholeMinutes(reading, *store_);
     JournalStore::Added count;
     const bool stored =
         store_->addMissing(reading.entries, &count, [&step](qsizetype done, qsizetype total) {

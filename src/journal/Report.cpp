@@ -4,7 +4,7 @@
 #include "journal/Figures.h"
 #include "journal/WholeFile.h"
 #include "platform/Identity.h"
-#include "platform/Vstiles.h"
+#include "platform/look/Vstiles.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "assessment/InputCatalog.h"
 #include "journal/Figures.h"
-#include "platform/Vstiles.h"
+#include "platform/look/Vstiles.h"
 
 #include <QAccessible>
 #include <QAccessibleValueChangeEvent>

@@ -1,10 +1,10 @@
 #include "profiles/ProfileToolbar.h"
 
 #include "assessment/InputDoor.h"
-#include "platform/Artwork.h"
+#include "platform/art/Artwork.h"
 #include "platform/Identity.h"
-#include "platform/Layout.h"
-#include "platform/MessageBox.h"
+#include "platform/look/Layout.h"
+#include "platform/look/MessageBox.h"
 #include "platform/store/SqliteFile.h"
 #include "profiles/store/ProfileFile.h"
 #include "profiles/store/ProfileStore.h"

@@ -1,10 +1,10 @@
 #include "shell/Module1.h"
 
-#include "platform/ActivationToken.h"
-#include "platform/Artwork.h"
-#include "platform/SingleInstance.h"
-#include "platform/Translation.h"
-#include "platform/Vstiles.h"
+#include "platform/instance/ActivationToken.h"
+#include "platform/art/Artwork.h"
+#include "platform/instance/SingleInstance.h"
+#include "platform/look/Translation.h"
+#include "platform/look/Vstiles.h"
 #include "shell/Form1.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "journal/JournalEntry.h"
 #include "journal/JournalWindow.h"
-#include "platform/MessageBox.h"
+#include "platform/look/MessageBox.h"
 #include "profiles/ProfileToolbar.h"
 
 #include <QComboBox>

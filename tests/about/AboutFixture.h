@@ -2,7 +2,7 @@
 
 #include "about/BannerArt.h"
 #include "about/BannerPicture.h"
-#include "platform/Vstiles.h"
+#include "platform/look/Vstiles.h"
 
 #include <QApplication>
 #include <QColor>

@@ -2,7 +2,7 @@
 
 #include "assessment/InputPanel.h"
 #include "controls/Slider.h"
-#include "platform/Vstiles.h"
+#include "platform/look/Vstiles.h"
 #include "shell/Form1.h"
 #include "support/TestKit.h"
 

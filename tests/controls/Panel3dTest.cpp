@@ -1,7 +1,7 @@
 #include "ControlsTestSupport.h"
 
 #include "controls/Panel3d.h"
-#include "platform/SystemColors.h"
+#include "platform/look/SystemColors.h"
 #include "platform/Twips.h"
 
 #include <QMouseEvent>

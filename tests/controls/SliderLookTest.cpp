@@ -2,7 +2,7 @@
 
 #include "controls/Panel3d.h"
 #include "controls/Slider.h"
-#include "platform/SystemColors.h"
+#include "platform/look/SystemColors.h"
 
 #include <QLineEdit>
 

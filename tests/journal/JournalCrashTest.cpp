@@ -88,11 +88,7 @@ using Copies = QMap<QString, Journal>; // a copy's path → what it holds
 QStringList tableLines(const QString& path) {
     const kelvora::journal::CsvReading table = kelvora::journal::readCsv(path);
     EXPECT_TRUE(table.ok()) << table.error.toStdString();
-    QStringList lines;
-    for (const Entry& e : table.entries) {
-        lines << entryLine(e);
-    }
-    return lines;
+    return entryLines(table.entries);
 }
 
 // The journal after `change`; an added entry gets the id `addedIds[0]`, the entries of an

@@ -9,7 +9,7 @@
 #include "journal/JournalWindow.h"
 #include "journal/Report.h"
 #include "journal/SystemDialogs.h"
-#include "platform/MessageBox.h"
+#include "platform/look/MessageBox.h"
 #include "support/SmallDisk.h"
 #include "support/TestKit.h"
 

@@ -24,6 +24,16 @@ inline void PrintTo(const Entry& e, std::ostream* os) {
 }
 } // namespace kelvora::journal
 
+// Entries as their lines (everything but the id), in their order, to compare what was read
+// with what was written.
+inline QStringList entryLines(const QList<kelvora::journal::Entry>& entries) {
+    QStringList lines;
+    for (const kelvora::journal::Entry& e : entries) {
+        lines << entryLine(e);
+    }
+    return lines;
+}
+
 // A journal of its own in a temporary folder, through the real SQLite driver.
 class JournalTest : public ::testing::Test {
 protected:

@@ -20,14 +20,6 @@ using kelvora::journal::JournalStore;
 
 namespace {
 
-QStringList lines(const QList<Entry>& entries) {
-    QStringList l;
-    for (const Entry& e : entries) {
-        l << entryLine(e);
-    }
-    return l;
-}
-
 // Runs `work` on a plain SQLite connection to `path`, outside the store.
 template <typename Work> void withRawDatabase(const QString& path, Work work) {
     {
@@ -115,7 +107,7 @@ TEST_F(JournalTest, EntriesSurviveReopeningWithEveryFieldNewestFirst) {
     EXPECT_EQ(read[0], written[1]);
     EXPECT_EQ(read[1], written[2]);
     EXPECT_EQ(read[2], written[0]);
-    EXPECT_EQ(lines(read), lines({written[1], written[2], written[0]}));
+    EXPECT_EQ(entryLines(read), entryLines({written[1], written[2], written[0]}));
     EXPECT_EQ(read[0].takenUtc.time().msec(), 125);
     EXPECT_EQ(read[0].version, kelvora::platform::VersionString());
     EXPECT_EQ(read[0].conclusion.count(QStringLiteral("\r\n")), 1);

@@ -9,7 +9,7 @@
 #include "journal/JournalWindow.h"
 #include "journal/SystemDialogs.h"
 #include "journal/TrendChart.h"
-#include "platform/MessageBox.h"
+#include "platform/look/MessageBox.h"
 #include "support/TestKit.h"
 
 #include <QAction>

@@ -11,7 +11,7 @@
 #include "journal/Report.h"
 #include "journal/SystemDialogs.h"
 #include "journal/TrendChart.h"
-#include "platform/MessageBox.h"
+#include "platform/look/MessageBox.h"
 #include "support/TestKit.h"
 
 #include <QAbstractItemModel>
@@ -1243,10 +1243,63 @@ TEST_F(JournalWindowTest, ImportAddsWhatIsMissingAndNamesABadLine) {
     click(w.get(), "Command11");
     ASSERT_EQ(messages.shown().size(), 3);
     EXPECT_EQ(messages.shown()[2].kind, MessageKind::Refusal);
-    EXPECT_TRUE(messages.shown()[2].text.contains(
-        QStringLiteral("Строка %1: «Возраст, лет»: «4x» — не число.").arg(line)))
-        << messages.shown()[2].text.toStdString();
+    EXPECT_EQ(messages.shown()[2].text,
+              QStringLiteral("Записи из файла\n%1\nне добавлены, в журнале ничего не изменилось."
+                             "\nСтрока %2: «Возраст, лет»: «4x» — не число.")
+                  .arg(QDir::toNativeSeparators(newer))
+                  .arg(line));
     EXPECT_FALSE(JournalStore(path()).people().contains(QStringLiteral("Вера")));
+
+    // A result edited in the table, the inputs left: refused the same way, with both values.
+    const qint64 raw = exported[1].biologicalAge.raw();
+    const QString biological =
+        QStringLiteral("%1,%2").arg(raw / 10000).arg(raw % 10000, 4, 10, QLatin1Char('0'));
+    const QString hundredths = QStringLiteral("%1,%2")
+                                   .arg((raw + 50) / 10000)
+                                   .arg((raw + 50) % 10000 / 100, 2, 10, QLatin1Char('0'));
+    damaged = kelvora::journal::toCsv({other, exported[1]});
+    const qsizetype at = damaged.indexOf(';' + biological.toLatin1() + ';', last);
+    ASSERT_GT(at, 0);
+    damaged.replace(at + 1, biological.size(), "43,90");
+    {
+        QFile out(newer);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(damaged);
+    }
+    dialogs.answerNextOpen(newer);
+    click(w.get(), "Command11");
+    ASSERT_EQ(messages.shown().size(), 4);
+    EXPECT_EQ(messages.shown()[3].kind, MessageKind::Refusal);
+    EXPECT_TRUE(messages.shown()[3].text.endsWith(
+        QStringLiteral("\nСтрока %1: биологический возраст 43,90 не соответствует данным (%2).")
+            .arg(line)
+            .arg(hundredths)))
+        << messages.shown()[3].text.toStdString();
+    EXPECT_FALSE(JournalStore(path()).people().contains(QStringLiteral("Вера")));
+
+    // The same entries saved back by a spreadsheet without the seconds count as there already.
+    const Entry timed = entryFor(QStringLiteral("Борис"), utc(2026, 6, 7).addSecs(41), 52);
+    const QString withSeconds = dir.filePath(QStringLiteral("с секундами.csv"));
+    ASSERT_TRUE(kelvora::journal::writeCsv(withSeconds, {timed}));
+    dialogs.answerNextOpen(withSeconds);
+    click(w.get(), "Command11");
+    ASSERT_EQ(messages.shown().size(), 5);
+    EXPECT_EQ(messages.shown()[4].text,
+              QStringLiteral("Добавлено записей: 1, уже были в журнале: 0"));
+    QByteArray minutes = kelvora::journal::toCsv({timed});
+    minutes.replace(timed.takenLocal().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")).toUtf8(),
+                    timed.takenLocal().toString(QStringLiteral("dd.MM.yy HH:mm")).toUtf8());
+    const QString withoutSeconds = dir.filePath(QStringLiteral("без секунд.csv"));
+    {
+        QFile out(withoutSeconds);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(minutes);
+    }
+    dialogs.answerNextOpen(withoutSeconds);
+    click(w.get(), "Command11");
+    ASSERT_EQ(messages.shown().size(), 6);
+    EXPECT_EQ(messages.shown()[5].text,
+              QStringLiteral("Добавлено записей: 0, уже были в журнале: 1"));
 }
 
 // A large table is imported under a progress bar, shown through the real event loop; its

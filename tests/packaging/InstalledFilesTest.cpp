@@ -2,7 +2,7 @@
 // menu entry, the icon theme and the AppStream data must name one another and the program,
 // and the icon must be the program's own drawing.
 
-#include "platform/Artwork.h"
+#include "platform/art/Artwork.h"
 #include "platform/Identity.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 // this test inside it; the test runs the program's own start-up (Main) in this process,
 // drives it from its event loop and starts the built program as a second instance.
 
-#include "platform/Artwork.h"
+#include "platform/art/Artwork.h"
 #include "platform/Identity.h"
-#include "platform/SingleInstance.h"
+#include "platform/instance/SingleInstance.h"
 #include "shell/Module1.h"
 #include "support/TestKit.h"
 

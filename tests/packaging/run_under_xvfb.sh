@@ -9,35 +9,17 @@
 # (-noreset), so a client that comes and goes cannot make the next one's connection fail.
 # Exits with the command's status.
 set -u
+. "$(dirname "$0")/../support/private_server.sh"
 
-runtime=$(mktemp -d "${TMPDIR:-/tmp}/kelvora-xvfb.XXXXXX") || exit 1
-xvfb_pid=
-cleanup() {
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
-    rm -rf "$runtime"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
+server_folder xvfb
 Xvfb -displayfd 3 -screen 0 "${KELVORA_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset \
     3>"$runtime/display" \
     >"$runtime/xvfb.log" 2>&1 &
-xvfb_pid=$!
+server_pid=$!
 
 # The server writes its display number once it accepts connections.
-tries=0
-until [ -s "$runtime/display" ]; do
-    if ! kill -0 "$xvfb_pid" 2>/dev/null || [ "$tries" -ge 200 ]; then
-        echo "Xvfb did not start" >&2
-        cat "$runtime/xvfb.log" >&2
-        exit 1
-    fi
-    tries=$((tries + 1))
-    sleep 0.05
-done
+server_ready() { [ -s "$runtime/display" ]; }
+server_wait 200 1 "Xvfb did not start" "$runtime/xvfb.log"
 
 DISPLAY=:$(cat "$runtime/display") "$@"
 status=$?

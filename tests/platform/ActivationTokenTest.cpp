@@ -1,8 +1,8 @@
 // The activation token of a start: what is taken from the environment, and what the running
 // instance does with a later start's token on each window system.
 
-#include "platform/ActivationToken.h"
-#include "platform/StartupFeedback.h"
+#include "platform/instance/ActivationToken.h"
+#include "platform/instance/StartupFeedback.h"
 
 #include <QList>
 

@@ -1,5 +1,5 @@
-#include "platform/Artwork.h"
-#include "platform/ArtworkPrerendered.h"
+#include "platform/art/Artwork.h"
+#include "platform/art/ArtworkPrerendered.h"
 #include "platform/Twips.h"
 
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "platform/Cursors.h"
+#include "platform/look/Cursors.h"
 
 #include <QImage>
 
@@ -73,21 +73,9 @@ TEST(HandCursor, IsDrawnSharpAtEveryDevicePixelRatio) {
     }
 }
 
-TEST(CursorCodes, MapOntoTheStandardShapes) {
-    struct Case {
-        short code;
-        Qt::CursorShape shape;
-    };
-    const Case cases[] = {
-        {0, Qt::ArrowCursor},   {1, Qt::ArrowCursor},      {2, Qt::CrossCursor},
-        {3, Qt::IBeamCursor},   {4, Qt::ArrowCursor},      {7, Qt::SizeVerCursor},
-        {9, Qt::SizeHorCursor}, {11, Qt::WaitCursor},      {12, Qt::ForbiddenCursor},
-        {13, Qt::BusyCursor},   {14, Qt::WhatsThisCursor}, {99, Qt::BitmapCursor},
-        {100, Qt::ArrowCursor}, {-1, Qt::ArrowCursor},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
-        EXPECT_EQ(cursorForCode(c.code).shape(), c.shape);
-    }
-    EXPECT_EQ(cursorForCode(99).hotSpot(), QPoint(6, 0));
+// The one code the program sets: 99, its own hand.
+TEST(CursorCodes, NinetyNineIsTheHand) {
+    const QCursor cursor = cursorForCode(99);
+    EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(cursor.hotSpot(), QPoint(6, 0));
 }

@@ -1,7 +1,7 @@
 // The program's message boxes and Qt's own texts in Russian.
 
-#include "platform/MessageBox.h"
-#include "platform/Translation.h"
+#include "platform/look/MessageBox.h"
+#include "platform/look/Translation.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The single-instance rule with real processes: every case starts single_instance_probe (see
 // there for what it prints) with its own runtime folder.
 
-#include "platform/SingleInstance.h"
+#include "platform/instance/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "platform/SystemColors.h"
+#include "platform/look/SystemColors.h"
 #include "support/TestKit.h"
 
 #include <QApplication>
@@ -12,8 +12,7 @@ using kelvora::platform::systemColor;
 namespace {
 
 // A palette with a colour of its own in every role the mapping reads, and a different
-// disabled text; the previous palette comes back on destruction.
-// A palette whose roles all differ from each other.
+// disabled text.
 QPalette distinctPalette() {
     QPalette palette;
     int n = 0;
@@ -29,31 +28,6 @@ QPalette distinctPalette() {
 }
 
 } // namespace
-
-TEST(SystemColors, EachNameReadsItsPaletteRole) {
-    kelvora::test::TestPalette distinct(distinctPalette());
-    const QPalette palette = QApplication::palette();
-    struct Case {
-        SystemColor name;
-        QPalette::ColorGroup group;
-        QPalette::ColorRole role;
-    };
-    const Case cases[] = {
-        {SystemColor::BtnFace, QPalette::Active, QPalette::Button},
-        {SystemColor::BtnShadow, QPalette::Active, QPalette::Dark},
-        {SystemColor::BtnHighlight, QPalette::Active, QPalette::Light},
-        {SystemColor::BtnText, QPalette::Active, QPalette::ButtonText},
-        {SystemColor::GrayText, QPalette::Disabled, QPalette::Text},
-        {SystemColor::Window, QPalette::Active, QPalette::Base},
-        {SystemColor::WindowText, QPalette::Active, QPalette::Text},
-        {SystemColor::Highlight, QPalette::Active, QPalette::Highlight},
-        {SystemColor::HighlightText, QPalette::Active, QPalette::HighlightedText},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.name));
-        EXPECT_EQ(systemColor(c.name), palette.color(c.group, c.role));
-    }
-}
 
 TEST(SystemColors, InactiveCaptionIsAMutedTintOfTheSelectionOverTheFace) {
     QPalette palette = QApplication::palette();

@@ -1,6 +1,6 @@
 // Runs with fontconfig seeing no font folder (its set-up is written by CMakeLists.txt), so
 // every face found here comes from the program's own resources.
-#include "platform/Vstiles.h"
+#include "platform/look/Vstiles.h"
 
 #include <QApplication>
 #include <QFile>

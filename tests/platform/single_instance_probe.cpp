@@ -20,8 +20,8 @@
 //          --qt-channel        talk over the QLocalServer channel instead of the system's own
 //          --reach-factor N    stretch the later start's reach windows N times
 
-#include "platform/LocalChannel.h"
-#include "platform/SingleInstance.h"
+#include "platform/instance/LocalChannel.h"
+#include "platform/instance/SingleInstance.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "ProfileFixture.h"
 
-#include "platform/Translation.h"
+#include "platform/look/Translation.h"
 
 #include <QCheckBox>
 #include <QMenu>

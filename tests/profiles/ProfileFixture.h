@@ -2,8 +2,8 @@
 
 #include "assessment/InputDoor.h"
 #include "controls/Slider.h"
-#include "platform/MessageBox.h"
-#include "platform/Vstiles.h"
+#include "platform/look/MessageBox.h"
+#include "platform/look/Vstiles.h"
 #include "profiles/ProfileToolbar.h"
 #include "profiles/store/ProfileFile.h"
 #include "profiles/store/ProfileStore.h"
@@ -62,7 +62,12 @@ class RawStore {
 public:
     explicit RawStore(const QString& file) : connection_(QStringLiteral("raw-%1").arg(++count())) {
         // Made (with its tables) by the store itself when it does not exist yet.
-        { kelvora::profiles::ProfileFile made; }
+        {
+            kelvora::profiles::ProfileFile made;
+            if (made.begin()) {
+                made.commit();
+            }
+        }
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
         db_.setDatabaseName(file);
         db_.open();

@@ -372,3 +372,16 @@ TEST_F(ProfileStoreTest, TheStoreItsLogAndTheFoldersMadeForItAreTheUsersAlone) {
                   owner | QFileDevice::ExeOwner);
     }
 }
+
+// Reading an empty store makes nothing on the disk: the file comes with the first change.
+TEST_F(ProfileStoreTest, NothingIsWrittenUntilTheFirstChange) {
+    ProfileFile::useFolder(folder.filePath("data"));
+    EXPECT_TRUE(listed().isEmpty());
+    {
+        ProfileFile store;
+        EXPECT_TRUE(store.readable());
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("data")));
+    ASSERT_TRUE(change([](ProfileStore& p, RecordStore&) { p.add("a", valuesFrom(0)); }));
+    EXPECT_EQ(listed(), QStringList{"a"});
+}

@@ -8,7 +8,7 @@
 // The crash test kills it at random moments and checks the store against what it was told.
 
 #include "assessment/InputDoor.h"
-#include "platform/MessageBox.h"
+#include "platform/look/MessageBox.h"
 #include "profiles/ProfileToolbar.h"
 #include "profiles/store/ProfileStore.h"
 #include "shell/Form1.h"

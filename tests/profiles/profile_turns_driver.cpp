@@ -14,7 +14,7 @@
 // its size from one save to the next.
 
 #include "assessment/InputDoor.h"
-#include "platform/MessageBox.h"
+#include "platform/look/MessageBox.h"
 #include "profiles/ProfileToolbar.h"
 #include "profiles/store/StoredInputs.h"
 #include "shell/Form1.h"

@@ -11,7 +11,7 @@
 #include "assessment/ResultForm.h"
 #include "controls/Slider.h"
 #include "journal/JournalWindow.h"
-#include "platform/Vstiles.h"
+#include "platform/look/Vstiles.h"
 #include "shell/Form1.h"
 #include "support/AccessibilityRecorder.h"
 #include "support/TestKit.h"

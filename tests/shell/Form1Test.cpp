@@ -1,7 +1,7 @@
 #include "ShellFixture.h"
 
 #include "assessment/InputDoor.h"
-#include "platform/Cursors.h"
+#include "platform/look/Cursors.h"
 #include "platform/Identity.h"
 #include "platform/Twips.h"
 

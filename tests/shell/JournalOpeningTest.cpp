@@ -2,7 +2,7 @@
 
 #include "assessment/ResultForm.h"
 #include "journal/JournalStore.h"
-#include "platform/MessageBox.h"
+#include "platform/look/MessageBox.h"
 #include "platform/Twips.h"
 #include "profiles/ProfileToolbar.h"
 #include "support/TestKit.h"

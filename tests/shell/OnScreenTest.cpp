@@ -9,7 +9,7 @@
 #include "about/BannerArt.h"
 #include "about/BannerSurface.h"
 #include "aids/Secundomer.h"
-#include "platform/Vstiles.h"
+#include "platform/look/Vstiles.h"
 #include "shell/Form1.h"
 #include "support/TestKit.h"
 

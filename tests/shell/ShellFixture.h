@@ -3,7 +3,7 @@
 #include "assessment/InputCatalog.h"
 #include "assessment/InputPanel.h"
 #include "controls/Slider.h"
-#include "platform/Vstiles.h"
+#include "platform/look/Vstiles.h"
 #include "shell/Form1.h"
 #include "support/TestKit.h"
 

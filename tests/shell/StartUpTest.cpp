@@ -1,6 +1,6 @@
 #include "ShellFixture.h"
 
-#include "platform/FlatButton.h"
+#include "platform/look/FlatButton.h"
 #include "shell/Module1.h"
 
 #include <QDialog>

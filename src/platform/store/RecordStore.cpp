@@ -111,13 +111,11 @@ void RecordStore::open() {
     switch (judgeFile(path_, applicationId_, kSchemaVersion)) {
     case FileVerdict::Missing:
         fresh_ = true;
-        if (!makePrivatePath(info.absolutePath())) {
-            failure_ = sqlite::kCantOpen;
-            return;
+        if (seed_) {
+            seed_ = [seed = seed_()] { return seed; }; // read once
         }
-        if (!info.exists() && !createPrivateFile(path_) && !QFileInfo::exists(path_)) {
-            failure_ =
-                QFileInfo(info.absolutePath()).isWritable() ? sqlite::kCantOpen : sqlite::kReadOnly;
+        if (!seed_ || seed_().records.isEmpty() || !createFile()) {
+            // Nothing to keep yet: the file is made by the first change.
             return;
         }
         break;
@@ -134,7 +132,8 @@ void RecordStore::open() {
         break;
     }
 
-    const bool writable = QFileInfo(info.absolutePath()).isWritable() && info.isWritable();
+    const QFileInfo file(path_); // as it is now, made just now or not
+    const bool writable = QFileInfo(file.absolutePath()).isWritable() && file.isWritable();
     if (!openConnection(!writable) && !(writable && openConnection(true))) {
         state_ = failure_ == sqlite::kCorrupt || failure_ == sqlite::kNotADatabase
                      ? State::Damaged
@@ -184,6 +183,20 @@ void RecordStore::open() {
     }
     hasTables_ = true;
     fresh_ = false;
+}
+
+bool RecordStore::createFile() {
+    const QFileInfo info(path_);
+    if (!makePrivatePath(info.absolutePath())) {
+        failure_ = sqlite::kCantOpen;
+        return false;
+    }
+    if (!createPrivateFile(path_) && !QFileInfo::exists(path_)) {
+        failure_ =
+            QFileInfo(info.absolutePath()).isWritable() ? sqlite::kCantOpen : sqlite::kReadOnly;
+        return false;
+    }
+    return true;
 }
 
 bool RecordStore::ensureSchema(bool seedIt) {
@@ -255,6 +268,10 @@ bool RecordStore::begin() {
     }
     if (state_ == State::Unreadable && !QFileInfo(path_).isReadable()) {
         fail(Problem::Unwritable, sqlite::kPerm);
+        return false;
+    }
+    if (!QFileInfo::exists(path_) && !createFile()) {
+        fail(Problem::Unwritable, failure_);
         return false;
     }
     if (!db_.isOpen() || readOnlyConnection_) {

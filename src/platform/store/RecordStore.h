@@ -99,6 +99,8 @@ private:
     void open();
     void close();
     bool openConnection(bool readOnly);
+    // Makes the store's file (and its folders), private to the user.
+    bool createFile();
     // Creates the tables (and the seed's records) when the store has none yet; inside begin().
     bool ensureSchema(bool seedIt);
     bool run(const QString& sql, const QVariantList& values);

@@ -170,8 +170,10 @@ FileVerdict judgeFile(const QString& path, qint32 applicationId, int knownVersio
     return header.userVersion > knownVersion ? FileVerdict::Newer : FileVerdict::Ours;
 }
 
-QString asideName(const QString& path, const QString& kind) {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+QString asideName(const QString& path, const QString& kind, const QString& given) {
+    const QString stamp =
+        given.isEmpty() ? QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))
+                        : given;
     QString target = QStringLiteral("%1.%2-%3").arg(path, kind, stamp);
     for (int n = 2;
          QFileInfo::exists(target) || QFileInfo::exists(target + QLatin1String("-wal")) ||

@@ -73,9 +73,10 @@ enum class FileVerdict {
 // and the store asks SQLite.
 FileVerdict judgeFile(const QString& path, qint32 applicationId, int knownVersion);
 
-// A free name beside `path` for a file kept aside: "<path>.<kind>-<yyyyMMdd-HHmmss>", numbered
-// when taken (by the file or by a log of its own).
-QString asideName(const QString& path, const QString& kind);
+// A free name beside `path` for a file kept aside: "<path>.<kind>-<stamp>", numbered when taken
+// (by the file or by a log of its own); the stamp is the local time as yyyyMMdd-HHmmss unless
+// one is given.
+QString asideName(const QString& path, const QString& kind, const QString& stamp = QString());
 
 // Renames the store file `path` with its -wal and -shm files (the log first, so that a new
 // store never finds the old one's log beside it) to asideName(path, kind). Returns where it

@@ -87,19 +87,16 @@ template <typename Text> int walkLimit(const platform::RecordStore& store, Text 
     return limit;
 }
 
-// The text of a key of the index section, one look-up each: during a change the store
-// answers single keys more cheaply than whole sections.
+// The texts of the index section, read in one go: the store answers that far more cheaply
+// than one index number at a time.
 auto lookUp(const platform::RecordStore& store) {
-    return [&store](const QString& key) { return store.GetSetting(index(), key, QString()); };
+    return [entries = store.values(index())](const QString& key) { return entries.value(key); };
 }
 
 } // namespace
 
 QStringList ProfileStore::list() const {
-    // The whole index is read in one go: at start-up the store answers that far more
-    // cheaply than one index number at a time.
-    const QHash<QString, QString> entries = store_.values(index());
-    const auto text = [&entries](const QString& key) { return entries.value(key); };
+    const auto text = lookUp(store_);
     QStringList names;
     const int limit = walkLimit(store_, text);
     for (int n = 1; n <= limit; ++n) {

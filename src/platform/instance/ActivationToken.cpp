@@ -1,6 +1,6 @@
-#include "platform/ActivationToken.h"
+#include "platform/instance/ActivationToken.h"
 
-#include "platform/StartupFeedback.h"
+#include "platform/instance/StartupFeedback.h"
 
 #include <algorithm>
 

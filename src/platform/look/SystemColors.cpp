@@ -1,4 +1,4 @@
-#include "platform/SystemColors.h"
+#include "platform/look/SystemColors.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "platform/Translation.h"
+#include "platform/look/Translation.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

@@ -1,6 +1,6 @@
-#include "platform/SingleInstance.h"
+#include "platform/instance/SingleInstance.h"
 
-#include "platform/LocalChannel.h"
+#include "platform/instance/LocalChannel.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ActivationToken.h"
-#include "platform/LocalChannel.h"
+#include "platform/instance/ActivationToken.h"
+#include "platform/instance/LocalChannel.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "platform/MessageBox.h"
+#include "platform/look/MessageBox.h"
 
 #include "platform/Identity.h"
 

@@ -1,4 +1,4 @@
-#include "platform/Shell.h"
+#include "platform/look/Shell.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "platform/AppStyle.h"
+#include "platform/look/AppStyle.h"
 
 #include <QAbstractScrollArea>
 #include <QPainter>

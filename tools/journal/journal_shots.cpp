@@ -1,4 +1,4 @@
-// Makes the README's pictures of the journal: a sample person's year of entries in a
+// Makes the user's guide's pictures of the journal: a sample person's year of entries in a
 // journal of its own (in a temporary folder), the window as it opens with a row chosen, and
 // the report of that row (written as PDF, then drawn by poppler's pdftoppm). tools/dev
 // screenshots runs it on Xvfb. With --show it only opens the window on that journal and
@@ -7,7 +7,7 @@
 #include "journal/JournalStore.h"
 #include "journal/JournalWindow.h"
 #include "journal/Report.h"
-#include "platform/Vstiles.h"
+#include "platform/look/Vstiles.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/Cursors.h"
+#include "platform/look/Cursors.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "platform/LocalChannel.h"
+#include "platform/instance/LocalChannel.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "platform/StartupFeedback.h"
+#include "platform/instance/StartupFeedback.h"
 
 #include <QtGlobal>
 

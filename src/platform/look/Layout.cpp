@@ -1,6 +1,6 @@
-#include "platform/Layout.h"
+#include "platform/look/Layout.h"
 
-#include "platform/Vstiles.h"
+#include "platform/look/Vstiles.h"
 
 #include <QDialog>
 #include <QEvent>

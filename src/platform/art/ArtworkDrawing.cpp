@@ -1,4 +1,4 @@
-#include "platform/ArtworkDrawing.h"
+#include "platform/art/ArtworkDrawing.h"
 
 #include "platform/Twips.h"
 

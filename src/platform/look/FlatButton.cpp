@@ -1,4 +1,4 @@
-#include "platform/FlatButton.h"
+#include "platform/look/FlatButton.h"
 
 #include <QKeyEvent>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "platform/Artwork.h"
+#include "platform/art/Artwork.h"
 
-#include "platform/ArtworkPrerendered.h"
+#include "platform/art/ArtworkPrerendered.h"
 #include "platform/Twips.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ArtworkDrawing.h"
+#include "platform/art/ArtworkDrawing.h"
 
 #include <QImage>
 

@@ -1,27 +1,22 @@
-// Writes the CSV of a fixed set of entries to the file named on the command line, for
-// tools/dev csv-check to read with a real spreadsheet: names that need quoting, names a
-// spreadsheet would run as formulas (behind blanks, in full-width forms, behind an apostrophe
-// of their own), both sexes, negative and half-hour offsets, and later entries of the first
-// person (a few inputs changed, then the sex) so that the columns of what changed since the
-// previous entry are filled.
+#pragma once
+
 #include "EntryLine.h"
 #include "assessment/InputValues.h"
-#include "journal/CsvExport.h"
+#include "journal/JournalEntry.h"
 
-#include <QCoreApplication>
+#include <QList>
 #include <QTimeZone>
 
-#include <cstdio>
 #include <random>
 
-using kelvora::journal::Entry;
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: csv_fixture_writer FILE.csv\n");
-        return 2;
-    }
+// A fixed set of entries for reading the CSV export with a real spreadsheet (tools/dev
+// csv-check, and the import test of a table LibreOffice saved back): names that need quoting,
+// names a spreadsheet would run as formulas (behind blanks, in full-width forms, behind an
+// apostrophe of their own), both sexes, negative and half-hour offsets, and later entries of
+// the first person (a few inputs changed, then the sex) so that the columns of what changed
+// since the previous entry are filled.
+inline QList<kelvora::journal::Entry> csvFixtureEntries() {
+    using kelvora::journal::Entry;
     const QStringList names{
         QStringLiteral("Анна"),
         QStringLiteral("Иван \"Грозный\"; 1/2, 50%"),
@@ -73,10 +68,5 @@ int main(int argc, char** argv) {
         e.version = QStringLiteral("2.2.80");
         entries << e;
     }
-    QString error;
-    if (!kelvora::journal::writeCsv(QString::fromLocal8Bit(argv[1]), entries, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    return 0;
+    return entries;
 }

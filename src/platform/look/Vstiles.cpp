@@ -1,6 +1,6 @@
-#include "platform/Vstiles.h"
+#include "platform/look/Vstiles.h"
 
-#include "platform/AppStyle.h"
+#include "platform/look/AppStyle.h"
 
 #include <QApplication>
 #include <QFontDatabase>
