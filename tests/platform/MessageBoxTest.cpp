@@ -18,7 +18,8 @@ namespace {
 
 using kelvora::platform::MessageKind;
 
-// The real boxes: title, icon, buttons in Russian, Yes the default.
+// The real boxes: title, icon, buttons in Russian, Yes the default but for a cautious
+// question.
 TEST(MessageBox, BoxesCarryTheTitleIconAndRussianButtons) {
     ASSERT_TRUE(kelvora::platform::InstallRussianTranslation(*qApp));
     using kelvora::platform::MessageBox;
@@ -28,6 +29,21 @@ TEST(MessageBox, BoxesCarryTheTitleIconAndRussianButtons) {
     EXPECT_EQ(question->button(QMessageBox::Yes)->text().remove('&'), "Да");
     EXPECT_EQ(question->button(QMessageBox::No)->text().remove('&'), "Нет");
     EXPECT_EQ(question->defaultButton(), question->button(QMessageBox::Yes));
+
+    // A question whose Yes deletes or replaces something: No is what Enter and Esc give, the
+    // script's answer too when none is queued.
+    auto caution = MessageBox::build(nullptr, MessageKind::Caution, "?");
+    EXPECT_EQ(caution->icon(), QMessageBox::Warning);
+    EXPECT_EQ(caution->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(caution->defaultButton(), caution->button(QMessageBox::No));
+    EXPECT_EQ(caution->escapeButton(), caution->button(QMessageBox::No));
+    {
+        kelvora::platform::MessageScript script;
+        EXPECT_EQ(MessageBox::show(nullptr, MessageKind::Caution, "?"),
+                  kelvora::platform::MessageAnswer::No);
+        EXPECT_EQ(MessageBox::show(nullptr, MessageKind::Question, "?"),
+                  kelvora::platform::MessageAnswer::Yes);
+    }
 
     auto done = MessageBox::build(nullptr, MessageKind::Information, "!");
     EXPECT_EQ(done->icon(), QMessageBox::Information);
