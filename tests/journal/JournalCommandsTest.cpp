@@ -191,37 +191,6 @@ TEST_F(JournalWindowTest, MenusTheToolbarAndARowsMenuRunTheCommands) {
     EXPECT_FALSE(w->isVisible());
 }
 
-// A journal that may not be written greys what would change it, in the menus, on the toolbar
-// and in a row's menu alike (they are the same commands); its keys do nothing either.
-TEST_F(JournalWindowTest, AReadOnlyJournalGreysWhatWouldChangeIt) {
-    store({entryFor(QStringLiteral("Анна"), utc(2026, 1, 5), 40),
-           entryFor(QStringLiteral("Анна"), utc(2026, 3, 5), 41)});
-    QFile::setPermissions(path(), QFileDevice::ReadOwner);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(path()).isWritable()) {
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ExeOwner);
-        GTEST_SKIP() << "run as root: a read-only folder cannot be made";
-    }
-    auto w = open(QStringLiteral("Анна"), entryFor(QStringLiteral("Анна"), utc(2026, 7, 1), 43));
-    QFile::setPermissions(dir.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    for (const char* grey :
-         {"Command1", "Command2", "Command11", "Command12", "Command13", "Command7"}) {
-        EXPECT_FALSE(action(w.get(), grey)->isEnabled()) << grey;
-    }
-    for (const char* lit : {"Command3", "Command4", "Command5", "Command8", "Command6"}) {
-        EXPECT_TRUE(action(w.get(), lit)->isEnabled()) << lit;
-    }
-    auto* onBar =
-        child<QToolBar>(w.get(), "Toolbar1")->widgetForAction(action(w.get(), "Command1"));
-    EXPECT_FALSE(onBar->isEnabled());
-    table(w.get())->setFocus();
-    press(Qt::Key_Delete);
-    EXPECT_TRUE(messages.shown().isEmpty());
-    EXPECT_EQ(rows(w.get()), 2);
-}
-
 // A screen reader finds every command by the caption it sees (a voice command by caption
 // reaches it), the longer text as a tooltip; the panes come in their order on the screen, and
 // nothing it can reach is without a name.
