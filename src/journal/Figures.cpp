@@ -47,7 +47,11 @@ QString wholeYears(Fixed4 age) {
 }
 
 QString ageHundredths(Fixed4 age) {
-    return hundredthsText(floorHundredths(age.raw()));
+    return hundredthsText(shownAgeHundredths(age));
+}
+
+qint64 shownAgeHundredths(Fixed4 age) {
+    return floorHundredths(age.raw());
 }
 
 QString ageTenths(Fixed4 age) {
@@ -59,14 +63,17 @@ QString ageTenths(Fixed4 age) {
 }
 
 QString differenceHundredths(Fixed4 difference) {
+    const std::int64_t shown = shownDifferenceHundredths(difference);
+    const QString text = hundredthsText(shown);
+    return shown > 0 ? QLatin1Char('+') + text : text;
+}
+
+qint64 shownDifferenceHundredths(Fixed4 difference) {
     const std::int64_t raw = difference.raw();
     const std::int64_t towardZero = raw < 0 ? ceilHundredths(raw) : floorHundredths(raw);
     const std::int64_t awayFromZero = raw < 0 ? floorHundredths(raw) : ceilHundredths(raw);
     const int grade = GradeFor(difference);
-    const std::int64_t shown =
-        GradeFor(fromHundredths(towardZero)) == grade ? towardZero : awayFromZero;
-    const QString text = hundredthsText(shown);
-    return shown > 0 ? QLatin1Char('+') + text : text;
+    return GradeFor(fromHundredths(towardZero)) == grade ? towardZero : awayFromZero;
 }
 
 Fixed4 storedAge(double age) {

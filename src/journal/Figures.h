@@ -24,6 +24,11 @@ QString ageTenths(Fixed4 age);
 // "+2,98", "−30,01", "0,00": the difference in hundredths, signed, in its grade's band.
 QString differenceHundredths(Fixed4 difference);
 
+// The figures of ageHundredths() and differenceHundredths() as numbers of hundredths, for
+// sums that must agree with what is shown.
+qint64 shownAgeHundredths(Fixed4 age);
+qint64 shownDifferenceHundredths(Fixed4 difference);
+
 // The same from a stored age held as a double (a chart point): its exact ten-thousandths.
 Fixed4 storedAge(double age);
 

@@ -12,6 +12,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 #include <QUrl>
 #include <QVariant>
 
@@ -149,17 +150,64 @@ int journalVersion(QSqlQuery& q, const QString& path, QString* why) {
     return 0;
 }
 
-// The copy's schema version and number of entries, when it is a journal of this program,
-// read within `limit`.
-void readCopy(JournalCopy& copy, ReadLimit& limit) {
-    withCopy(copy.path, &limit, [&copy](QSqlQuery& q) {
+// The copy's schema version, its numbers of entries and people, its newest entry and the
+// journal's entries it does not hold, when it is a journal of this program, read within
+// `limit`.
+void readCopy(JournalCopy& copy, const QString& journalPath, ReadLimit& limit) {
+    // The journal as it is now: with its log when it is open (its log and the log's index
+    // beside it), as a file no one changes when it is closed (neither), so that reading it
+    // makes no file beside it; otherwise not at all.
+    const bool log = QFileInfo::exists(journalPath + QLatin1String("-wal"));
+    const bool index = QFileInfo::exists(journalPath + QLatin1String("-shm"));
+    const QString journal =
+        journalPath.isEmpty() || log != index
+            ? QString()
+            : QUrl::fromLocalFile(journalPath).toString(QUrl::FullyEncoded) +
+                  (log ? QLatin1String("?mode=ro") : QLatin1String("?immutable=1"));
+    withCopy(copy.path, &limit, [&copy, &journal](QSqlQuery& q) {
         QString why;
         const int version = journalVersion(q, copy.path, &why);
         // COUNT(id), not COUNT(*): SQLite answers COUNT(*) in one step that walks the whole
         // table, which the limit cannot end.
-        if (version > 0 && q.exec(QStringLiteral("SELECT COUNT(id) FROM entries")) && q.next()) {
-            copy.schemaVersion = version;
-            copy.entries = q.value(0).toInt();
+        if (version == 0 || !q.exec(QStringLiteral("SELECT COUNT(id) FROM entries")) || !q.next()) {
+            return;
+        }
+        const int entries = q.value(0).toInt();
+        if (!q.exec(QStringLiteral("SELECT COUNT(DISTINCT person) FROM entries")) || !q.next()) {
+            return;
+        }
+        const int people = q.value(0).toInt();
+        if (!q.exec(QStringLiteral("SELECT taken_utc_ms, utc_offset_s, person FROM entries"
+                                   " ORDER BY taken_utc_ms DESC, id DESC LIMIT 1"))) {
+            return;
+        }
+        if (q.next()) {
+            copy.newest = QDateTime::fromMSecsSinceEpoch(q.value(0).toLongLong(), QTimeZone::utc())
+                              .toOffsetFromUtc(q.value(1).toInt());
+            copy.newestPerson = q.value(2).toString();
+        } else if (q.lastError().isValid()) {
+            return;
+        }
+        copy.schemaVersion = version;
+        copy.entries = entries;
+        copy.people = people;
+        // The journal beside it, through the same connection, which cannot write to it.
+        if (journal.isEmpty()) {
+            return;
+        }
+        q.prepare(QStringLiteral("ATTACH DATABASE ? AS journal"));
+        q.addBindValue(journal);
+        if (q.exec() &&
+            q.exec(QStringLiteral(
+                "SELECT COUNT(j.id) FROM journal.entries AS j WHERE NOT EXISTS"
+                " (SELECT 1 FROM main.entries AS c WHERE c.id = j.id"
+                " AND c.taken_utc_ms = j.taken_utc_ms AND c.sex = j.sex AND c.age = j.age"
+                " AND c.body_mass = j.body_mass AND c.systolic = j.systolic"
+                " AND c.diastolic = j.diastolic AND c.breath_hold = j.breath_hold"
+                " AND c.balance = j.balance AND c.answers = j.answers"
+                " AND c.health = j.health)")) &&
+            q.next()) {
+            copy.leaving = q.value(0).toInt();
         }
     });
     copy.timedOut = copy.entries < 0 && limit.hit;
@@ -217,7 +265,7 @@ std::chrono::milliseconds CopyReadLimit::now() {
 }
 
 QList<JournalCopy> journalCopies(const QString& journalPath, bool read,
-                                 const std::atomic<bool>* stop) {
+                                 const std::atomic<bool>* stop, bool againstJournal) {
     const QFileInfo journal(journalPath);
     const QDir folder = journal.absoluteDir();
     const QRegularExpression pattern = copyName(journal.fileName());
@@ -267,7 +315,7 @@ QList<JournalCopy> journalCopies(const QString& journalPath, bool read,
                 f.copy.timedOut = true;
             } else {
                 ReadLimit limit{QDeadlineTimer(CopyReadLimit::now()), stop};
-                readCopy(f.copy, limit);
+                readCopy(f.copy, againstJournal ? journalPath : QString(), limit);
             }
         }
         copies.append(f.copy);

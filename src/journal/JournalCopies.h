@@ -43,6 +43,16 @@ struct JournalCopy {
     CopyKind kind = CopyKind::Daily;
     int schemaVersion = 0; // PRAGMA user_version; 0 when the copy cannot be read
     int entries = -1;      // -1 when the copy cannot be read as a journal
+    int people = -1;       // how many people its entries are of; -1 as `entries`
+    // Its newest entry: when it was recorded, in its own offset (invalid when the copy has no
+    // entries or cannot be read), and whose it is.
+    QDateTime newest;
+    QString newestPerson;
+    // The entries of the journal that the copy does not hold (those made, or imported, after
+    // it), which restoring it takes out of the journal; -1 when the journal or the copy cannot
+    // be read so. An entry is held when the copy has it with its id, moment and inputs, under
+    // whatever name.
+    int leaving = -1;
     bool timedOut = false; // it could not be read within kCopyReadTime
 };
 
@@ -86,13 +96,16 @@ private:
 
 // The copies of the journal at `journalPath`, newest first: by when they were written, those
 // dated after now last. With `read`, each is opened (without being changed) for its schema
-// version and number of entries: a copy whose schema is not exactly the journal's of its
-// version (a trigger or a view planted in it, a table or index more or less) is not counted
-// and reads as no journal, and one that cannot be read within kCopyReadTime as timed out. The
-// reading can take a while, so it is for a thread of its own; it stops early, leaving the
-// copies not yet read as timed out, once `stop` is set.
+// version, its numbers of entries and people and its newest entry: a copy whose schema is not
+// exactly the journal's of its version (a trigger or a view planted in it, a table or index
+// more or less) is not counted and reads as no journal, and one that cannot be read within
+// kCopyReadTime as timed out. With `againstJournal` too (for a journal that is sound), the
+// journal's entries each does not hold are counted, the journal read without being changed
+// (and nothing made beside it). The reading can take a while, so it is for a thread of its
+// own; it stops early, leaving the copies not yet read as timed out, once `stop` is set.
 QList<JournalCopy> journalCopies(const QString& journalPath, bool read = true,
-                                 const std::atomic<bool>* stop = nullptr);
+                                 const std::atomic<bool>* stop = nullptr,
+                                 bool againstJournal = false);
 
 // Whether the file at `path` is a whole journal of this program: its schema exactly that of a
 // journal of its version (1 to the newest this program knows; nothing more, so no SQL of its

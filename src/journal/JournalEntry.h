@@ -4,6 +4,7 @@
 #include "Fixed4.h"
 #include "assessment/InputValues.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 
@@ -29,6 +30,16 @@ struct Entry {
     QDateTime takenLocal() const;
 
     bool operator==(const Entry&) const = default;
+};
+
+// What the journal keeps of a person beside their entries, for the report: each part may be
+// left out.
+struct PersonDetails {
+    QDate birthDate;      // invalid when not given
+    QString recordNumber; // the number of the person's medical record, as given; empty if none
+
+    bool isEmpty() const { return !birthDate.isValid() && recordNumber.isEmpty(); }
+    bool operator==(const PersonDetails&) const = default;
 };
 
 // The person that the entries of journals of older versions, recorded with an empty name box,

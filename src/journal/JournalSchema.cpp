@@ -125,6 +125,11 @@ const QList<MigrationStep>& migrationSteps() {
           QStringLiteral("PRAGMA application_id = %1").arg(kJournalApplicationId)}},
         // 1 → 2: the person is the trimmed name.
         {{}, joinTrimmedNames},
+        // 2 → 3: a person's details for the report, one row for each person who has any.
+        {{QStringLiteral("CREATE TABLE people ("
+                         " person TEXT NOT NULL PRIMARY KEY," // a name as the entries hold it
+                         " birth_date TEXT NOT NULL,"         // yyyy-MM-dd, '' when not given
+                         " record_number TEXT NOT NULL)")}},  // '' when not given
     };
     return steps;
 }

@@ -52,6 +52,7 @@ constexpr int kBlankName = -8;
 constexpr int kBadCopy = -9;     // a copy to restore that is not a sound journal of ours
 constexpr int kCopyFailed = -10; // the copy the journal takes of itself could not be made
 constexpr int kCancelled = -11;
+constexpr int kEntryThere = -12; // an entry to put back is in the journal already
 
 ReadOnlyOpenScript* readOnlyOpenScript = nullptr;
 
@@ -159,6 +160,39 @@ void bindEntry(QSqlQuery& q, const Entry& entry) {
     bind(entry.score);
     bind(entry.conclusion);
     bind(entry.version);
+}
+
+// Runs `sql` with `values` bound on `db`; the rows it changed, or -1 with `error` set.
+int run(QSqlDatabase& db, const QString& sql, const QVariantList& values, QSqlError& error) {
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant& value : values) {
+        q.addBindValue(value);
+    }
+    if (!q.exec()) {
+        error = q.lastError();
+        return -1;
+    }
+    const int rows = q.numRowsAffected();
+    q.finish();
+    return rows;
+}
+
+// The person of the entry `id` in `*person`; false when there is no such entry, or with
+// `error` set when it cannot be read.
+bool personOfEntry(QSqlDatabase& db, qint64 id, QString* person, QSqlError& error) {
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT person FROM entries WHERE id = ?"));
+    q.addBindValue(id);
+    if (!q.exec()) {
+        error = q.lastError();
+        return false;
+    }
+    if (!q.next()) {
+        return false;
+    }
+    *person = q.value(0).toString();
+    return true;
 }
 
 } // namespace
@@ -766,12 +800,24 @@ bool JournalStore::addMissing(
 }
 
 bool JournalStore::remove(qint64 id) {
-    const int removed = change(QStringLiteral("DELETE FROM entries WHERE id = ?"), {id});
-    if (removed == 0) {
+    const Transaction done = transact([&](QSqlError& error) {
+        QString person;
+        if (!personOfEntry(db_, id, &person, error)) {
+            return false;
+        }
+        const bool removed =
+            run(db_, QStringLiteral("DELETE FROM entries WHERE id = ?"), {id}, error) == 1;
+        // With the person's last entry, their details.
+        return removed && run(db_,
+                              QStringLiteral("DELETE FROM people WHERE person = ? AND NOT EXISTS"
+                                             " (SELECT 1 FROM entries WHERE person = ?)"),
+                              {person, person}, error) >= 0;
+    });
+    if (done == Transaction::NothingDone) {
         lastError_ = QStringLiteral("no entry %1").arg(id);
         failure_ = kNoSuchEntry;
     }
-    return removed == 1;
+    return done == Transaction::Committed;
 }
 
 bool JournalStore::rename(const QString& from, const QString& to) {
@@ -785,13 +831,17 @@ bool JournalStore::rename(const QString& from, const QString& to) {
     if (state_ == State::Ok && source == target) {
         return true;
     }
-    const int renamed =
-        change(QStringLiteral("UPDATE entries SET person = ? WHERE person = ?"), {target, source});
-    if (renamed == 0) {
+    const Transaction done = transact([&](QSqlError& error) {
+        const int renamed =
+            run(db_, QStringLiteral("UPDATE entries SET person = ? WHERE person = ?"),
+                {target, source}, error);
+        return renamed > 0 && carryDetails(source, target, error);
+    });
+    if (done == Transaction::NothingDone) {
         lastError_ = QStringLiteral("no entries for %1").arg(source);
         failure_ = kNoSuchEntry;
     }
-    return renamed > 0;
+    return done == Transaction::Committed;
 }
 
 bool JournalStore::moveEntry(qint64 id, const QString& person) {
@@ -801,16 +851,122 @@ bool JournalStore::moveEntry(qint64 id, const QString& person) {
         failure_ = kBlankName;
         return false;
     }
-    const int moved =
-        change(QStringLiteral("UPDATE entries SET person = ? WHERE id = ?"), {target, id});
-    if (moved == 0) {
+    const Transaction done = transact([&](QSqlError& error) {
+        QString source;
+        if (!personOfEntry(db_, id, &source, error)) {
+            return false;
+        }
+        if (run(db_, QStringLiteral("UPDATE entries SET person = ? WHERE id = ?"), {target, id},
+                error) != 1) {
+            return false;
+        }
+        if (source == target) {
+            return true;
+        }
+        // The person's last entry: their details go with it.
+        QSqlQuery q(db_);
+        q.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM entries WHERE person = ?)"));
+        q.addBindValue(source);
+        if (!q.exec() || !q.next()) {
+            error = q.lastError();
+            return false;
+        }
+        const bool left = q.value(0).toBool();
+        q.finish();
+        return left || carryDetails(source, target, error);
+    });
+    if (done == Transaction::NothingDone) {
         lastError_ = QStringLiteral("no entry %1").arg(id);
         failure_ = kNoSuchEntry;
     }
-    return moved == 1;
+    return done == Transaction::Committed;
 }
 
-bool JournalStore::moveEntries(const QList<qint64>& ids, const QString& from, const QString& to) {
+bool JournalStore::carryDetails(const QString& from, const QString& to, QSqlError& error) {
+    // The target's own details stay; a part they lack is the source's.
+    return run(db_,
+               QStringLiteral(
+                   "INSERT INTO people (person, birth_date, record_number)"
+                   " SELECT ?, birth_date, record_number FROM people WHERE person = ?"
+                   " ON CONFLICT (person) DO UPDATE SET"
+                   "  birth_date = CASE WHEN people.birth_date = '' THEN excluded.birth_date"
+                   "   ELSE people.birth_date END,"
+                   "  record_number = CASE WHEN people.record_number = ''"
+                   "   THEN excluded.record_number ELSE people.record_number END"),
+               {to, from}, error) >= 0 &&
+           run(db_, QStringLiteral("DELETE FROM people WHERE person = ?"), {from}, error) >= 0;
+}
+
+PersonDetails JournalStore::details(const QString& person) const {
+    PersonDetails d;
+    if (state_ != State::Ok) {
+        return d;
+    }
+    read([this, &d, &person] {
+        d = PersonDetails();
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT birth_date, record_number FROM people WHERE person = ?"));
+        q.addBindValue(personName(person));
+        if (!q.exec()) {
+            return q.lastError();
+        }
+        if (q.next()) {
+            d.birthDate = QDate::fromString(q.value(0).toString(), Qt::ISODate);
+            d.recordNumber = q.value(1).toString();
+        }
+        return q.lastError();
+    });
+    return d;
+}
+
+bool JournalStore::setDetails(const QString& person, const PersonDetails& details) {
+    const QString name = personName(person);
+    if (name.isEmpty()) {
+        lastError_ = QStringLiteral("a person's name cannot be blank");
+        failure_ = kBlankName;
+        return false;
+    }
+    if (details.isEmpty()) {
+        return change(QStringLiteral("DELETE FROM people WHERE person = ?"), {name}) >= 0;
+    }
+    const QString birth =
+        details.birthDate.isValid() ? details.birthDate.toString(Qt::ISODate) : QString();
+    return change(QStringLiteral("INSERT OR REPLACE INTO people (person, birth_date,"
+                                 " record_number) VALUES (?, ?, ?)"),
+                  {name, birth.isNull() ? QStringLiteral("") : birth,
+                   details.recordNumber.isNull() ? QStringLiteral("") : details.recordNumber}) >= 0;
+}
+
+JournalStore::Transaction
+JournalStore::transact(const std::function<bool(QSqlError& error)>& work) {
+    if (!writableNow()) {
+        return Transaction::Failed;
+    }
+    if (!db_.transaction()) {
+        noteFailure(db_.lastError());
+        return Transaction::Failed;
+    }
+    QSqlError error;
+    if (!work(error)) {
+        db_.rollback();
+        if (!error.isValid()) {
+            return Transaction::NothingDone;
+        }
+        noteFailure(error);
+        return Transaction::Failed;
+    }
+    if (!db_.commit()) {
+        const QSqlError failed = db_.lastError();
+        db_.rollback();
+        noteFailure(failed);
+        return Transaction::Failed;
+    }
+    return Transaction::Committed;
+}
+
+bool JournalStore::moveEntries(const QList<qint64>& ids, const QString& from, const QString& to,
+                               const QList<DetailsOf>& details) {
     const QString source = personName(from);
     const QString target = personName(to);
     if (target.isEmpty()) {
@@ -818,16 +974,7 @@ bool JournalStore::moveEntries(const QList<qint64>& ids, const QString& from, co
         failure_ = kBlankName;
         return false;
     }
-    if (!writableNow()) {
-        return false;
-    }
-    if (!db_.transaction()) {
-        noteFailure(db_.lastError());
-        return false;
-    }
-    QSqlError error;
-    bool missing = false;
-    {
+    const Transaction done = transact([&](QSqlError& error) {
         QSqlQuery q(db_);
         q.prepare(QStringLiteral("UPDATE entries SET person = ? WHERE id = ? AND person = ?"));
         for (const qint64 id : ids) {
@@ -836,32 +983,152 @@ bool JournalStore::moveEntries(const QList<qint64>& ids, const QString& from, co
             q.bindValue(2, source);
             if (!q.exec()) {
                 error = q.lastError();
-                break;
+                return false;
             }
             if (q.numRowsAffected() != 1) {
-                missing = true;
                 lastError_ = QStringLiteral("no entry %1 of %2").arg(id).arg(source);
-                break;
+                return false;
             }
         }
-    }
-    if (!error.isValid() && !missing && !db_.commit()) {
-        error = db_.lastError();
-    }
-    if (error.isValid() || missing) {
-        db_.rollback();
-        if (missing) {
-            failure_ = kNoSuchEntry;
-        } else {
-            noteFailure(error);
+        q.finish();
+        if (!details.isEmpty()) {
+            for (const DetailsOf& d : details) {
+                if (!keepDetails(personName(d.person), d.details, error)) {
+                    return false;
+                }
+            }
+            return true;
         }
+        if (source == target) {
+            return true;
+        }
+        // The person's last entries: their details go with them.
+        QSqlQuery left(db_);
+        left.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM entries WHERE person = ?)"));
+        left.addBindValue(source);
+        if (!left.exec() || !left.next()) {
+            error = left.lastError();
+            return false;
+        }
+        const bool some = left.value(0).toBool();
+        left.finish();
+        return some || carryDetails(source, target, error);
+    });
+    if (done == Transaction::NothingDone) {
+        failure_ = kNoSuchEntry;
+    }
+    return done == Transaction::Committed;
+}
+
+bool JournalStore::putBack(Entry& entry, const PersonDetails& details) {
+    if (!entry.takenUtc.isValid()) {
+        lastError_ = QStringLiteral("an entry has no time");
+        failure_ = kNoTime;
         return false;
     }
+    const QString person = personName(entry.person);
+    if (person.isEmpty()) {
+        lastError_ = QStringLiteral("an entry has a blank name");
+        failure_ = kBlankName;
+        return false;
+    }
+    qint64 id = 0;
+    const Transaction done = transact([&](QSqlError& error) {
+        QSqlQuery find(db_);
+        find.setForwardOnly(true);
+        find.prepare(QStringLiteral("SELECT 1 FROM entries WHERE person = ? AND taken_utc_ms = ?"
+                                    " AND sex = ? AND age = ? AND body_mass = ? AND systolic = ?"
+                                    " AND diastolic = ? AND breath_hold = ? AND balance = ?"
+                                    " AND answers = ? AND health = ? LIMIT 1"));
+        find.addBindValue(person);
+        find.addBindValue(entry.takenUtc.toMSecsSinceEpoch());
+        find.addBindValue(entry.inputs.sex == kelvora::Sex::Female ? 1 : 0);
+        for (int value : entry.inputs.sliders) {
+            find.addBindValue(value);
+        }
+        find.addBindValue(answersText(entry.inputs));
+        find.addBindValue(entry.inputs.health);
+        if (!find.exec()) {
+            error = find.lastError();
+            return false;
+        }
+        if (find.next()) {
+            lastError_ = QStringLiteral("the entry is there already");
+            return false;
+        }
+        find.finish();
+        QSqlQuery insert(db_);
+        insert.prepare(QStringLiteral("INSERT INTO entries (%1) VALUES (NULL%2)")
+                           .arg(QLatin1String(kColumns), QStringLiteral(", ?").repeated(20)));
+        Entry stored = entry;
+        stored.person = person;
+        bindEntry(insert, stored);
+        if (!insert.exec()) {
+            error = insert.lastError();
+            return false;
+        }
+        id = insert.lastInsertId().toLongLong();
+        insert.finish();
+        // Its own id back, while no entry has taken it.
+        if (entry.id > 0 && entry.id != id) {
+            const int moved =
+                run(db_,
+                    QStringLiteral("UPDATE entries SET id = ? WHERE id = ? AND NOT EXISTS"
+                                   " (SELECT 1 FROM entries WHERE id = ?)"),
+                    {entry.id, id, entry.id}, error);
+            if (moved < 0) {
+                return false;
+            }
+            id = moved == 1 ? entry.id : id;
+        }
+        if (details.isEmpty()) {
+            return true;
+        }
+        QSqlQuery kept(db_);
+        kept.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM people WHERE person = ?)"));
+        kept.addBindValue(person);
+        if (!kept.exec() || !kept.next()) {
+            error = kept.lastError();
+            return false;
+        }
+        const bool has = kept.value(0).toBool();
+        kept.finish();
+        return has || keepDetails(person, details, error);
+    });
+    if (done == Transaction::NothingDone) {
+        failure_ = kEntryThere;
+        return false;
+    }
+    if (done != Transaction::Committed) {
+        return false;
+    }
+    entry.id = id;
+    entry.person = person;
     return true;
+}
+
+bool JournalStore::keepDetails(const QString& person, const PersonDetails& details,
+                               QSqlError& error) {
+    if (details.isEmpty()) {
+        return run(db_, QStringLiteral("DELETE FROM people WHERE person = ?"), {person}, error) >=
+               0;
+    }
+    const QString birth =
+        details.birthDate.isValid() ? details.birthDate.toString(Qt::ISODate) : QString();
+    return run(db_,
+               QStringLiteral("INSERT OR REPLACE INTO people (person, birth_date, record_number)"
+                              " VALUES (?, ?, ?)"),
+               {person, birth.isNull() ? QStringLiteral("") : birth,
+                details.recordNumber.isNull() ? QStringLiteral("") : details.recordNumber},
+               error) >= 0;
 }
 
 bool JournalStore::entryMissing() const {
     return failure_ == kNoSuchEntry;
+}
+
+bool JournalStore::entryPresent() const {
+    return failure_ == kEntryThere;
 }
 
 int JournalStore::change(const QString& sql, const QVariantList& values) {
@@ -951,6 +1218,8 @@ QString JournalStore::problem() const {
         return QStringLiteral("Не удалось сделать копию журнала.");
     case kCancelled:
         return QStringLiteral("Отменено: в журнале ничего не изменилось.");
+    case kEntryThere:
+        return QStringLiteral("Эта запись уже есть в журнале.");
     default:
         return QStringLiteral("Ошибка SQLite: %1").arg(lastError_);
     }

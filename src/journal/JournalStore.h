@@ -79,22 +79,51 @@ public:
     // missing time refuses them all.
     bool addMissing(QList<Entry>& entries, Added* count = nullptr,
                     const std::function<bool(qsizetype done, qsizetype total)>& progress = {});
-    // Removes one entry; true when it was there and is gone from the disk.
+    // Removes one entry; true when it was there and is gone from the disk. With the person's
+    // last entry their details go too.
     bool remove(qint64 id);
     // Puts every entry of `from` under personName(to), in one transaction; when `to` has
-    // entries already, the two merge. True when it is on disk, and at once when both name one
-    // person; false for a blank `to` and when `from` has no entries.
+    // entries already, the two merge. The details go with the entries: where `to` has details
+    // of their own, those are kept, and what they lack is taken from `from`'s. True when it is
+    // on disk, and at once when both name one person; false for a blank `to` and when `from`
+    // has no entries.
     bool rename(const QString& from, const QString& to);
     // Puts one entry under personName(person), in one transaction; true when it is on disk,
-    // false for a blank name and when there is no such entry.
+    // false for a blank name and when there is no such entry. When it was its person's last
+    // entry, their details go with it as rename()'s do.
     bool moveEntry(qint64 id, const QString& person);
+    // A person's details as they are to be kept.
+    struct DetailsOf {
+        QString person;
+        PersonDetails details;
+    };
     // Puts the entries `ids`, each of them personName(from)'s now, under personName(to), in one
-    // transaction: all or none. True when it is on disk; false for a blank `to`, and, with
-    // nothing changed and entryMissing() true, when one of them is gone or no longer `from`'s.
-    bool moveEntries(const QList<qint64>& ids, const QString& from, const QString& to);
+    // transaction: all or none. When `from` has none left, their details go with them as
+    // rename()'s do; given `details`, each of those people keeps exactly those instead (an
+    // undone rename or move puts back what each had). True when it is on disk; false for a
+    // blank `to`, and, with nothing changed and entryMissing() true, when one of them is gone
+    // or no longer `from`'s.
+    bool moveEntries(const QList<qint64>& ids, const QString& from, const QString& to,
+                     const QList<DetailsOf>& details = {});
+    // Puts back an entry remove() took away, in one transaction: under its own id while no
+    // entry has taken that, and, when its person has no details kept, with `details` (what
+    // went with their last entry). Sets entry.id to the id it has, entry.person as add()
+    // does. False, with nothing changed and entryPresent() true, when the journal holds the
+    // same entry already (the same person, moment and inputs, as addMissing() judges); false
+    // for a blank name or a missing time.
+    bool putBack(Entry& entry, const PersonDetails& details = {});
     // The last change was refused because an entry it named was not there, or not where it
     // was said to be.
     bool entryMissing() const;
+    // The last change was refused because the entry it would add is there already.
+    bool entryPresent() const;
+
+    // The details kept for personName(person); empty when there are none (or they cannot be
+    // read).
+    PersonDetails details(const QString& person) const;
+    // Keeps `details` for personName(person), in one transaction, on disk when it returns true;
+    // empty details take away what was kept. False for a blank name.
+    bool setDetails(const QString& person, const PersonDetails& details);
 
     // Checkpoints the file when it can (so nothing stays behind in the -wal file), closes
     // it, renames it (and its -wal and -shm files) to "<name>.damaged-<yyyyMMdd-HHmmss>"
@@ -138,6 +167,16 @@ private:
     // Runs one statement with `values` bound in a transaction of its own; the rows it changed,
     // -1 when it failed.
     int change(const QString& sql, const QVariantList& values);
+    // Runs `work` in a transaction of its own, committed when it returns true; rolled back when
+    // it returns false: Failed, the error it set noted, or NothingDone when it set none.
+    enum class Transaction { Committed, NothingDone, Failed };
+    Transaction transact(const std::function<bool(QSqlError& error)>& work);
+    // Within a transaction: the details of `from` given to `to` (kept where `to` has their
+    // own, what they lack taken), and `from`'s taken away.
+    bool carryDetails(const QString& from, const QString& to, QSqlError& error);
+    // Within a transaction: `details` kept for `person`, exactly (empty ones take away what
+    // was kept).
+    bool keepDetails(const QString& person, const PersonDetails& details, QSqlError& error);
     bool checkpoint();
     // True when changes may be made; otherwise notes why not.
     bool writableNow() const;

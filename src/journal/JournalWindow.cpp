@@ -8,12 +8,14 @@
 #include "journal/Figures.h"
 #include "journal/JournalCopies.h"
 #include "journal/JournalStore.h"
+#include "journal/PersonDetailsDialog.h"
 #include "journal/Report.h"
+#include "journal/ReportSettings.h"
 #include "journal/SystemDialogs.h"
 #include "journal/TrendChart.h"
+#include "platform/Twips.h"
 #include "platform/look/Layout.h"
 #include "platform/look/MessageBox.h"
-#include "platform/Twips.h"
 #include "platform/look/Vstiles.h"
 
 #include <QAbstractScrollArea>
@@ -537,7 +539,7 @@ void JournalWindow::makeCommands() {
                                     "новый журнал"));
     close_ = make("Command6", QStringLiteral("За&крыть"), Key::Close, &JournalWindow::reject);
     undo_ =
-        make("Command13", QStringLiteral("О&тменить"), Key::Undo, &JournalWindow::Command13_Click);
+        make("Command14", QStringLiteral("О&тменить"), Key::Undo, &JournalWindow::Command14_Click);
     reportPdf_ = make("Command4", QStringLiteral("&Отчет PDF…"), std::nullopt,
                       &JournalWindow::Command4_Click,
                       QStringLiteral("Сохранить отчет о выбранной записи в файл PDF"));
@@ -556,6 +558,10 @@ void JournalWindow::makeCommands() {
     exportCsv_ =
         make("Command3", QStringLiteral("&Экспорт CSV…"), std::nullopt,
              &JournalWindow::Command3_Click, QStringLiteral("Записи этого человека в таблице CSV"));
+    details_ = make("Command13", QStringLiteral("&Данные человека…"), std::nullopt,
+                    &JournalWindow::editPersonDetails,
+                    QStringLiteral("Дата рождения и номер медицинской карты человека, "
+                                   "учреждение и врач для отчетов"));
     // On the toolbar, without the ellipsis' twin dots Qt would cut and without a letter.
     reportPdf_->setIconText(QStringLiteral("Отчет PDF…"));
     print_->setIconText(QStringLiteral("Печать…"));
@@ -589,7 +595,7 @@ void JournalWindow::makeCommands() {
     entry->addSeparator();
     entry->addActions({move_, remove_});
     QMenu* who = addMenu("Menu3", QStringLiteral("Ч&еловек"));
-    who->addActions({rename_, exportCsv_});
+    who->addActions({rename_, details_, exportCsv_});
 
     toolBar_ = new QToolBar(this);
     toolBar_->setObjectName(QStringLiteral("Toolbar1"));
@@ -897,6 +903,7 @@ void JournalWindow::updateButtons() {
     reportPdf_->setEnabled(reportable);
     print_->setEnabled(reportable);
     people_->setEnabled(ok);
+    details_->setEnabled(ok && !person().isEmpty());
     // A damaged or newer journal can be replaced by a copy too.
     restore_->setEnabled(store_->state() != JournalStore::State::Unavailable &&
                          !store_->readOnly() && !copyReader_);
@@ -956,9 +963,11 @@ void JournalWindow::Command2_Click() {
     }
     const Entry removed = *e;
     const QString question = QStringLiteral("Удалить запись от %1?").arg(shownTime(removed));
-    if (MessageBox::show(this, MessageKind::Caution, question) != MessageAnswer::Yes) {
+    if (MessageBox::show(this, MessageKind::RiskyQuestion, question) != MessageAnswer::Yes) {
         return;
     }
+    // Their details go with a person's last entry; undone, the entry brings them back.
+    const PersonDetails details = store_->details(removed.person);
     if (!store_->remove(removed.id)) {
         MessageBox::show(this, MessageKind::Refusal,
                          QStringLiteral("Не удалось удалить запись.\n") + store_->problem());
@@ -966,6 +975,7 @@ void JournalWindow::Command2_Click() {
         UndoStep step;
         step.kind = UndoStep::Kind::Delete;
         step.entry = removed;
+        step.fromDetails = details;
         pushUndo(step);
     }
     reload(person());
@@ -1015,6 +1025,8 @@ void JournalWindow::Command9_Click() {
     for (const Entry& e : std::as_const(entries_)) {
         ids.append(e.id);
     }
+    const PersonDetails fromDetails = store_->details(from);
+    const PersonDetails toDetails = store_->details(*to);
     // Only the entries shown are renamed: one that came in since (another program's) stays.
     if (!store_->moveEntries(ids, from, *to)) {
         MessageBox::show(this, MessageKind::Refusal,
@@ -1027,6 +1039,8 @@ void JournalWindow::Command9_Click() {
     step.from = from;
     step.to = *to;
     step.ids = ids;
+    step.fromDetails = fromDetails;
+    step.toDetails = toDetails;
     // The result waiting to be recorded for that person goes with the name.
     if (pending_ && !recorded_ && pending_->person == from) {
         pending_->person = *to;
@@ -1061,6 +1075,8 @@ void JournalWindow::Command10_Click() {
             false)) {
         return;
     }
+    const PersonDetails fromDetails = store_->details(from);
+    const PersonDetails toDetails = store_->details(*to);
     if (!store_->moveEntries({moving.id}, from, *to)) {
         MessageBox::show(this, MessageKind::Refusal,
                          QStringLiteral("Не удалось перенести запись."));
@@ -1072,6 +1088,8 @@ void JournalWindow::Command10_Click() {
     step.entry = moving;
     step.from = from;
     step.to = *to;
+    step.fromDetails = fromDetails;
+    step.toDetails = toDetails;
     pushUndo(step);
     // The person shown stays while they have entries left, so that a pile of entries is
     // sorted out one after another, the next one selected in the moved one's place. A person
@@ -1163,7 +1181,7 @@ bool JournalWindow::confirmJoin(const QList<Entry>& moving, const QList<Entry>& 
     const QString text = doubts.isEmpty()
                              ? question
                              : doubts.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + question;
-    return MessageBox::show(this, MessageKind::Caution, text) == MessageAnswer::Yes;
+    return MessageBox::show(this, MessageKind::RiskyQuestion, text) == MessageAnswer::Yes;
 }
 
 void JournalWindow::pushUndo(UndoStep step) {
@@ -1207,7 +1225,7 @@ void JournalWindow::selectEntry(qint64 id) {
     }
 }
 
-void JournalWindow::Command13_Click() {
+void JournalWindow::Command14_Click() {
     if (undoSteps_.isEmpty() || store_->state() != JournalStore::State::Ok || store_->readOnly()) {
         return;
     }
@@ -1225,33 +1243,34 @@ void JournalWindow::Command13_Click() {
     };
     switch (step.kind) {
     case UndoStep::Kind::Delete: {
-        QList<Entry> back{step.entry};
-        back.front().id = 0;
-        JournalStore::Added added;
-        if (!store_->addMissing(back, &added)) {
-            failed(QStringLiteral("Не удалось вернуть запись."));
+        Entry back = step.entry;
+        if (!store_->putBack(back, step.fromDetails)) {
+            if (store_->entryPresent()) {
+                refuse(
+                    QStringLiteral("Удаление не отменено: запись от %1 уже снова есть в журнале.")
+                        .arg(shownTime(step.entry)));
+                reload(person());
+            } else {
+                failed(QStringLiteral("Не удалось вернуть запись."));
+            }
             return;
         }
-        if (added.added == 0) {
-            refuse(QStringLiteral("Удаление не отменено: запись от %1 уже снова есть в журнале.")
-                       .arg(shownTime(step.entry)));
-            reload(person());
-            return;
-        }
-        // The entry is back under an id of its own; older steps that name it follow it.
+        // Back under another id when a new entry has taken its own: older steps that name it
+        // follow it.
         for (UndoStep& older : undoSteps_) {
             if (older.entry.id == step.entry.id) {
-                older.entry.id = back.front().id;
+                older.entry.id = back.id;
             }
-            std::replace(older.ids.begin(), older.ids.end(), step.entry.id, back.front().id);
+            std::replace(older.ids.begin(), older.ids.end(), step.entry.id, back.id);
         }
         undoSteps_.removeLast();
-        reload(step.entry.person);
-        selectEntry(back.front().id);
+        reload(back.person);
+        selectEntry(back.id);
         break;
     }
     case UndoStep::Kind::Move:
-        if (!store_->moveEntries({step.entry.id}, step.to, step.from)) {
+        if (!store_->moveEntries({step.entry.id}, step.to, step.from,
+                                 {{step.from, step.fromDetails}, {step.to, step.toDetails}})) {
             if (store_->entryMissing()) {
                 refuse(QStringLiteral("Перенос не отменен: запись от %1 больше не числится за "
                                       "«%2».")
@@ -1268,7 +1287,8 @@ void JournalWindow::Command13_Click() {
         break;
     case UndoStep::Kind::Rename:
     case UndoStep::Kind::Merge:
-        if (!store_->moveEntries(step.ids, step.to, step.from)) {
+        if (!store_->moveEntries(step.ids, step.to, step.from,
+                                 {{step.from, step.fromDetails}, {step.to, step.toDetails}})) {
             if (store_->entryMissing()) {
                 refuse((step.kind == UndoStep::Kind::Merge
                             ? QStringLiteral("Объединение не отменено: ")
@@ -1441,6 +1461,12 @@ std::optional<ReportContent> JournalWindow::reportContent() const {
     c.conclusion = e->conclusion;
     c.version = e->version;
     c.printed = QDate::currentDate();
+    const PersonDetails details = store_->details(c.person);
+    c.birthDate = details.birthDate;
+    c.recordNumber = details.recordNumber;
+    const ReportSigning signing = ReportSettings::load();
+    c.clinic = signing.clinic;
+    c.doctor = signing.doctor;
     // The trend and the table go up to the reported entry (the page leaves out the points
     // after it); the table starts with the reported entry and goes back from it.
     const auto rowOf = [](const Entry& entry) {
@@ -1501,6 +1527,30 @@ void JournalWindow::Command5_Click() {
     }
 }
 
+void JournalWindow::editPersonDetails() {
+    const QString shown = person();
+    if (shown.isEmpty() || store_->state() != JournalStore::State::Ok) {
+        return;
+    }
+    const bool writable = !store_->readOnly();
+    PersonDetailsDialog dialog(this, shown, store_->details(shown), writable,
+                               ReportSettings::load());
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    if (!ReportSettings::save(dialog.signing())) {
+        MessageBox::show(this, MessageKind::Refusal,
+                         QStringLiteral("Не удалось сохранить учреждение и врача в настройках "
+                                        "программы."));
+    }
+    if (writable && dialog.details() != store_->details(shown) &&
+        !store_->setDetails(shown, dialog.details())) {
+        MessageBox::show(this, MessageKind::Refusal,
+                         QStringLiteral("Не удалось сохранить данные человека.\n") +
+                             store_->problem());
+    }
+}
+
 void JournalWindow::Command7_Click() {
     if (store_->readOnly()) {
         return;
@@ -1531,14 +1581,30 @@ void JournalWindow::Command7_Click() {
 
 namespace {
 
-// A copy as the list of copies shows it: when it was made, how many entries it holds, and why
-// it was made when that was not the day's first opening.
+// The longest name the list of copies shows whole; a longer one ends in "…".
+constexpr qsizetype kCopyNameLength = 40;
+
+// A copy as the list of copies shows it: when it was made, how many entries and people it
+// holds and its newest entry, and why it was made when that was not the day's first opening.
 QString copyTitle(const JournalCopy& copy) {
+    const QLocale russian(QLocale::Russian);
     QString title =
-        copy.made.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QStringLiteral(" — ") +
-        (copy.entries < 0
-             ? QStringLiteral("не читается")
-             : QStringLiteral("записей: ") + QLocale(QLocale::Russian).toString(copy.entries));
+        copy.made.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QStringLiteral(" — ");
+    if (copy.entries < 0) {
+        title += QStringLiteral("не читается");
+    } else {
+        title += QStringLiteral("записей: ") + russian.toString(copy.entries) +
+                 QStringLiteral(", людей: ") + russian.toString(copy.people);
+        if (copy.newest.isValid()) {
+            QString name = copy.newestPerson;
+            if (name.size() > kCopyNameLength) {
+                name = name.left(kCopyNameLength - 1) + QChar(0x2026);
+            }
+            title += QStringLiteral(", последняя запись ") +
+                     copy.newest.toString(QStringLiteral("dd.MM.yyyy HH:mm")) +
+                     QStringLiteral(" (") + name + QLatin1Char(')');
+        }
+    }
     if (copy.kind == CopyKind::BeforeUpgrade) {
         title += QStringLiteral(" (перед обновлением журнала)");
     } else if (copy.kind == CopyKind::BeforeRestore) {
@@ -1551,6 +1617,25 @@ QString copyTitle(const JournalCopy& copy) {
     return title;
 }
 
+// "3 записи, сделанные после этой копии, уйдут из журнала (они останутся в копии
+// заменяемого журнала).", the words agreeing with the number.
+QString leavingText(int count) {
+    const int lastTwo = count % 100;
+    const int last = count % 10;
+    const bool one = last == 1 && lastTwo != 11;
+    const bool few = last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14);
+    const QString number = QLocale(QLocale::Russian).toString(count);
+    if (one) {
+        return QStringLiteral("%1 запись, сделанная после этой копии, уйдет из журнала (она "
+                              "останется в копии заменяемого журнала).")
+            .arg(number);
+    }
+    return (few ? QStringLiteral("%1 записи, сделанные") : QStringLiteral("%1 записей, сделанных"))
+               .arg(number) +
+           QStringLiteral(" после этой копии, уйдут из журнала (они останутся в копии "
+                          "заменяемого журнала).");
+}
+
 } // namespace
 
 void JournalWindow::Command12_Click() {
@@ -1561,8 +1646,11 @@ void JournalWindow::Command12_Click() {
     stopCopyReader_ = false;
     copiesRead_.clear();
     const QString path = store_->path();
-    copyReader_ = QThread::create(
-        [this, path] { copiesRead_ = journalCopies(path, true, &stopCopyReader_); });
+    // What a restore would take from the journal is counted where the journal is sound.
+    const bool againstJournal = store_->state() == JournalStore::State::Ok;
+    copyReader_ = QThread::create([this, path, againstJournal] {
+        copiesRead_ = journalCopies(path, true, &stopCopyReader_, againstJournal);
+    });
     // Told apart from a reader stopped before its end was delivered.
     const quint64 reading = ++copyReading_;
     connect(copyReader_, &QThread::finished, this, [this, reading] {
@@ -1629,11 +1717,19 @@ void JournalWindow::chooseAndRestore(const QList<JournalCopy>& copies) {
     const JournalCopy& copy = copies[*chosen];
     const QString when = copy.made.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     const bool sound = store_->state() == JournalStore::State::Ok;
-    const QString question =
-        QStringLiteral("Заменить журнал копией от %1? ").arg(when) +
-        (sound ? QStringLiteral("Нынешний журнал сохранится как копия.")
-               : QStringLiteral("Нынешний файл журнала останется в той же папке."));
-    if (MessageBox::show(this, MessageKind::Caution, question) != MessageAnswer::Yes) {
+    QString question = QStringLiteral("Заменить журнал копией от %1? ").arg(when);
+    if (!sound) {
+        question += QStringLiteral("Нынешний файл журнала останется в той же папке.");
+    } else if (copy.leaving > 0) {
+        question += leavingText(copy.leaving);
+    } else if (copy.leaving == 0) {
+        question += QStringLiteral("Все записи журнала есть в этой копии. Нынешний журнал "
+                                   "сохранится как копия.");
+    } else {
+        question += QStringLiteral("Нынешний журнал сохранится как копия.");
+    }
+    // No unless the user says yes: the journal's newer entries would leave it.
+    if (MessageBox::show(this, MessageKind::RiskyQuestion, question) != MessageAnswer::Yes) {
         return;
     }
     const QString kept = store_->restoreFrom(copy.path);

@@ -33,7 +33,7 @@ struct ReportContent;
 // the entries of an exported table and undo the last changes. The list at the top switches
 // between the people who have entries.
 //
-// The commands are actions (objectNames Command1 … Command13) in the menu bar: "Журнал" (the
+// The commands are actions (objectNames Command1 … Command14) in the menu bar: "Журнал" (the
 // journal as a whole), "Запись" (the selected entry, and "Отменить") and "Человек" (the
 // person shown); the frequent ones are on the toolbar, and the entry's own in the menu a
 // right-click on its row opens. Each keeps its Alt letter, and takes the standard key Qt
@@ -89,11 +89,15 @@ public:
     // own, so the window stays responsive; the list to choose from comes once they are read,
     // through the event loop, and copiesListed() tells when what followed it is done.
     void Command12_Click();
+    // "Данные человека…" (Command13): the date of birth and the medical record's number of the
+    // person shown, kept in the journal, and the clinic and the doctor every report names, kept
+    // in the user's settings (ReportSettings), in one small dialog; the reports show them.
+    void editPersonDetails();
     // "Отменить": undoes the last delete, move, rename or merge made in this window that is
     // not undone yet (the window keeps them all), through the store in one transaction each.
     // Refused, with a message, when the journal has changed since in a way that makes it
     // impossible (the entries are no longer where the command left them).
-    void Command13_Click();
+    void Command14_Click();
     // What "Отменить" would undo, as its menu item says it ("Отменить удаление записи"); empty
     // when there is nothing to undo.
     QString undoText() const;
@@ -181,6 +185,8 @@ private:
         QString to;                   // and whose they became
         QList<qint64> ids;            // Rename and Merge: the entries renamed
         bool pendingFollowed = false; // the result to record went with the name
+        PersonDetails fromDetails;    // the details each person had before
+        PersonDetails toDetails;
     };
     void pushUndo(UndoStep step);
     void updateUndo();
@@ -216,6 +222,7 @@ private:
     QAction* import_ = nullptr;
     QAction* startNew_ = nullptr;
     QAction* restore_ = nullptr;
+    QAction* details_ = nullptr;
     QAction* close_ = nullptr;
     QAction* undo_ = nullptr;
     QList<UndoStep> undoSteps_; // oldest first

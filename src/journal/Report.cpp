@@ -1,5 +1,7 @@
 #include "journal/Report.h"
 
+#include "Assessment.h"
+
 #include "assessment/InputCatalog.h"
 #include "journal/Figures.h"
 #include "journal/WholeFile.h"
@@ -233,28 +235,69 @@ void recentTable(PageLayout& l, const QList<ReportRow>& recent) {
             rows, {false, true, true, true, true, false}, 10);
 }
 
-// The foot of the page: the print date on the left, a line for a signature on the right with
-// room above it for a hand. Returns its height.
+// The foot of the page: the clinic (when given) and the print date, then room for a hand,
+// then the doctor's name (or a line to write it on) on the left and a line for the signature
+// on the right. Returns its height.
 qreal footer(QPainter& p, const QRectF& page, qreal unit, qreal scale, bool paint,
-             const QDate& printed) {
+             const ReportContent& c) {
     const QFont font = pageFont(unit, 11 * scale);
     const QFontMetricsF fm(font, p.device());
-    const qreal height = 12.0 / 25.4 * p.device()->logicalDpiY() + fm.descent();
+    const qreal gap = 4 * unit * scale;
+    const QString caption = QStringLiteral("Подпись:");
+    const qreal line = 60.0 / 25.4 * p.device()->logicalDpiX();
+    const qreal captionX = page.right() - line - 6 * unit - fm.horizontalAdvance(caption);
+    // The doctor's name wraps, if it must, upward from the signature's line.
+    const QString doctor =
+        QStringLiteral("Врач: ") +
+        (c.doctor.isEmpty() ? QStringLiteral("______________________________") : c.doctor);
+    const qreal doctorWidth = captionX - page.left() - 12 * unit * scale;
+    const qreal doctorHeight =
+        paragraph(nullptr, p.device(), doctor, font, QPointF(), doctorWidth, Qt::black);
+    const QString printed = QStringLiteral("Дата печати: ") +
+                            (c.printed.isValid() ? c.printed.toString(QStringLiteral("dd.MM.yyyy"))
+                                                 : QStringLiteral("__________"));
+    const QString clinic =
+        c.clinic.isEmpty() ? QString() : QStringLiteral("Учреждение: ") + c.clinic;
+    const qreal clinicHeight = clinic.isEmpty() ? 0
+                                                : paragraph(nullptr, p.device(), clinic, font,
+                                                            QPointF(), page.width(), Qt::black) +
+                                                      gap;
+    // Room for a hand above the signature's line, as much as the doctor's name does not take.
+    const qreal hand =
+        std::max(12.0 / 25.4 * p.device()->logicalDpiY() - fm.height(), doctorHeight - fm.height());
+    const qreal height = clinicHeight + fm.height() + hand + fm.height();
     if (paint) {
+        qreal y = page.bottom() - height;
+        if (!clinic.isEmpty()) {
+            paragraph(&p, p.device(), clinic, font, QPointF(page.left(), y), page.width(),
+                      Qt::black);
+            y += clinicHeight;
+        }
+        paragraph(&p, p.device(), printed, font, QPointF(page.left(), y), page.width(), Qt::black);
         const qreal baseline = page.bottom() - fm.descent();
-        const QString date = printed.isValid() ? printed.toString(QStringLiteral("dd.MM.yyyy"))
-                                               : QStringLiteral("__________");
+        paragraph(&p, p.device(), doctor, font, QPointF(page.left(), page.bottom() - doctorHeight),
+                  doctorWidth, Qt::black);
         p.setFont(font);
         p.setPen(Qt::black);
-        p.drawText(QPointF(page.left(), baseline), QStringLiteral("Дата печати: ") + date);
-        const QString caption = QStringLiteral("Подпись:");
-        const qreal line = 60.0 / 25.4 * p.device()->logicalDpiX();
-        const qreal captionX = page.right() - line - 6 * unit - fm.horizontalAdvance(caption);
         p.drawText(QPointF(captionX, baseline), caption);
         p.setPen(QPen(Qt::black, 0.75 * unit));
         p.drawLine(QPointF(page.right() - line, baseline), QPointF(page.right(), baseline));
     }
     return height;
+}
+
+// What the figures mean: the due age, and the band of each verdict.
+void explanations(PageLayout& l) {
+    l.rule();
+    l.text(QStringLiteral("Как читать результат"), 13, true, kHeading);
+    l.skip(3);
+    l.text(reportDueLine(), 10);
+    l.skip(2);
+    l.text(QStringLiteral("Вывод делается по разнице биологического и должного возраста, лет:"),
+           10);
+    for (const QString& band : reportBandLines()) {
+        l.text(QStringLiteral("• ") + band, 10, false, Qt::black, l.pixels(8));
+    }
 }
 
 // The page; the chart takes what is left between the text above it and the table below it
@@ -270,10 +313,19 @@ qreal layOut(QPainter& p, const QRectF& page, qreal unit, qreal scale, bool pain
     l.text(program, 10, false, kGrey);
     l.skip(6);
     l.text(QStringLiteral("Отчет о биологическом возрасте"), 20, true, kHeading);
+    l.skip(2);
+    l.text(reportMethodLine(), 11, false, kGrey);
     l.skip(6);
-    l.rows({{QStringLiteral("Человек"), c.person},
-            {QStringLiteral("Дата"), c.taken.toString(QStringLiteral("dd.MM.yyyy HH:mm"))}},
-           12, kNameLines);
+    QList<QPair<QString, QString>> head{{QStringLiteral("Человек"), c.person}};
+    if (c.birthDate.isValid()) {
+        head.append(
+            {QStringLiteral("Дата рождения"), c.birthDate.toString(QStringLiteral("dd.MM.yyyy"))});
+    }
+    if (!c.recordNumber.isEmpty()) {
+        head.append({QStringLiteral("Номер медицинской карты"), c.recordNumber});
+    }
+    head.append({QStringLiteral("Дата"), c.taken.toString(QStringLiteral("dd.MM.yyyy HH:mm"))});
+    l.rows(head, 12, kNameLines);
     l.rule();
 
     l.text(QStringLiteral("Исходные данные"), 13, true, kHeading);
@@ -318,7 +370,7 @@ qreal layOut(QPainter& p, const QRectF& page, qreal unit, qreal scale, bool pain
         }
     }
 
-    const qreal foot = footer(p, page, unit, scale, false, c.printed);
+    const qreal foot = footer(p, page, unit, scale, false, c);
     const qreal footGap = l.pixels(10);
     const auto recentSection = [&c](PageLayout& layout) {
         if (!c.recent.isEmpty()) {
@@ -327,6 +379,7 @@ qreal layOut(QPainter& p, const QRectF& page, qreal unit, qreal scale, bool pain
             layout.skip(4);
             recentTable(layout, c.recent);
         }
+        explanations(layout);
     };
     PageLayout measure(p, page, unit, scale, false);
     recentSection(measure);
@@ -372,12 +425,111 @@ qreal layOut(QPainter& p, const QRectF& page, qreal unit, qreal scale, bool pain
 
     recentSection(l);
     if (paint) {
-        footer(p, page, unit, scale, true, c.printed);
+        footer(p, page, unit, scale, true, c);
     }
     return l.y() + footGap + foot - page.top();
 }
 
+// A band's end in whole years, signed: "−30", "+3", "0".
+QString bandEnd(Fixed4 end) {
+    QString text = QString::number(end.toDouble(), 'f', 4);
+    while (text.endsWith(QLatin1Char('0'))) {
+        text.chop(1);
+    }
+    if (text.endsWith(QLatin1Char('.'))) {
+        text.chop(1);
+    }
+    text.replace(QLatin1Char('.'), QLatin1Char(','));
+    if (text.startsWith(QLatin1Char('-'))) {
+        return QChar(0x2212) + text.mid(1);
+    }
+    return end.raw() > 0 ? QLatin1Char('+') + text : text;
+}
+
+// "−30 ≤ разница ≤ −3", "разница ≥ +30".
+QString bandText(const VerdictBand& band) {
+    const QString what = QStringLiteral("разница");
+    if (!band.from) {
+        return what + (band.toIncluded ? QStringLiteral(" ≤ ") : QStringLiteral(" < ")) +
+               bandEnd(*band.to);
+    }
+    if (!band.to) {
+        return what + (band.fromIncluded ? QStringLiteral(" ≥ ") : QStringLiteral(" > ")) +
+               bandEnd(*band.from);
+    }
+    return bandEnd(*band.from) +
+           (band.fromIncluded ? QStringLiteral(" ≤ ") : QStringLiteral(" < ")) + what +
+           (band.toIncluded ? QStringLiteral(" ≤ ") : QStringLiteral(" < ")) + bandEnd(*band.to);
+}
+
+// A coefficient in thousandths as the formula is written: "0,629", "18,6".
+QString coefficient(std::int64_t thousandths) {
+    return bandEnd(Fixed4::fromRaw(thousandths * (Fixed4::kScale / 1000))).remove(QLatin1Char('+'));
+}
+
 } // namespace
+
+const QList<VerdictBand>& verdictBands() {
+    const auto years = [](int y) { return Fixed4::fromRaw(std::int64_t{y} * Fixed4::kScale); };
+    static const QList<VerdictBand> bands{
+        {0, std::nullopt, false, years(-30), false},
+        {1, years(-30), true, years(-3), true}, // grades 1 and 2
+        {3, years(-3), false, years(3), false},
+        {4, years(3), true, years(30), false}, // grades 4 and 5
+        {0, years(30), true, std::nullopt, false},
+    };
+    return bands;
+}
+
+QString reportMethodLine() {
+    return QStringLiteral("Определение биологического возраста по методу Войтенко");
+}
+
+QString reportDueLine() {
+    const auto formula = [](kelvora::Sex sex) {
+        const Coefficients& k = CoefficientsFor(sex);
+        return coefficient(k.DueAge) + QStringLiteral(" × возраст + ") + coefficient(k.DueConstant);
+    };
+    return QStringLiteral("Должный биологический возраст — средний биологический возраст людей "
+                          "того же пола и календарного возраста: для мужчин ") +
+           formula(kelvora::Sex::Male) + QStringLiteral(", для женщин ") +
+           formula(kelvora::Sex::Female) + QLatin1Char('.');
+}
+
+QStringList reportBandLines() {
+    // One line per verdict, its bands joined: the bands' order, the differences without a
+    // verdict (grade 0) last.
+    struct Verdict {
+        int grade;
+        QString title;
+        QStringList bands;
+    };
+    QList<Verdict> verdicts;
+    for (const VerdictBand& band : verdictBands()) {
+        QString title = QString::fromStdString(ConclusionFor(band.grade));
+        title = title.left(title.indexOf(QLatin1Char('\r')));
+        if (title.endsWith(QLatin1Char('.'))) {
+            title.chop(1);
+        }
+        if (band.grade == 0) {
+            title += QStringLiteral(" (данные, вероятно, введены неверно)");
+        }
+        auto it = std::find_if(verdicts.begin(), verdicts.end(),
+                               [&](const Verdict& v) { return v.title == title; });
+        if (it == verdicts.end()) {
+            verdicts.append({band.grade, title, {}});
+            it = verdicts.end() - 1;
+        }
+        it->bands << bandText(band);
+    }
+    std::stable_partition(verdicts.begin(), verdicts.end(),
+                          [](const Verdict& v) { return v.grade != 0; });
+    QStringList lines;
+    for (const Verdict& v : verdicts) {
+        lines << v.title + QStringLiteral(": ") + v.bands.join(QStringLiteral(" или "));
+    }
+    return lines;
+}
 
 QList<QPair<QString, QString>> reportInputRows(const assessment::InputValues& v) {
     const bool male = v.sex == kelvora::Sex::Male;

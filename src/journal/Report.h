@@ -8,6 +8,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -50,10 +53,38 @@ struct ReportContent {
     // for a person's first entry, and then the page has no such part.
     QDateTime previousTaken;
     QStringList changes;
+    // The person's details, each shown when given.
+    QDate birthDate;
+    QString recordNumber;
+    // Who signs it, at the foot of the page: the clinic when given, the doctor (a line to write
+    // on when not).
+    QString clinic;
+    QString doctor;
 };
 
 // The most rows the table of recent entries shows.
 inline constexpr int kReportRows = 10;
+
+// The band of the difference (biological minus due age) that gives one grade of the
+// calculation, as the report explains the verdicts: from `from` to `to`, each end included or
+// not; an end that is not bounded is nullopt.
+struct VerdictBand {
+    int grade = 0;
+    std::optional<Fixed4> from;
+    bool fromIncluded = false;
+    std::optional<Fixed4> to;
+    bool toIncluded = false;
+};
+// The bands of the differences in order, each difference in exactly one, each band's grade
+// the one the calculation gives every difference in it (grades of one verdict in one band).
+const QList<VerdictBand>& verdictBands();
+
+// The report's explanations: the method ("Определение биологического возраста по методу
+// Войтенко"), what the due age is, and one line per verdict with its band ("Ускоренное
+// старение: +3 ≤ разница < +30").
+QString reportMethodLine();
+QString reportDueLine();
+QStringList reportBandLines();
 
 // The report as lines of text, in the order the page shows them (for checks and for the
 // page's own layout): the inputs' captions and values.

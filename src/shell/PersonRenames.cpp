@@ -61,7 +61,7 @@ void PersonRenames::renamed(const QString& from, const QString& to) {
         }
         const bool go =
             existing.isEmpty() ||
-            MessageBox::show(&journal_, MessageKind::Caution,
+            MessageBox::show(&journal_, MessageKind::RiskyQuestion,
                              QStringLiteral("Профиль ") + quoted(existing) +
                                  QStringLiteral(" уже существует. Заменить его профилем ") +
                                  quoted(source) + QLatin1Char('?')) == MessageAnswer::Yes;

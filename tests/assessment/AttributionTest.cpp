@@ -319,20 +319,27 @@ TEST(AttributionRounding, RandomPartsAddUpAndStayWithinAUnit) {
                 parts.push_back(Fixed4::fromRaw(v));
                 total += v;
             }
-            const RoundedParts r = RoundForDisplay(parts, unit);
-            ASSERT_EQ(r.Parts.size(), parts.size());
-            std::int64_t sum = 0;
-            for (std::size_t k = 0; k < parts.size(); ++k) {
-                const std::int64_t error = r.Parts[k] * unit - parts[k].raw();
-                EXPECT_LT(error < 0 ? -error : error, unit);
-                if (parts[k].raw() % unit == 0) {
-                    EXPECT_EQ(error, 0);
-                }
-                sum += r.Parts[k];
-            }
-            EXPECT_EQ(sum, r.Total);
-            const std::int64_t totalError = r.Total * unit - total;
+            // To the nearest total, and to the total cut and raised (the journal's choice).
+            const RoundedParts nearest = RoundForDisplay(parts, unit);
+            const std::int64_t totalError = nearest.Total * unit - total;
             EXPECT_LE(2 * (totalError < 0 ? -totalError : totalError), unit);
+            for (const RoundedParts& r :
+                 {nearest, RoundForDisplay(parts, unit, kelvora::CutToUnit(total, unit)),
+                  RoundForDisplay(parts, unit, kelvora::RaiseToUnit(total, unit))}) {
+                ASSERT_EQ(r.Parts.size(), parts.size());
+                std::int64_t sum = 0;
+                for (std::size_t k = 0; k < parts.size(); ++k) {
+                    const std::int64_t error = r.Parts[k] * unit - parts[k].raw();
+                    EXPECT_LT(error < 0 ? -error : error, unit);
+                    if (parts[k].raw() % unit == 0) {
+                        EXPECT_EQ(error, 0);
+                    }
+                    sum += r.Parts[k];
+                }
+                EXPECT_EQ(sum, r.Total);
+                const std::int64_t error = r.Total * unit - total;
+                EXPECT_LT(error < 0 ? -error : error, unit);
+            }
             if (::testing::Test::HasFailure()) {
                 return;
             }

@@ -453,7 +453,8 @@ TEST_F(CsvExportTest, SaysWhatChangedSinceThePersonsPreviousEntry) {
             EXPECT_EQ(t.rows[row][c].text, QString()) << row << " " << c;
         }
     }
-    // The second: the exact changes of the stored results, and the parts in words.
+    // The second: the exact changes of the stored results, and the parts in words, the largest
+    // first.
     const Row& r = t.rows[3];
     EXPECT_EQ(russianNumber(r[bio]), (second.biologicalAge - first.biologicalAge).toDouble());
     EXPECT_EQ(r[bio].text, QStringLiteral("-2,9200"));
@@ -461,12 +462,14 @@ TEST_F(CsvExportTest, SaysWhatChangedSinceThePersonsPreviousEntry) {
     EXPECT_EQ(r[diff].text, QStringLiteral("-3,5490"));
     EXPECT_TRUE(r[parts].quoted);
     EXPECT_EQ(r[parts].text,
-              QStringLiteral("Возраст 47 → 48: должный +0,63; Давление 130 / 90 → 120 / 80: "
-                             "−2,2; Утверждение «Я бываю на пляже»: отмечено, −0,72"));
-    // The third changed sex: the totals and the one line.
+              QStringLiteral("Давление 130 / 90 → 120 / 80: −2,2; Утверждение «Я бываю на "
+                             "пляже»: отмечено, −0,72; Возраст 47 → 48: должный +0,63"));
+    // The third changed sex, and verdict: the totals, and the lines that say so.
     const Row& changed = t.rows[1];
     EXPECT_EQ(russianNumber(changed[diff]), (third.difference - second.difference).toDouble());
-    EXPECT_EQ(changed[parts].text, QStringLiteral("Пол изменен: сравнение по частям невозможно"));
+    EXPECT_EQ(changed[parts].text,
+              QStringLiteral("Заключение: Ускоренное старение → Замедленное старение; Пол "
+                             "изменен: сравнение по частям невозможно"));
 
     // Only the exported entries count: alone, the second is a first entry.
     const CsvTable alone = tableOf({second});

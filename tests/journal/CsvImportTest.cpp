@@ -557,7 +557,8 @@ TEST_F(CsvImportTest, ReadsTheTableAsASpreadsheetSavesItBack) {
             (c.byteOrderMark ? QByteArrayLiteral("\xEF\xBB\xBF") : QByteArray()) + c.text.toUtf8();
         const CsvReading read = fromCsv(bytes, {}, today);
         ASSERT_TRUE(read.ok()) << read.error.toStdString();
-        EXPECT_EQ(entryLines(read.entries), entryLines(c.toTheMinute ? toTheMinute(entries) : entries));
+        EXPECT_EQ(entryLines(read.entries),
+                  entryLines(c.toTheMinute ? toTheMinute(entries) : entries));
     }
 }
 

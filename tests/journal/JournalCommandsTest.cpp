@@ -51,20 +51,21 @@ std::shared_ptr<QString> onNextMessageBox(QObject* context, std::function<void(Q
     return asked;
 }
 
-// Every entry of the journal, without the ids, in a fixed order: what a command and its
-// undoing must leave as it was.
+// Every entry of the journal, without the ids, and every person's details, in a fixed order:
+// what a command and its undoing must leave as it was.
 QStringList everything(const QString& path) {
     QStringList lines;
     JournalStore s(path);
     for (const QString& person : s.people()) {
         for (const Entry& e : s.entries(person)) {
-            Entry copy = e;
-            copy.id = 0;
             lines << person + QLatin1Char('|') + e.takenUtc.toString(Qt::ISODateWithMs) +
                          QLatin1Char('|') + QString::number(e.calendarAge) + QLatin1Char('|') +
                          QString::number(static_cast<int>(e.inputs.sex)) + QLatin1Char('|') +
                          e.conclusion;
         }
+        const kelvora::journal::PersonDetails d = s.details(person);
+        lines << QStringLiteral("details|") + person + QLatin1Char('|') +
+                     d.birthDate.toString(Qt::ISODate) + QLatin1Char('|') + d.recordNumber;
     }
     lines.sort();
     return lines;
@@ -124,9 +125,9 @@ TEST_F(JournalWindowTest, MenusTheToolbarAndARowsMenuRunTheCommands) {
                            "-", "Command6"}));
     EXPECT_EQ(
         names(child<QMenu>(w.get(), "Menu2")->actions()),
-        (QStringList{"Command13", "-", "Command4", "Command5", "-", "Command10", "Command2"}));
+        (QStringList{"Command14", "-", "Command4", "Command5", "-", "Command10", "Command2"}));
     EXPECT_EQ(names(child<QMenu>(w.get(), "Menu3")->actions()),
-              (QStringList{"Command9", "Command3"}));
+              (QStringList{"Command9", "Command13", "Command3"}));
     auto* bar = child<QToolBar>(w.get(), "Toolbar1");
     EXPECT_EQ(names(bar->actions()), (QStringList{"Command1", "Command4", "Command5"}));
     EXPECT_EQ(names(w->rowMenu()->actions()),
@@ -368,8 +369,9 @@ TEST_F(JournalWindowTest, EachChangeIsUndoneForGood) {
     struct Case {
         const char* name;
         std::function<void(JournalWindow*)> change;
-        QString undo; // the menu item's caption then
-        QString shownAfter;
+        QString undo;                           // the menu item's caption then
+        QString shown = QStringLiteral("Анна"); // before and after
+        int rows = 3;                           // after
     };
     const QList<Case> cases{
         {"delete",
@@ -378,27 +380,35 @@ TEST_F(JournalWindowTest, EachChangeIsUndoneForGood) {
              messages.answerNext(MessageAnswer::Yes);
              click(w, "Command2");
          },
-         QStringLiteral("О&тменить удаление записи"), QStringLiteral("Анна")},
+         QStringLiteral("О&тменить удаление записи")},
+        // Boris's details went with his last entry; they come back with it.
+        {"delete the last",
+         [this](JournalWindow* w) {
+             table(w)->selectRow(0);
+             messages.answerNext(MessageAnswer::Yes);
+             click(w, "Command2");
+         },
+         QStringLiteral("О&тменить удаление записи"), QStringLiteral("Борис"), 1},
         {"move",
          [this](JournalWindow* w) {
              table(w)->selectRow(1);
              dialogs.answerNextText(QStringLiteral("Вера"));
              click(w, "Command10");
          },
-         QStringLiteral("О&тменить перенос записи"), QStringLiteral("Анна")},
+         QStringLiteral("О&тменить перенос записи")},
         {"rename",
          [this](JournalWindow* w) {
              dialogs.answerNextText(QStringLiteral("Анна К."));
              click(w, "Command9");
          },
-         QStringLiteral("О&тменить переименование"), QStringLiteral("Анна")},
+         QStringLiteral("О&тменить переименование")},
         {"merge",
          [this](JournalWindow* w) {
              dialogs.answerNextText(QStringLiteral("Борис"));
              messages.answerNext(MessageAnswer::Yes);
              click(w, "Command9");
          },
-         QStringLiteral("О&тменить объединение"), QStringLiteral("Анна")},
+         QStringLiteral("О&тменить объединение")},
     };
     for (qsizetype k = 0; k < cases.size(); ++k) {
         const Case& c = cases[k];
@@ -408,27 +418,33 @@ TEST_F(JournalWindowTest, EachChangeIsUndoneForGood) {
                entryFor(QStringLiteral("Анна"), utc(2026, 3, 5), 41),
                entryFor(QStringLiteral("Анна"), utc(2026, 6, 5), 42),
                entryFor(QStringLiteral("Борис"), utc(2026, 2, 5), 50)});
+        {
+            JournalStore s(path());
+            ASSERT_TRUE(s.setDetails(QStringLiteral("Анна"),
+                                     {QDate(1978, 4, 17), QStringLiteral("2025/0318")}));
+            ASSERT_TRUE(s.setDetails(QStringLiteral("Борис"), {QDate(), QStringLiteral("77")}));
+        }
         const QStringList before = everything(path());
-        auto w = open(QStringLiteral("Анна"));
+        auto w = open(c.shown);
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-        const Entry second = w->shownEntries()[1];
+        const Entry chosen = w->shownEntries()[c.rows == 1 ? 0 : 1];
         QSignalSpy undone(w.get(), &JournalWindow::personRenameUndone);
-        EXPECT_FALSE(action(w.get(), "Command13")->isEnabled());
+        EXPECT_FALSE(action(w.get(), "Command14")->isEnabled());
         c.change(w.get());
         ASSERT_NE(everything(path()), before);
-        EXPECT_EQ(action(w.get(), "Command13")->text(), c.undo);
+        EXPECT_EQ(action(w.get(), "Command14")->text(), c.undo);
         table(w.get())->setFocus();
         press(Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(w->person(), c.shownAfter);
-        EXPECT_EQ(rows(w.get()), 3);
-        if (QByteArray(c.name) == "delete" || QByteArray(c.name) == "move") {
+        EXPECT_EQ(w->person(), c.shown);
+        EXPECT_EQ(rows(w.get()), c.rows);
+        if (QByteArray(c.name).startsWith("delete") || QByteArray(c.name) == "move") {
             ASSERT_NE(w->currentEntry(), nullptr);
-            EXPECT_EQ(w->currentEntry()->takenUtc, second.takenUtc);
+            EXPECT_EQ(w->currentEntry()->takenUtc, chosen.takenUtc);
         }
         EXPECT_EQ(undone.size(), QByteArray(c.name) == "rename" || QByteArray(c.name) == "merge");
-        EXPECT_FALSE(action(w.get(), "Command13")->isEnabled());
-        EXPECT_EQ(action(w.get(), "Command13")->text(), QStringLiteral("О&тменить"));
+        EXPECT_FALSE(action(w.get(), "Command14")->isEnabled());
+        EXPECT_EQ(action(w.get(), "Command14")->text(), QStringLiteral("О&тменить"));
         w.reset();
         EXPECT_EQ(everything(path()), before);
     }
@@ -449,10 +465,10 @@ TEST_F(JournalWindowTest, EachChangeIsUndoneForGood) {
     click(w.get(), "Command9");
     for (const char* undo :
          {"О&тменить переименование", "О&тменить перенос записи", "О&тменить удаление записи"}) {
-        EXPECT_EQ(action(w.get(), "Command13")->text(), QString::fromUtf8(undo));
-        click(w.get(), "Command13");
+        EXPECT_EQ(action(w.get(), "Command14")->text(), QString::fromUtf8(undo));
+        click(w.get(), "Command14");
     }
-    EXPECT_FALSE(action(w.get(), "Command13")->isEnabled());
+    EXPECT_FALSE(action(w.get(), "Command14")->isEnabled());
     EXPECT_EQ(everything(path()), before);
 }
 
@@ -514,14 +530,14 @@ TEST_F(JournalWindowTest, AnUndoTheJournalNoLongerAllowsIsRefused) {
         c.meanwhile();
         const QStringList before = everything(path());
         messages.clear();
-        click(w.get(), "Command13");
+        click(w.get(), "Command14");
         ASSERT_EQ(messages.shown().size(), 1);
         EXPECT_EQ(messages.shown()[0].kind, MessageKind::Refusal);
         EXPECT_EQ(messages.shown()[0].text, c.refusal);
         EXPECT_EQ(everything(path()), before);
     }
     // Nothing else to undo: each refused step went.
-    EXPECT_FALSE(action(w.get(), "Command13")->isEnabled());
+    EXPECT_FALSE(action(w.get(), "Command14")->isEnabled());
 }
 
 // Once the journal has been replaced by one of its copies, what this window did to the one
@@ -538,12 +554,12 @@ TEST_F(JournalWindowTest, NothingIsUndoneInAJournalReplacedByACopy) {
     table(w.get())->selectRow(0);
     messages.answerNext(MessageAnswer::Yes);
     click(w.get(), "Command2");
-    ASSERT_TRUE(action(w.get(), "Command13")->isEnabled());
+    ASSERT_TRUE(action(w.get(), "Command14")->isEnabled());
     dialogs.answerNextChoice(0);
     messages.answerNext(MessageAnswer::Yes);
     ASSERT_NO_FATAL_FAILURE(restore(w.get()));
     ASSERT_EQ(rows(w.get()), 2);
-    EXPECT_FALSE(action(w.get(), "Command13")->isEnabled());
+    EXPECT_FALSE(action(w.get(), "Command14")->isEnabled());
     const QStringList restored = everything(path());
     table(w.get())->setFocus();
     press(Qt::Key_Z, Qt::ControlModifier);
@@ -608,7 +624,7 @@ TEST_F(JournalWindowTest, MergingOrMovingAcrossSexesOrBackInAgeAsksFirst) {
             const QStringList untouched = everything(path());
             run(MessageAnswer::No);
             ASSERT_EQ(messages.shown().size(), 1);
-            EXPECT_EQ(messages.shown()[0].kind, MessageKind::Caution);
+            EXPECT_EQ(messages.shown()[0].kind, MessageKind::RiskyQuestion);
             EXPECT_EQ(messages.shown()[0].text, c.asked);
             EXPECT_EQ(everything(path()), untouched);
             messages.clear();

@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 using kelvora::journal::ClockScript;
 using kelvora::journal::CopyKind;
@@ -23,6 +24,7 @@ using kelvora::journal::everyonesEntries;
 using kelvora::journal::journalCopies;
 using kelvora::journal::JournalCopy;
 using kelvora::journal::JournalStore;
+using kelvora::journal::PersonDetails;
 
 namespace {
 
@@ -199,17 +201,21 @@ TEST_F(JournalCopiesTest, ADailyCopyIsWholeAndPrivateAndTheLastSevenAreKept) {
 }
 
 // The journals of every schema version ever written open as today's: every entry and field
-// kept, the names trimmed from version 2 on, and before any change of the schema a copy of
-// the journal as it was, holding the older version.
+// kept, the names trimmed from version 2 on, the people's details kept from version 3 on (and
+// none before it), and before any change of the schema a copy of the journal as it was,
+// holding the older version.
 TEST_F(JournalCopiesTest, AJournalOfEverySchemaVersionOpensAsTodaysAfterACopy) {
     struct Case {
         int version;
         bool upgraded;
     };
-    ASSERT_EQ(JournalStore::schemaVersion(), 2) << "a new version needs its fixture and case";
+    ASSERT_EQ(JournalStore::schemaVersion(), 3) << "a new version needs its fixture and case";
     const QStringList people{QStringLiteral("Анна"), QStringLiteral("Без имени"),
                              QStringLiteral("Петров П.")};
-    for (const Case& c : {Case{1, true}, Case{2, false}}) {
+    // The details the version 3 fixture holds.
+    const QList<PersonDetails> details{
+        {QDate(1979, 3, 5), QStringLiteral("А-1024/19")}, {}, {QDate(), QStringLiteral("77 321")}};
+    for (const Case& c : {Case{1, true}, Case{2, true}, Case{3, false}}) {
         SCOPED_TRACE(c.version);
         QDir(folder.path()).removeRecursively();
         QDir().mkpath(folder.path());
@@ -229,6 +235,10 @@ TEST_F(JournalCopiesTest, AJournalOfEverySchemaVersionOpensAsTodaysAfterACopy) {
             EXPECT_EQ(store.people(), people);
             read = everyonesEntries(store);
             EXPECT_EQ(read.size(), 6);
+            for (qsizetype i = 0; i < people.size(); ++i) {
+                EXPECT_EQ(store.details(people[i]), c.version >= 3 ? details[i] : PersonDetails())
+                    << people[i].toStdString();
+            }
             // Written to as today's journal.
             ASSERT_NO_FATAL_FAILURE(add(store, QStringLiteral("Анна"), 30));
         }
@@ -465,6 +475,67 @@ TEST_F(JournalCopiesTest, ACopyWhoseSchemaIsNotTheJournalsIsNeitherCountedNorRes
         EXPECT_EQ(schemaRows(journalFile()), schema);
         EXPECT_EQ(files(), before);
     }
+}
+
+// Listed, a copy says how many entries and people it holds and its newest entry, and how many
+// of the journal's entries restoring it would take away: those made or imported after it (one
+// that took the id of an entry deleted since included), not those renamed or moved since
+// (they come back under their old names) nor those it holds that the journal has lost. Without
+// the journal beside it, that count is unknown.
+TEST_F(JournalCopiesTest, AListedCopySaysWhatItHoldsAndWhatRestoringItTakesAway) {
+    ClockScript clock(local(5, 9));
+    QString copy;
+    Entry newest;
+    {
+        JournalStore store;
+        for (const auto& [name, seed] : {std::pair{"Анна", 1u}, std::pair{"Анна", 2u},
+                                         std::pair{"Борис", 3u}, std::pair{"Борис", 4u}}) {
+            Entry e = sample(QString::fromUtf8(name), seed, at(static_cast<int>(seed) + 10, 9));
+            e.utcOffsetSeconds = 5 * 3600;
+            ASSERT_TRUE(store.add(e));
+            newest = e; // the last is the newest
+        }
+        QString error;
+        copy = kelvora::journal::writeDailyCopy(journalFile(), clock.now(), &error);
+        ASSERT_FALSE(copy.isEmpty()) << error.toStdString();
+
+        ASSERT_TRUE(store.rename(QStringLiteral("Анна"), QStringLiteral("Анна Петровна")));
+        ASSERT_TRUE(
+            store.moveEntry(store.entries(QStringLiteral("Борис"))[1].id, QStringLiteral("Вера")));
+        // The newest deleted, and a new entry in its place takes its id.
+        ASSERT_TRUE(store.remove(newest.id));
+        ASSERT_NO_FATAL_FAILURE(add(store, QStringLiteral("Глеб"), 20));
+        ASSERT_EQ(store.entries(QStringLiteral("Глеб"))[0].id, newest.id);
+        // One imported, dated long before the copy.
+        QList<Entry> imported{sample(QStringLiteral("Дарья"), 30, at(1, 1))};
+        ASSERT_TRUE(store.addMissing(imported));
+    }
+    // Read with the journal closed and open: nothing made beside it either way.
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open);
+        std::optional<JournalStore> store;
+        if (open) {
+            store.emplace();
+        }
+        const QStringList before = files();
+        const QList<JournalCopy> listed = journalCopies(journalFile(), true, nullptr, true);
+        EXPECT_EQ(files(), before);
+        ASSERT_EQ(listed.size(), 1);
+        EXPECT_EQ(listed[0].entries, 4);
+        EXPECT_EQ(listed[0].people, 2);
+        EXPECT_EQ(listed[0].newest, newest.takenLocal());
+        EXPECT_EQ(listed[0].newest.offsetFromUtc(), 5 * 3600);
+        EXPECT_EQ(listed[0].newestPerson, QStringLiteral("Борис"));
+        EXPECT_EQ(listed[0].leaving, 2);
+        // Not asked to, the journal is not read.
+        EXPECT_EQ(journalCopies(journalFile())[0].leaving, -1);
+    }
+
+    QFile::remove(journalFile());
+    const QList<JournalCopy> listed = journalCopies(journalFile(), true, nullptr, true);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].entries, 4);
+    EXPECT_EQ(listed[0].leaving, -1);
 }
 
 // Reading a copy for the list has a time limit: a copy that cannot be read within it is

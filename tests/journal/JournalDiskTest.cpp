@@ -8,6 +8,7 @@
 #include "journal/JournalCopies.h"
 #include "journal/JournalWindow.h"
 #include "journal/Report.h"
+#include "journal/ReportSettings.h"
 #include "journal/SystemDialogs.h"
 #include "platform/look/MessageBox.h"
 #include "support/SmallDisk.h"
@@ -15,6 +16,8 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStorageInfo>
 #include <QTableView>
 #include <QTest>
@@ -192,7 +195,7 @@ TEST_F(JournalDiskTest, ReadOnlyDiskOpensTheJournalForReading) {
     // What would change it is grey, in the menus, on the toolbar and in a row's menu alike
     // (they are the same commands), and its keys do nothing either.
     for (const char* grey :
-         {"Command1", "Command2", "Command7", "Command11", "Command12", "Command13"}) {
+         {"Command1", "Command2", "Command7", "Command11", "Command12", "Command14"}) {
         EXPECT_FALSE(kelvora::test::child<QAction>(&w, grey)->isEnabled()) << grey;
     }
     for (const char* lit : {"Command3", "Command4", "Command5", "Command6", "Command8"}) {
@@ -211,6 +214,23 @@ TEST_F(JournalDiskTest, ReadOnlyDiskOpensTheJournalForReading) {
     QTest::keyClick(table, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(messages.shown().isEmpty());
     EXPECT_EQ(table->model()->rowCount(), 3);
+    // The person's details can be read, not changed; the clinic and the doctor, settings of
+    // the program's, can.
+    kelvora::journal::ReportSettings::useFile(folder.filePath(QStringLiteral("settings.ini")));
+    const auto opened = kelvora::test::onNextModal(&w, [](QWidget* modal) {
+        for (const char* name : {"Text1", "Text2", "Text3", "Text4"}) {
+            EXPECT_EQ(kelvora::test::child<QLineEdit>(modal, name)->isReadOnly(),
+                      name == std::string("Text1") || name == std::string("Text2"))
+                << name;
+        }
+        kelvora::test::child<QLineEdit>(modal, "Text4")->setText(QStringLiteral("Соколова"));
+        QTest::mouseClick(kelvora::test::child<QPushButton>(modal, "Command1"), Qt::LeftButton);
+    });
+    kelvora::test::child<QAction>(&w, "Command13")->trigger();
+    EXPECT_TRUE(*opened);
+    EXPECT_EQ(kelvora::journal::ReportSettings::load().doctor, QStringLiteral("Соколова"));
+    kelvora::journal::ReportSettings::useFile(QString());
+    EXPECT_TRUE(messages.shown().isEmpty());
     EXPECT_EQ(bytes(diskJournal()), before);
 }
 

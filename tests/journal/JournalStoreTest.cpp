@@ -288,6 +288,162 @@ TEST_F(JournalTest, MovingAnEntryChangesItsPersonAlone) {
               (QStringList{QStringLiteral("Ольга"), QStringLiteral("Павел")}));
 }
 
+// A person's details (date of birth, record number) are kept beside their entries: read back
+// after reopening, taken away when emptied. A rename carries them; a merge keeps the target's
+// and fills what they lack from the source's; moving a person's last entry carries them as a
+// merge does, moving another leaves them; deleting the last entry takes them away. Each is one
+// transaction with the entries' change: a details step that fails leaves the entries too.
+// Moving several entries is all or none: one that is gone or another person's leaves every
+// entry where it was. The person's details go with their last entries, or, given, are kept as
+// given (an undone rename puts back what each had).
+TEST_F(JournalTest, MovingEntriesIsAllOrNoneAndCarriesOrSetsTheDetails) {
+    using kelvora::journal::PersonDetails;
+    JournalStore store;
+    QList<Entry> anna{sample(QStringLiteral("Анна"), 1, at(1, 9)),
+                      sample(QStringLiteral("Анна"), 2, at(2, 9))};
+    Entry boris = sample(QStringLiteral("Борис"), 3, at(3, 9));
+    ASSERT_TRUE(store.addAll(anna));
+    ASSERT_TRUE(store.add(boris));
+    const PersonDetails annas{QDate(1979, 3, 5), QStringLiteral("А-1")};
+    ASSERT_TRUE(store.setDetails(QStringLiteral("Анна"), annas));
+    const QList<Entry> before = everyonesEntries(store);
+
+    for (const QList<qint64>& ids :
+         {QList<qint64>{anna[0].id, boris.id}, QList<qint64>{anna[0].id, 999}}) {
+        EXPECT_FALSE(store.moveEntries(ids, QStringLiteral("Анна"), QStringLiteral("Вера")));
+        EXPECT_TRUE(store.entryMissing());
+        EXPECT_EQ(everyonesEntries(store), before);
+    }
+    EXPECT_FALSE(store.moveEntries({anna[0].id}, QStringLiteral("Анна"), QStringLiteral(" ")));
+
+    // One of two: the details stay; both: they go with them.
+    ASSERT_TRUE(store.moveEntries({anna[0].id}, QStringLiteral("Анна"), QStringLiteral("Вера")));
+    EXPECT_EQ(store.details(QStringLiteral("Анна")), annas);
+    EXPECT_EQ(store.details(QStringLiteral("Вера")), PersonDetails());
+    ASSERT_TRUE(store.moveEntries({anna[1].id}, QStringLiteral("Анна"), QStringLiteral("Вера")));
+    EXPECT_EQ(store.details(QStringLiteral("Вера")), annas);
+    EXPECT_EQ(store.entries(QStringLiteral("Вера")).size(), 2);
+
+    // Back, each person's details as given.
+    ASSERT_TRUE(store.moveEntries({anna[0].id, anna[1].id}, QStringLiteral("Вера"),
+                                  QStringLiteral("Анна"),
+                                  {{QStringLiteral("Анна"), annas}, {QStringLiteral("Вера"), {}}}));
+    EXPECT_EQ(JournalStore().details(QStringLiteral("Анна")), annas);
+    EXPECT_EQ(JournalStore().details(QStringLiteral("Вера")), PersonDetails());
+    EXPECT_EQ(everyonesEntries(JournalStore()), before);
+}
+
+// An entry removed is put back under its own id, with its person's details when they went
+// with it; under another id when a new entry has taken its own; and not at all when the
+// journal holds the same entry again.
+TEST_F(JournalTest, AnEntryRemovedIsPutBackOnce) {
+    using kelvora::journal::PersonDetails;
+    JournalStore store;
+    Entry first = sample(QStringLiteral("Анна"), 1, at(1, 9));
+    Entry last = sample(QStringLiteral("Борис"), 2, at(2, 9));
+    ASSERT_TRUE(store.add(first));
+    ASSERT_TRUE(store.add(last));
+    const PersonDetails boris{QDate(), QStringLiteral("Б-7")};
+    ASSERT_TRUE(store.setDetails(QStringLiteral("Борис"), boris));
+    const QList<Entry> before = everyonesEntries(store);
+
+    ASSERT_TRUE(store.remove(first.id));
+    Entry back = first;
+    ASSERT_TRUE(store.putBack(back));
+    EXPECT_EQ(back.id, first.id);
+    EXPECT_EQ(everyonesEntries(JournalStore()), before);
+
+    // The same entry twice: refused, nothing added.
+    Entry again = first;
+    EXPECT_FALSE(store.putBack(again));
+    EXPECT_TRUE(store.entryPresent());
+    EXPECT_EQ(everyonesEntries(store), before);
+
+    // Boris's last entry, and his details with it; a new entry takes the freed id meanwhile.
+    ASSERT_TRUE(store.remove(last.id));
+    EXPECT_EQ(store.details(QStringLiteral("Борис")), PersonDetails());
+    Entry newer = sample(QStringLiteral("Вера"), 3, at(3, 9));
+    ASSERT_TRUE(store.add(newer));
+    ASSERT_EQ(newer.id, last.id) << "the highest id, freed, is the next entry's";
+    back = last;
+    ASSERT_TRUE(store.putBack(back, boris));
+    EXPECT_NE(back.id, newer.id);
+    JournalStore reopened;
+    EXPECT_EQ(reopened.details(QStringLiteral("Борис")), boris);
+    ASSERT_EQ(reopened.entries(QStringLiteral("Борис")).size(), 1);
+    EXPECT_EQ(entryLine(reopened.entries(QStringLiteral("Борис")).front()), entryLine(last));
+}
+
+TEST_F(JournalTest, APersonsDetailsGoWithThemThroughRenameMergeMoveAndRemove) {
+    using kelvora::journal::PersonDetails;
+    const auto peopleRows = [this] {
+        QStringList rows;
+        withRawDatabase(journalFile(), [&](QSqlQuery& q) {
+            EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM people ORDER BY person")));
+            while (q.next()) {
+                rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() +
+                            QLatin1Char('|') + q.value(2).toString();
+            }
+        });
+        return rows;
+    };
+    QList<Entry> gleb;
+    {
+        JournalStore store;
+        int day = 1;
+        for (const char* name : {"Анна", "Анна", "Борис", "Вера", "Глеб", "Глеб"}) {
+            Entry e = sample(QString::fromUtf8(name), static_cast<unsigned>(day), at(day, 9));
+            ++day;
+            ASSERT_TRUE(store.add(e));
+            if (e.person == QStringLiteral("Глеб")) {
+                gleb << e;
+            }
+        }
+        EXPECT_EQ(store.details(QStringLiteral("Анна")), PersonDetails());
+        ASSERT_TRUE(store.setDetails(QStringLiteral(" Анна"), {QDate(1979, 3, 5), "А-1024"}));
+        ASSERT_TRUE(store.setDetails(QStringLiteral("Борис"), {QDate(), "Б-7"}));
+        ASSERT_TRUE(store.setDetails(QStringLiteral("Вера"), {QDate(1990, 1, 1), ""}));
+        ASSERT_TRUE(store.setDetails(QStringLiteral("Глеб"), {QDate(1985, 7, 30), "Г-1"}));
+        EXPECT_FALSE(store.setDetails(QStringLiteral(" \t"), {QDate(1985, 7, 30), "Г-1"}));
+    }
+    JournalStore store;
+    EXPECT_EQ(store.details(QStringLiteral("Анна ")),
+              (PersonDetails{QDate(1979, 3, 5), QStringLiteral("А-1024")}));
+    EXPECT_EQ(store.details(QStringLiteral("Борис")), (PersonDetails{QDate(), "Б-7"}));
+
+    ASSERT_TRUE(store.rename(QStringLiteral("Анна"), QStringLiteral("Анна Петровна")));
+    EXPECT_EQ(store.details(QStringLiteral("Анна Петровна")),
+              (PersonDetails{QDate(1979, 3, 5), QStringLiteral("А-1024")}));
+    ASSERT_TRUE(store.rename(QStringLiteral("Борис"), QStringLiteral("Вера")));
+    EXPECT_EQ(store.details(QStringLiteral("Вера")), (PersonDetails{QDate(1990, 1, 1), "Б-7"}));
+
+    ASSERT_TRUE(store.moveEntry(gleb[0].id, QStringLiteral("Дарья")));
+    EXPECT_EQ(store.details(QStringLiteral("Глеб")), (PersonDetails{QDate(1985, 7, 30), "Г-1"}));
+    EXPECT_EQ(store.details(QStringLiteral("Дарья")), PersonDetails());
+    ASSERT_TRUE(store.moveEntry(gleb[1].id, QStringLiteral("Дарья")));
+    EXPECT_EQ(store.details(QStringLiteral("Дарья")), (PersonDetails{QDate(1985, 7, 30), "Г-1"}));
+    EXPECT_EQ(peopleRows(), (QStringList{"Анна Петровна|1979-03-05|А-1024", "Вера|1990-01-01|Б-7",
+                                         "Дарья|1985-07-30|Г-1"}));
+
+    ASSERT_TRUE(store.remove(gleb[0].id));
+    EXPECT_EQ(store.details(QStringLiteral("Дарья")), (PersonDetails{QDate(1985, 7, 30), "Г-1"}));
+    ASSERT_TRUE(store.remove(gleb[1].id));
+    ASSERT_TRUE(store.setDetails(QStringLiteral("Вера"), {}));
+    EXPECT_EQ(peopleRows(), QStringList{"Анна Петровна|1979-03-05|А-1024"});
+
+    // The details cannot be carried: the rename is not made either.
+    withRawDatabase(journalFile(), [](QSqlQuery& q) {
+        EXPECT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER no_details BEFORE DELETE ON people"
+                                          " BEGIN SELECT RAISE(ABORT, 'no details'); END")));
+    });
+    const QList<Entry> before = everyonesEntries(store);
+    EXPECT_FALSE(store.rename(QStringLiteral("Анна Петровна"), QStringLiteral("Анна")));
+    EXPECT_TRUE(store.lastError().contains(QStringLiteral("no details")))
+        << store.lastError().toStdString();
+    EXPECT_EQ(everyonesEntries(store), before);
+    EXPECT_EQ(peopleRows(), QStringList{"Анна Петровна|1979-03-05|А-1024"});
+}
+
 // A journal of version 1 kept names as typed. Opened, it is brought to the current version:
 // every entry under its trimmed name (a blank one under "Без имени", which stays a person of
 // its own), ids and every other field kept.
@@ -304,9 +460,11 @@ TEST_F(JournalTest, AVersion1JournalJoinsUntrimmedNamesToTheirPerson) {
                 ASSERT_TRUE(store.add(written.back()));
             }
         }
-        // Version 2 changed no table: a version 1 file is this one with the names as they
-        // were typed and the older version number.
+        // Version 2 changed no table, and version 3 added the people's details: a version 1
+        // file is this one without them, with the names as they were typed and the older
+        // version number.
         withRawDatabase(journalFile(), [&](QSqlQuery& q) {
+            EXPECT_TRUE(q.exec(QStringLiteral("DROP TABLE people")));
             for (int i = 0; i < names.size(); ++i) {
                 q.prepare(QStringLiteral("UPDATE entries SET person = ? WHERE id = ?"));
                 q.addBindValue(names[i].first);
@@ -328,7 +486,7 @@ TEST_F(JournalTest, AVersion1JournalJoinsUntrimmedNamesToTheirPerson) {
         });
         return seen;
     };
-    ASSERT_EQ(JournalStore::schemaVersion(), 2);
+    ASSERT_EQ(JournalStore::schemaVersion(), 3);
     const QString nbsp(QChar(0x00A0));
     // As typed, and the person each joins.
     const QList<QPair<QString, QString>> names{
@@ -353,7 +511,7 @@ TEST_F(JournalTest, AVersion1JournalJoinsUntrimmedNamesToTheirPerson) {
                   [](const Entry& a, const Entry& b) { return a.id < b.id; });
         EXPECT_EQ(read, written);
     }
-    EXPECT_EQ(versionAndNames().value(0), QStringLiteral("2"));
+    EXPECT_EQ(versionAndNames().value(0), QStringLiteral("3"));
 
     // One transaction: a step that fails after some names are joined leaves the file at
     // version 1 with every name as it was. The trigger stops the second name's join,

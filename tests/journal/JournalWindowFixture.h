@@ -7,6 +7,7 @@
 #include "journal/JournalEntry.h"
 #include "journal/JournalStore.h"
 #include "journal/JournalWindow.h"
+#include "journal/ReportSettings.h"
 #include "journal/SystemDialogs.h"
 #include "journal/TrendChart.h"
 #include "platform/look/MessageBox.h"
@@ -126,6 +127,14 @@ protected:
         ASSERT_NE(focus, nullptr);
         QTest::keyClick(focus, key, modifiers);
     }
+    // Types `text` into `widget` key by key, as a keyboard of that layout does (QTest's
+    // keyClicks knows Latin letters only).
+    static void type(QWidget* widget, const QString& text) {
+        for (const QChar c : text) {
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c),
+                                Qt::NoModifier);
+        }
+    }
     static QString focusName() {
         QWidget* focus = QApplication::focusWidget();
         return focus ? focus->objectName() : QStringLiteral("(none)");
@@ -142,8 +151,17 @@ protected:
         return w;
     }
 
+    // The report's clinic and doctor in settings of the test's own.
+    struct SettingsFile {
+        explicit SettingsFile(const QString& path) {
+            kelvora::journal::ReportSettings::useFile(path);
+        }
+        ~SettingsFile() { kelvora::journal::ReportSettings::useFile(QString()); }
+    };
+
     QTemporaryDir dir;
     QString file = QStringLiteral("journal.sqlite"); // in `dir`
+    SettingsFile settings{dir.filePath(QStringLiteral("settings.ini"))};
     kelvora::journal::DialogScript dialogs;
 };
 

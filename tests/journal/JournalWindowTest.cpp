@@ -9,6 +9,7 @@
 #include "journal/JournalStore.h"
 #include "journal/JournalWindow.h"
 #include "journal/Report.h"
+#include "journal/ReportSettings.h"
 #include "journal/SystemDialogs.h"
 #include "journal/TrendChart.h"
 #include "platform/look/MessageBox.h"
@@ -24,11 +25,13 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -95,7 +98,7 @@ TEST_F(JournalWindowTest, DeleteAsksFirst) {
     messages.answerNext(MessageAnswer::No);
     click(w.get(), "Command2");
     ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_EQ(messages.shown()[0].kind, MessageKind::Caution);
+    EXPECT_EQ(messages.shown()[0].kind, MessageKind::RiskyQuestion);
     EXPECT_EQ(messages.shown()[0].text, QStringLiteral("Удалить запись от 05.02.2026 15:00?"));
     EXPECT_EQ(rows(w.get()), 3);
 
@@ -348,6 +351,82 @@ TEST_F(JournalWindowTest, ExportReportAndPrint) {
     EXPECT_TRUE(messages.shown()[2].text.startsWith(QStringLiteral("Отчет сохранен в файл")));
 }
 
+// "Данные человека…" edits the date of birth and the record number of the person shown and the
+// clinic and the doctor of every report: kept in the journal and in the settings, shown again
+// by the dialog and on the report. A date that is no date holds "ОК" back; Esc changes nothing;
+// a rename carries the person's details.
+TEST_F(JournalWindowTest, PersonDetailsAreEditedKeptAndReported) {
+    using kelvora::journal::PersonDetails;
+    using kelvora::journal::ReportSettings;
+    using kelvora::journal::ReportSigning;
+    auto w = openActive();
+    ASSERT_TRUE(action(w.get(), "Command13")->isEnabled());
+    const auto opened = kelvora::test::onNextModal(w.get(), [](QWidget* modal) {
+        EXPECT_EQ(modal->objectName(), QStringLiteral("PersonDetails"));
+        EXPECT_EQ(child<QLabel>(modal, "Label1")->text(), QStringLiteral("Анна"));
+        auto* birth = child<QLineEdit>(modal, "Text1");
+        auto* ok = child<QPushButton>(modal, "Command1");
+        EXPECT_TRUE(birth->text().isEmpty());
+        EXPECT_TRUE(ok->isEnabled());
+        for (const char* wrong : {"31.02.1978", "17.04", "01.01.2999"}) {
+            birth->clear();
+            type(birth, QString::fromUtf8(wrong));
+            EXPECT_FALSE(ok->isEnabled()) << wrong;
+            EXPECT_TRUE(child<QLabel>(modal, "Label2")->isVisible()) << wrong;
+        }
+        birth->clear();
+        type(birth, QStringLiteral("17.4.1978"));
+        EXPECT_TRUE(ok->isEnabled());
+        type(child<QLineEdit>(modal, "Text2"), QStringLiteral(" 2025/0318-Т "));
+        type(child<QLineEdit>(modal, "Text3"), QStringLiteral("Городская поликлиника № 12"));
+        type(child<QLineEdit>(modal, "Text4"), QStringLiteral("Соколова Е. В."));
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    // Chosen from code: the menu's own clicks would run the event loop before the dialog is up.
+    action(w.get(), "Command13")->trigger();
+    ASSERT_TRUE(*opened);
+    const PersonDetails anna{QDate(1978, 4, 17), QStringLiteral("2025/0318-Т")};
+    const ReportSigning signing{QStringLiteral("Городская поликлиника № 12"),
+                                QStringLiteral("Соколова Е. В.")};
+    EXPECT_EQ(JournalStore(path()).details(QStringLiteral("Анна")), anna);
+    EXPECT_EQ(ReportSettings::load(), signing);
+
+    // On the report.
+    const QString pdf = dir.filePath(QStringLiteral("отчет.pdf"));
+    dialogs.answerNextSave(pdf);
+    click(w.get(), "Command4");
+    const QString text =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+            .replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+    for (const QString& line : {QStringLiteral("Дата рождения: 17.04.1978"),
+                                QStringLiteral("Номер медицинской карты: 2025/0318-Т"),
+                                QStringLiteral("Учреждение: Городская поликлиника № 12"),
+                                QStringLiteral("Врач: Соколова Е. В.")}) {
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\nin: " << text.toStdString();
+    }
+
+    // Shown again; Esc keeps everything as it was.
+    const auto again = kelvora::test::onNextModal(w.get(), [](QWidget* modal) {
+        EXPECT_EQ(child<QLineEdit>(modal, "Text1")->text(), QStringLiteral("17.04.1978"));
+        EXPECT_EQ(child<QLineEdit>(modal, "Text2")->text(), QStringLiteral("2025/0318-Т"));
+        EXPECT_EQ(child<QLineEdit>(modal, "Text4")->text(), QStringLiteral("Соколова Е. В."));
+        child<QLineEdit>(modal, "Text2")->clear();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    action(w.get(), "Command13")->trigger();
+    ASSERT_TRUE(*again);
+    EXPECT_EQ(JournalStore(path()).details(QStringLiteral("Анна")), anna);
+
+    // Renamed, the person keeps them.
+    dialogs.answerNextText(QStringLiteral("Анна Петровна"));
+    click(w.get(), "Command9");
+    ASSERT_EQ(w->person(), QStringLiteral("Анна Петровна"));
+    ASSERT_TRUE(w->reportContent().has_value());
+    EXPECT_EQ(w->reportContent()->birthDate, anna.birthDate);
+    EXPECT_EQ(w->reportContent()->recordNumber, anna.recordNumber);
+    EXPECT_EQ(w->reportContent()->doctor, signing.doctor);
+}
+
 // A result just under a band edge: the row beside its verdict shows the result window's years
 // and a difference that stays in the verdict's band (it once read "+3,0" beside a verdict of
 // matching ages).
@@ -464,7 +543,7 @@ TEST_F(JournalWindowTest, DeleteKeyAsksAndDeletes) {
     messages.answerNext(MessageAnswer::No);
     press(Qt::Key_Delete);
     ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_EQ(messages.shown()[0].kind, MessageKind::Caution);
+    EXPECT_EQ(messages.shown()[0].kind, MessageKind::RiskyQuestion);
     EXPECT_EQ(messages.shown()[0].text, QStringLiteral("Удалить запись от 05.03.2026 15:00?"));
     EXPECT_EQ(rows(w.get()), 3);
 
@@ -486,7 +565,7 @@ TEST_F(JournalWindowTest, EachCommandHasItsOwnLetter) {
         texts << title->text();
     }
     EXPECT_EQ(texts.size(), 4); // the caption and three menus
-    for (int n = 1; n <= 13; ++n) {
+    for (int n = 1; n <= 14; ++n) {
         QAction* command = action(w.get(), QStringLiteral("Command%1").arg(n).toLatin1());
         texts << command->text();
         // The letter works without the menu: it is one of the command's keys.
@@ -509,7 +588,7 @@ TEST_F(JournalWindowTest, EachCommandHasItsOwnLetter) {
                         QStringLiteral("у"), Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([this] { return !messages.shown().isEmpty(); }));
     ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_EQ(messages.shown()[0].kind, MessageKind::Caution);
+    EXPECT_EQ(messages.shown()[0].kind, MessageKind::RiskyQuestion);
     EXPECT_TRUE(messages.shown()[0].text.startsWith(QStringLiteral("Удалить запись от")));
 }
 
@@ -710,7 +789,7 @@ TEST_F(JournalWindowTest, RenameRenamesOrMergesAfterAsking) {
     messages.answerNext(MessageAnswer::No);
     click(w.get(), "Command9");
     ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_EQ(messages.shown()[0].kind, MessageKind::Caution);
+    EXPECT_EQ(messages.shown()[0].kind, MessageKind::RiskyQuestion);
     EXPECT_EQ(messages.shown()[0].text, question);
     EXPECT_EQ(people(), (QStringList{QStringLiteral("Анна Ивановна"), QStringLiteral("Борис")}));
 
@@ -943,18 +1022,21 @@ TEST_F(JournalWindowTest, AttributionPanelFollowsTheCurrentRow) {
     EXPECT_FALSE(text->accessibleName().isEmpty());
     EXPECT_TRUE(text->isVisible());
 
-    // The newest entry (age 42) against the one of 05.03.2026 (age 41).
+    // The newest entry (age 42) against the one of 05.03.2026 (age 41): the largest parts
+    // first, and the difference from the table's figure of one to that of the other.
     EXPECT_EQ(panel->caption(), QStringLiteral("Что изменилось с прошлой записи (05.03.2026)"));
     EXPECT_EQ(text->toPlainText(),
-              QStringLiteral("Возраст 41 → 42: должный +0,63 года\n"
-                             "Задержка дыхания 31 сек → 32 сек: −0,15 года\n"
-                             "Стояние на одной ноге 6 сек → 7 сек: −0,15 года\n"
-                             "Утверждение «Меня беспокоит ослабление памяти, забывчивость»: "
+              QStringLiteral("Утверждение «Меня беспокоит ослабление памяти, забывчивость»: "
                              "снято, −0,72 года\n"
                              "Утверждение «Я ощущаю в разных частях тела покалывание, мурашки»: "
                              "отмечено, +0,72 года\n"
-                             "Итого: биологический −0,3 года, должный +0,63 года, разница "
-                             "−0,93 года"));
+                             "Возраст 41 → 42: должный +0,63 года\n"
+                             "Задержка дыхания 31 сек → 32 сек: −0,15 года\n"
+                             "Стояние на одной ноге 6 сек → 7 сек: −0,15 года\n"
+                             "Итого: биологический −0,3 года, должный +0,63 года, разница: "
+                             "+6,34 → +5,41 (−0,93 года)"));
+    EXPECT_EQ(cell(w.get(), 0, JournalWindow::Difference), QStringLiteral("+5,41"));
+    EXPECT_EQ(cell(w.get(), 1, JournalWindow::Difference), QStringLiteral("+6,34"));
 
     // The report of that entry says the same.
     ASSERT_TRUE(w->reportContent().has_value());
@@ -975,7 +1057,10 @@ TEST_F(JournalWindowTest, AttributionPanelFollowsTheCurrentRow) {
     press(Qt::Key_Up);
     ASSERT_EQ(w->currentEntry()->calendarAge, 41);
     EXPECT_EQ(panel->caption(), QStringLiteral("Что изменилось с прошлой записи (05.01.2026)"));
-    EXPECT_TRUE(panel->text().startsWith(QStringLiteral("Возраст 40 → 41: должный +0,63 года\n")));
+    EXPECT_TRUE(panel->text().endsWith(
+        QStringLiteral("Итого: биологический −0,3 года, должный +0,63 года, разница: +7,27 → "
+                       "+6,34 (−0,93 года)")))
+        << panel->text().toStdString();
 
     // Deleting every entry leaves nothing to explain.
     for (int i = 0; i < 3; ++i) {
@@ -1017,9 +1102,10 @@ TEST_F(JournalWindowTest, TheDailyCopyIsMadeOnceADayOnceTheWindowIsShown) {
     EXPECT_EQ(copies().size(), 2);
 }
 
-// "Восстановить из копии…" lists the copies, newest first, with their dates and entries, asks
-// before replacing the journal, and keeps the one it replaces as a copy too. Cancelling either
-// question changes nothing.
+// "Восстановить из копии…" lists the copies, newest first, with their dates, entries, people
+// and newest entries, asks before replacing the journal (saying how many entries made after the
+// copy leave the journal; No unless answered), and keeps the one it replaces as a copy too.
+// Cancelling either question changes nothing.
 TEST_F(JournalWindowTest, RestoringFromACopyAsksAndKeepsTheJournalReplaced) {
     store({entryFor(QStringLiteral("Анна"), utc(2026, 1, 5), 40),
            entryFor(QStringLiteral("Анна"), utc(2026, 3, 5), 41)});
@@ -1038,15 +1124,27 @@ TEST_F(JournalWindowTest, RestoringFromACopyAsksAndKeepsTheJournalReplaced) {
     ASSERT_NO_FATAL_FAILURE(restore(w.get()));
     ASSERT_EQ(dialogs.choiceLists().size(), 1);
     EXPECT_EQ(dialogs.choiceLists()[0],
-              (QStringList{QStringLiteral("02.12.2026 10:30:00 — записей: 3"),
-                           QStringLiteral("01.12.2026 09:00:00 — записей: 2")}));
+              (QStringList{QStringLiteral("02.12.2026 10:30:00 — записей: 3, людей: 1, последняя "
+                                          "запись 05.06.2026 15:00 (Анна)"),
+                           QStringLiteral("01.12.2026 09:00:00 — записей: 2, людей: 1, последняя "
+                                          "запись 05.03.2026 15:00 (Анна)")}));
     ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown()[0].kind, MessageKind::RiskyQuestion);
     EXPECT_EQ(messages.shown()[0].text,
-              QStringLiteral("Заменить журнал копией от 01.12.2026 09:00:00? Нынешний журнал "
-                             "сохранится как копия."));
+              QStringLiteral("Заменить журнал копией от 01.12.2026 09:00:00? 1 запись, сделанная "
+                             "после этой копии, уйдет из журнала (она останется в копии "
+                             "заменяемого журнала)."));
     ASSERT_NO_FATAL_FAILURE(restore(w.get())); // the list cancelled
     EXPECT_EQ(messages.shown().size(), 1);
+    // The question left to its default: No.
+    dialogs.answerNextChoice(0);
+    ASSERT_NO_FATAL_FAILURE(restore(w.get()));
+    ASSERT_EQ(messages.shown().size(), 2);
+    EXPECT_EQ(messages.shown()[1].text,
+              QStringLiteral("Заменить журнал копией от 02.12.2026 10:30:00? Все записи журнала "
+                             "есть в этой копии. Нынешний журнал сохранится как копия."));
     EXPECT_EQ(rows(w.get()), 3);
+    EXPECT_EQ(kelvora::journal::journalCopies(path()).size(), 2);
 
     messages.clear();
     dialogs.answerNextChoice(1);
@@ -1062,6 +1160,56 @@ TEST_F(JournalWindowTest, RestoringFromACopyAsksAndKeepsTheJournalReplaced) {
     EXPECT_EQ(copies[0].kind, kelvora::journal::CopyKind::BeforeRestore);
     EXPECT_EQ(copies[0].entries, 3);
     EXPECT_TRUE(messages.shown()[1].text.contains(QFileInfo(copies[0].path).fileName()));
+}
+
+// The question counts the journal's entries each copy lacks, in words that agree with the
+// number: entries made since, and imported since (though dated before the copy), of anyone;
+// not an entry renamed since, which comes back under its old name.
+TEST_F(JournalWindowTest, TheRestoreQuestionCountsTheEntriesThatWouldLeave) {
+    kelvora::journal::ClockScript clock(QDateTime(QDate(2026, 12, 1), QTime(9, 0, 0)));
+    store({entryFor(QStringLiteral("Анна"), utc(2026, 1, 5), 40)});
+    QString error;
+    // Three copies, a day apart, with entries between them.
+    const QList<QList<Entry>> between{
+        {entryFor(QStringLiteral("Борис"), utc(2026, 2, 5), 50),
+         entryFor(QStringLiteral("Борис"), utc(2026, 2, 6), 50),
+         entryFor(QStringLiteral("Вера"), utc(2026, 2, 7), 30)},
+        {entryFor(QStringLiteral("Анна"), utc(2026, 3, 5), 41)},
+        {entryFor(QStringLiteral("Глеб"), utc(2025, 3, 5), 20)},
+    };
+    for (int day = 1; day <= 3; ++day) {
+        clock.set(QDateTime(QDate(2026, 12, day), QTime(9, 0, 0)));
+        ASSERT_FALSE(kelvora::journal::writeDailyCopy(path(), clock.now(), &error).isEmpty());
+        if (day < 3) {
+            store(between[day - 1]);
+        } else {
+            JournalStore s(path());
+            QList<Entry> imported = between[2];
+            ASSERT_TRUE(s.addMissing(imported));
+            ASSERT_TRUE(s.rename(QStringLiteral("Вера"), QStringLiteral("Вера Павловна")));
+        }
+    }
+    auto w = open(QStringLiteral("Анна"));
+    const QStringList expected{
+        QStringLiteral("1 запись, сделанная после этой копии, уйдет из журнала (она останется в "
+                       "копии заменяемого журнала)."),
+        QStringLiteral("2 записи, сделанные после этой копии, уйдут из журнала (они останутся в "
+                       "копии заменяемого журнала)."),
+        QStringLiteral("5 записей, сделанных после этой копии, уйдут из журнала (они останутся "
+                       "в копии заменяемого журнала)."),
+    };
+    for (int chosen = 0; chosen < 3; ++chosen) {
+        messages.clear();
+        dialogs.answerNextChoice(chosen);
+        ASSERT_NO_FATAL_FAILURE(restore(w.get()));
+        ASSERT_EQ(messages.shown().size(), 1);
+        EXPECT_TRUE(messages.shown()[0].text.endsWith(expected[chosen]))
+            << messages.shown()[0].text.toStdString();
+    }
+    EXPECT_EQ(dialogs.choiceLists().back().value(0),
+              QStringLiteral("03.12.2026 09:00:00 — записей: 5, людей: 3, последняя запись "
+                             "05.03.2026 15:00 (Анна)"));
+    EXPECT_EQ(JournalStore(path()).people().size(), 4);
 }
 
 // "Восстановить…" reads the copies off the window's thread: the click returns before any copy
@@ -1117,8 +1265,10 @@ TEST_F(JournalWindowTest, CopiesAreReadOffTheWindowsThreadAndAHostileOneIsRefuse
     EXPECT_EQ(
         dialogs.choiceLists()[0],
         (QStringList{QStringLiteral("30.11.2026 09:00:00 — не читается"),
-                     QStringLiteral("01.12.2026 09:00:00 — записей: 2"),
-                     QStringLiteral("01.01.2099 00:00:00 — записей: 2 (дата позже текущей)")}));
+                     QStringLiteral("01.12.2026 09:00:00 — записей: 2, людей: 1, последняя запись "
+                                    "05.03.2026 15:00 (Анна)"),
+                     QStringLiteral("01.01.2099 00:00:00 — записей: 2, людей: 1, последняя запись "
+                                    "05.03.2026 15:00 (Анна) (дата позже текущей)")}));
     ASSERT_EQ(messages.shown().size(), 2);
     EXPECT_EQ(messages.shown()[1].kind, MessageKind::Refusal);
     EXPECT_TRUE(messages.shown()[1].text.endsWith(

@@ -1,5 +1,7 @@
 #include "JournalTestSupport.h"
 
+#include "Assessment.h"
+
 #include "assessment/InputCatalog.h"
 #include "journal/Report.h"
 #include "platform/Identity.h"
@@ -175,8 +177,18 @@ TEST(Report, OnePageA4WithEverythingInIt) {
                 expected.append(captions[qsizetype(i)]);
             }
         }
+        // What the figures mean, and who signs: neither clinic nor doctor given, so a line for
+        // the doctor's name and none for the clinic; no date of birth nor record number.
+        expected << kelvora::journal::reportMethodLine() << kelvora::journal::reportDueLine()
+                 << kelvora::journal::reportBandLines()
+                 << QStringLiteral("Врач: ______________________________")
+                 << QStringLiteral("Подпись:");
         for (const QString& e : expected) {
             EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\nin: " << text.toStdString();
+        }
+        for (const QString& absent : {QStringLiteral("Учреждение"), QStringLiteral("рождения"),
+                                      QStringLiteral("медицинской карты")}) {
+            EXPECT_FALSE(text.contains(absent)) << absent.toStdString();
         }
         if (!k.allStatements) {
             EXPECT_FALSE(text.contains(captions[0]));
@@ -303,6 +315,15 @@ TEST(Report, FullestReportFitsOnePage) {
             c.changes << QStringLiteral("Причина %1: изменено, −0,72 года").arg(i + 1);
         }
         c.changes << QStringLiteral("Итого: биологический −23,76 года");
+        // The person's details and who signs, at lengths a clinic uses: the dialog's longest
+        // record number, a clinic's full name with its department, a doctor's name and post.
+        c.birthDate = QDate(1979, 3, 5);
+        c.recordNumber = QStringLiteral("МСК-2026/001234567-ТЕРАПЕВТИЧЕСКОЕ-ОТД-9");
+        c.clinic = QStringLiteral("Государственное бюджетное учреждение здравоохранения "
+                                  "«Городская поликлиника № 212 Департамента здравоохранения "
+                                  "города Москвы», филиал № 3, кабинет медицинской профилактики");
+        c.doctor = QStringLiteral("Константинопольская-Петрова Мария-Антуанетта Ивановна, "
+                                  "врач-терапевт участковый");
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("отчет.pdf"));
@@ -335,7 +356,9 @@ TEST(Report, FullestReportFitsOnePage) {
                  << QStringLiteral("Причина 33: изменено, −0,72 года")
                  << QStringLiteral("Итого: биологический −23,76 года")
                  << QStringLiteral("Последние записи") << QStringLiteral("Дата печати: 18.12.2026")
-                 << QStringLiteral("Подпись:");
+                 << QStringLiteral("Подпись:") << QStringLiteral("Учреждение: ") + c.clinic
+                 << QStringLiteral("Врач: ") + c.doctor << kelvora::journal::reportMethodLine()
+                 << kelvora::journal::reportDueLine() << kelvora::journal::reportBandLines();
         for (int i = 50; i > 40; --i) {
             expected << shownWhen(trend[i].when);
         }
@@ -353,6 +376,11 @@ TEST(Report, FullestReportFitsOnePage) {
                 .replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
         EXPECT_TRUE(rows.contains(shownWhen(trend[50].when) +
                                   QStringLiteral(" 40 34,95 37,94 +2,98 Соответствие")))
+            << rows.toStdString();
+        // The person's details beside their captions.
+        EXPECT_TRUE(rows.contains(QStringLiteral("Дата рождения: 05.03.1979")))
+            << rows.toStdString();
+        EXPECT_TRUE(rows.contains(QStringLiteral("Номер медицинской карты: ") + c.recordNumber))
             << rows.toStdString();
         // Newest first.
         EXPECT_LT(text.indexOf(shownWhen(trend[49].when)), text.indexOf(shownWhen(trend[41].when)));
@@ -380,4 +408,46 @@ TEST(Report, FullestReportFitsOnePage) {
             }
         }
     }
+}
+
+// The bands the report explains the verdicts by are the calculation's own: every difference
+// (each ten-thousandth around the edges, each hundredth elsewhere) lies in exactly one, whose
+// verdict is the one calculated; and the lines say them.
+TEST(Report, TheVerdictsBandsAreTheCalculations) {
+    using kelvora::Fixed4;
+    const QList<kelvora::journal::VerdictBand>& bands = kelvora::journal::verdictBands();
+    const auto inBand = [](const kelvora::journal::VerdictBand& b, Fixed4 d) {
+        const bool above = !b.from || (b.fromIncluded ? d >= *b.from : d > *b.from);
+        const bool below = !b.to || (b.toIncluded ? d <= *b.to : d < *b.to);
+        return above && below;
+    };
+    for (std::int64_t raw = -400000; raw <= 400000;) {
+        const Fixed4 d = Fixed4::fromRaw(raw);
+        int found = 0;
+        for (const auto& band : bands) {
+            if (inBand(band, d)) {
+                ++found;
+                EXPECT_EQ(kelvora::ConclusionFor(band.grade),
+                          kelvora::ConclusionFor(kelvora::GradeFor(d)))
+                    << raw;
+            }
+        }
+        ASSERT_EQ(found, 1) << raw;
+        // Finely where a band may end (within a hundredth of a whole year), coarsely elsewhere.
+        const std::int64_t fraction = ((raw % 10000) + 10000) % 10000;
+        raw += fraction < 100 || fraction > 9900 ? 1 : 100;
+    }
+    EXPECT_EQ(kelvora::journal::reportBandLines(),
+              (QStringList{
+                  QStringLiteral("Замедленное старение: −30 ≤ разница ≤ −3"),
+                  QStringLiteral("Соответствие биологического возраста календарному: −3 < "
+                                 "разница < +3"),
+                  QStringLiteral("Ускоренное старение: +3 ≤ разница < +30"),
+                  QStringLiteral("Нет описания (данные, вероятно, введены неверно): разница < "
+                                 "−30 или разница ≥ +30"),
+              }));
+    EXPECT_EQ(kelvora::journal::reportDueLine(),
+              QStringLiteral("Должный биологический возраст — средний биологический возраст "
+                             "людей того же пола и календарного возраста: для мужчин 0,629 × "
+                             "возраст + 18,6, для женщин 0,581 × возраст + 17,3."));
 }

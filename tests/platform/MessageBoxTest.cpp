@@ -18,8 +18,7 @@ namespace {
 
 using kelvora::platform::MessageKind;
 
-// The real boxes: title, icon, buttons in Russian, Yes the default but for a cautious
-// question.
+// The real boxes: title, icon, buttons in Russian, Yes the default.
 TEST(MessageBox, BoxesCarryTheTitleIconAndRussianButtons) {
     ASSERT_TRUE(kelvora::platform::InstallRussianTranslation(*qApp));
     using kelvora::platform::MessageBox;
@@ -30,16 +29,15 @@ TEST(MessageBox, BoxesCarryTheTitleIconAndRussianButtons) {
     EXPECT_EQ(question->button(QMessageBox::No)->text().remove('&'), "Нет");
     EXPECT_EQ(question->defaultButton(), question->button(QMessageBox::Yes));
 
-    // A question whose Yes deletes or replaces something: No is what Enter and Esc give, the
-    // script's answer too when none is queued.
-    auto caution = MessageBox::build(nullptr, MessageKind::Caution, "?");
-    EXPECT_EQ(caution->icon(), QMessageBox::Warning);
-    EXPECT_EQ(caution->standardButtons(), QMessageBox::Yes | QMessageBox::No);
-    EXPECT_EQ(caution->defaultButton(), caution->button(QMessageBox::No));
-    EXPECT_EQ(caution->escapeButton(), caution->button(QMessageBox::No));
+    // A question whose Yes is hard to take back: No is the default, for Enter and Esc alike.
+    auto risky = MessageBox::build(nullptr, MessageKind::RiskyQuestion, "?");
+    EXPECT_EQ(risky->icon(), QMessageBox::Warning);
+    EXPECT_EQ(risky->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(risky->defaultButton(), risky->button(QMessageBox::No));
+    EXPECT_EQ(risky->escapeButton(), risky->button(QMessageBox::No));
     {
         kelvora::platform::MessageScript script;
-        EXPECT_EQ(MessageBox::show(nullptr, MessageKind::Caution, "?"),
+        EXPECT_EQ(MessageBox::show(nullptr, MessageKind::RiskyQuestion, "?"),
                   kelvora::platform::MessageAnswer::No);
         EXPECT_EQ(MessageBox::show(nullptr, MessageKind::Question, "?"),
                   kelvora::platform::MessageAnswer::Yes);

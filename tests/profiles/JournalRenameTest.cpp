@@ -108,7 +108,7 @@ TEST_F(JournalRenameTest, TheNameBoxAndTheProfileFollowARenameAndItsUndoing) {
         // Nothing was loaded: the inputs are the result's.
         EXPECT_EQ(form->door().value(Input::Age), 30);
 
-        run(journal, "Command13");
+        run(journal, "Command14");
         EXPECT_EQ(journal->person(), QStringLiteral("Анна"));
         EXPECT_EQ(nameBox()->currentText(), QStringLiteral("Анна "));
         EXPECT_EQ(listed(), (QStringList{"Анна", "Вера"}));
@@ -149,7 +149,7 @@ TEST_F(JournalRenameTest, AProfileOfTheNewNameIsReplacedOnlyAfterAsking) {
             run(journal, "Command9");
         });
         ASSERT_EQ(script->shown().size(), 1);
-        EXPECT_EQ(script->shown()[0].kind, MessageKind::Caution);
+        EXPECT_EQ(script->shown()[0].kind, MessageKind::RiskyQuestion);
         EXPECT_EQ(script->shown()[0].text,
                   QStringLiteral("Профиль 'Борис' уже существует. Заменить его профилем "
                                  "'Анна Петровна'?"));

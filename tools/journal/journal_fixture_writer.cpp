@@ -1,8 +1,9 @@
 // Writes the journals of every schema version this program has written into the folder named
 // on the command line, as tests/journal/fixtures holds them ("journal-v1.sqlite",
-// "journal-v2.sqlite"): each with the tables, the marks and the write-ahead log mode that
-// version made, and six entries of three people, both sexes. Version 1 kept the names as
-// typed (blanks around them, an empty one); version 2 keeps the trimmed person.
+// "journal-v2.sqlite", "journal-v3.sqlite"): each with the tables, the marks and the write-ahead
+// log mode that version made, and six entries of three people, both sexes. Version 1 kept the
+// names as typed (blanks around them, an empty one); version 2 keeps the trimmed person;
+// version 3 keeps two of the people's details beside their entries.
 //
 // Run once when a schema version is added, and the new file committed; the files of older
 // versions are never written again, so that they stay what those versions wrote. Each
@@ -56,6 +57,19 @@ const QStringList kVersion1{QStringLiteral("CREATE TABLE entries ("
                                            " ON entries (person, taken_utc_ms DESC, id DESC)"),
                             QStringLiteral("PRAGMA application_id = 1266043506")};
 
+// Version 3's table of the people's details (its step 2 → 3, after version 2's, which changed
+// no table).
+const QStringList kVersion3{QStringLiteral("CREATE TABLE people ("
+                                           " person TEXT NOT NULL PRIMARY KEY,"
+                                           " birth_date TEXT NOT NULL,"
+                                           " record_number TEXT NOT NULL)")};
+
+// The details version 3 keeps: a date of birth and a record number, and a record number alone.
+const QList<QStringList> kPeople{
+    {QStringLiteral("Анна"), QStringLiteral("1979-03-05"), QStringLiteral("А-1024/19")},
+    {QStringLiteral("Петров П."), QStringLiteral(""), QStringLiteral("77 321")},
+};
+
 // The names as typed into version 1, and as version 2 keeps them.
 const QList<QPair<QString, QString>> kNames{
     {QStringLiteral("Петров П."), QStringLiteral("Петров П.")},
@@ -83,6 +97,21 @@ bool write(const QString& path, int version) {
         run(QStringLiteral("PRAGMA journal_mode=WAL"));
         for (const QString& sql : kVersion1) {
             run(sql);
+        }
+        if (version >= 3) {
+            for (const QString& sql : kVersion3) {
+                run(sql);
+            }
+            for (const QStringList& person : kPeople) {
+                q.prepare(QStringLiteral("INSERT INTO people VALUES (?, ?, ?)"));
+                for (const QString& field : person) {
+                    q.addBindValue(field);
+                }
+                if (ok && !q.exec()) {
+                    std::fprintf(stderr, "people: %s\n", qPrintable(q.lastError().text()));
+                    ok = false;
+                }
+            }
         }
         std::mt19937 random(20261218);
         for (int i = 0; ok && i < kNames.size(); ++i) {
@@ -114,7 +143,9 @@ bool write(const QString& path, int version) {
             q.addBindValue(e.grade);
             q.addBindValue(e.score);
             q.addBindValue(e.conclusion);
-            q.addBindValue(version == 1 ? QStringLiteral("1.0.0") : QStringLiteral("1.1.0"));
+            q.addBindValue(version == 1   ? QStringLiteral("1.0.0")
+                           : version == 2 ? QStringLiteral("1.1.0")
+                                          : QStringLiteral("2.2.80"));
             if (!q.exec()) {
                 std::fprintf(stderr, "insert: %s\n", qPrintable(q.lastError().text()));
                 ok = false;
@@ -138,7 +169,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    for (int version = 1; version <= 2; ++version) {
+    for (int version = 1; version <= 3; ++version) {
         if (argc > 2 && std::atoi(argv[2]) != version) {
             continue;
         }

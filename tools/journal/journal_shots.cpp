@@ -7,6 +7,7 @@
 #include "journal/JournalStore.h"
 #include "journal/JournalWindow.h"
 #include "journal/Report.h"
+#include "journal/ReportSettings.h"
 #include "platform/look/Vstiles.h"
 
 #include <QApplication>
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
             Entry e = visit(anna, true, v);
             store.add(e);
         }
+        store.setDetails(anna, {QDate(1978, 4, 17), QStringLiteral("2025/0318-Т")});
         for (const Visit& v : {Visit{QDate(2026, 2, 2), 55, 15, 9, 4, 8},
                                Visit{QDate(2026, 10, 2), 55, 14, 9, 5, 7}}) {
             Entry e = visit(QStringLiteral("Петров Петр"), false, v);
@@ -102,6 +104,12 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+
+    // Who signs the report, in settings of the sample's own.
+    kelvora::journal::ReportSettings::useFile(folder.filePath(QStringLiteral("settings.ini")));
+    kelvora::journal::ReportSettings::save(
+        {QStringLiteral("Городская поликлиника № 12, кабинет профилактики"),
+         QStringLiteral("Соколова Елена Викторовна, врач-терапевт")});
 
     // Opened from a result, as "Журнал…" in the result window opens it: ready to record it.
     const Entry result =
@@ -116,9 +124,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     auto* table = window.findChild<QTableView*>(QStringLiteral("Grid1"));
-    // A visit whose blood pressure, balance and statements changed since the one before.
-    table->selectRow(3);
-    table->setCurrentIndex(table->model()->index(3, 0));
+    // A visit whose blood pressure, balance and statements changed since the one before, and
+    // with them the verdict.
+    table->selectRow(8);
+    table->setCurrentIndex(table->model()->index(8, 0));
     for (int i = 0; i < 20; ++i) {
         QApplication::processEvents();
     }

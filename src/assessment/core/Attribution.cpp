@@ -84,28 +84,42 @@ Attribution Attribute(const AssessmentInputs& before, const AssessmentInputs& af
     return a;
 }
 
+std::int64_t CutToUnit(std::int64_t raw, std::int64_t unit) {
+    return raw / unit - (raw % unit < 0 ? 1 : 0);
+}
+
+std::int64_t RaiseToUnit(std::int64_t raw, std::int64_t unit) {
+    return raw / unit + (raw % unit > 0 ? 1 : 0);
+}
+
 RoundedParts RoundForDisplay(const std::vector<Fixed4>& parts, std::int64_t unit) {
-    RoundedParts r;
-    std::vector<std::int64_t> remainders;
     std::int64_t total = 0;
     for (const Fixed4 p : parts) {
-        const std::int64_t raw = p.raw();
-        const std::int64_t floor = raw / unit - (raw % unit < 0 ? 1 : 0);
-        r.Parts.push_back(floor);
-        remainders.push_back(raw - floor * unit);
-        total += raw;
+        total += p.raw();
     }
     // The total to the nearest unit, halves away from zero.
     const std::int64_t magnitude = total < 0 ? -total : total;
     const std::int64_t rounded = (magnitude + unit / 2) / unit;
-    r.Total = total < 0 ? -rounded : rounded;
+    return RoundForDisplay(parts, unit, total < 0 ? -rounded : rounded);
+}
+
+RoundedParts RoundForDisplay(const std::vector<Fixed4>& parts, std::int64_t unit,
+                             std::int64_t total) {
+    RoundedParts r;
+    std::vector<std::int64_t> remainders;
+    for (const Fixed4 p : parts) {
+        const std::int64_t floor = CutToUnit(p.raw(), unit);
+        r.Parts.push_back(floor);
+        remainders.push_back(p.raw() - floor * unit);
+    }
+    r.Total = total;
 
     std::vector<std::size_t> order(parts.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return remainders[a] > remainders[b]; });
-    // The cut parts fall short of the rounded total by fewer units than there are parts with
-    // a remainder, so only those receive one.
+    // The cut parts fall short of a total their sum cut or raised by fewer units than there are
+    // parts with a remainder, so only those receive one.
     std::int64_t missing =
         r.Total - std::accumulate(r.Parts.begin(), r.Parts.end(), std::int64_t{0});
     for (std::size_t i = 0; i < order.size() && missing > 0; ++i, --missing) {

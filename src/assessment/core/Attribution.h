@@ -56,4 +56,15 @@ struct RoundedParts {
 };
 RoundedParts RoundForDisplay(const std::vector<Fixed4>& parts, std::int64_t unit);
 
+// The same to a total of `total` units chosen by the caller: the parts' sum cut toward minus
+// infinity or raised to the next unit (CutToUnit() and RaiseToUnit() of their sum), so that
+// the units missing from the cut parts go to parts that have a remainder to take them.
+RoundedParts RoundForDisplay(const std::vector<Fixed4>& parts, std::int64_t unit,
+                             std::int64_t total);
+
+// Ten-thousandths in whole units of `unit`: cut toward minus infinity, and raised toward plus
+// infinity.
+std::int64_t CutToUnit(std::int64_t raw, std::int64_t unit);
+std::int64_t RaiseToUnit(std::int64_t raw, std::int64_t unit);
+
 } // namespace kelvora

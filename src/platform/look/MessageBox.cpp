@@ -28,7 +28,7 @@ std::unique_ptr<QMessageBox> MessageBox::build(QWidget* parent, MessageKind kind
         box->setDefaultButton(QMessageBox::Yes);
         box->setEscapeButton(QMessageBox::No);
         break;
-    case MessageKind::Caution:
+    case MessageKind::RiskyQuestion:
         box->setIcon(QMessageBox::Warning);
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box->setDefaultButton(QMessageBox::No);
@@ -52,7 +52,7 @@ MessageAnswer MessageBox::show(QWidget* parent, MessageKind kind, const QString&
         switch (kind) {
         case MessageKind::Question:
             return MessageAnswer::Yes;
-        case MessageKind::Caution:
+        case MessageKind::RiskyQuestion:
             return MessageAnswer::No;
         default:
             return MessageAnswer::Ok;
@@ -60,7 +60,7 @@ MessageAnswer MessageBox::show(QWidget* parent, MessageKind kind, const QString&
     }
     std::unique_ptr<QMessageBox> box = build(parent, kind, text);
     const int pressed = box->exec();
-    if (kind != MessageKind::Question && kind != MessageKind::Caution) {
+    if (kind != MessageKind::Question && kind != MessageKind::RiskyQuestion) {
         return MessageAnswer::Ok;
     }
     return pressed == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;

@@ -12,12 +12,10 @@ namespace kelvora::platform {
 
 // The program's kinds of message, each a Russian text under the application title.
 enum class MessageKind {
-    Refusal,     // warning icon, OK: a command was refused or failed
-    Question,    // warning icon, Yes and No, Yes the default
-    Information, // information icon, OK: a command was completed
-    // Warning icon, Yes and No, No the default: a question whose Yes deletes, replaces or
-    // merges something, which Enter alone must not do.
-    Caution,
+    Refusal,      // warning icon, OK: a command was refused or failed
+    Question,     // warning icon, Yes and No, Yes the default
+    Information,  // information icon, OK: a command was completed
+    RiskyQuestion // warning icon, Yes and No, No the default: a Yes that is hard to take back
 };
 
 enum class MessageAnswer { Ok, Yes, No };
@@ -36,7 +34,7 @@ public:
 
 // For tests: while one is alive, messages are recorded instead of shown, and each is
 // answered by the next queued answer, or by its default button (OK, Yes for a question, No
-// for a cautious one) when the queue is empty.
+// for a risky one) when the queue is empty.
 class MessageScript {
 public:
     struct Shown {
