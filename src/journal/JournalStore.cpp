@@ -52,6 +52,7 @@ constexpr int kBlankName = -8;
 constexpr int kBadCopy = -9;     // a copy to restore that is not a sound journal of ours
 constexpr int kCopyFailed = -10; // the copy the journal takes of itself could not be made
 constexpr int kCancelled = -11;
+constexpr int kEntryThere = -12; // an entry to put back is in the journal already
 
 ReadOnlyOpenScript* readOnlyOpenScript = nullptr;
 
@@ -964,6 +965,172 @@ JournalStore::transact(const std::function<bool(QSqlError& error)>& work) {
     return Transaction::Committed;
 }
 
+bool JournalStore::moveEntries(const QList<qint64>& ids, const QString& from, const QString& to,
+                               const QList<DetailsOf>& details) {
+    const QString source = personName(from);
+    const QString target = personName(to);
+    if (target.isEmpty()) {
+        lastError_ = QStringLiteral("a person's name cannot be blank");
+        failure_ = kBlankName;
+        return false;
+    }
+    const Transaction done = transact([&](QSqlError& error) {
+        QSqlQuery q(db_);
+        q.prepare(QStringLiteral("UPDATE entries SET person = ? WHERE id = ? AND person = ?"));
+        for (const qint64 id : ids) {
+            q.bindValue(0, target);
+            q.bindValue(1, id);
+            q.bindValue(2, source);
+            if (!q.exec()) {
+                error = q.lastError();
+                return false;
+            }
+            if (q.numRowsAffected() != 1) {
+                lastError_ = QStringLiteral("no entry %1 of %2").arg(id).arg(source);
+                return false;
+            }
+        }
+        q.finish();
+        if (!details.isEmpty()) {
+            for (const DetailsOf& d : details) {
+                if (!keepDetails(personName(d.person), d.details, error)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        if (source == target) {
+            return true;
+        }
+        // The person's last entries: their details go with them.
+        QSqlQuery left(db_);
+        left.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM entries WHERE person = ?)"));
+        left.addBindValue(source);
+        if (!left.exec() || !left.next()) {
+            error = left.lastError();
+            return false;
+        }
+        const bool some = left.value(0).toBool();
+        left.finish();
+        return some || carryDetails(source, target, error);
+    });
+    if (done == Transaction::NothingDone) {
+        failure_ = kNoSuchEntry;
+    }
+    return done == Transaction::Committed;
+}
+
+bool JournalStore::putBack(Entry& entry, const PersonDetails& details) {
+    if (!entry.takenUtc.isValid()) {
+        lastError_ = QStringLiteral("an entry has no time");
+        failure_ = kNoTime;
+        return false;
+    }
+    const QString person = personName(entry.person);
+    if (person.isEmpty()) {
+        lastError_ = QStringLiteral("an entry has a blank name");
+        failure_ = kBlankName;
+        return false;
+    }
+    qint64 id = 0;
+    const Transaction done = transact([&](QSqlError& error) {
+        QSqlQuery find(db_);
+        find.setForwardOnly(true);
+        find.prepare(QStringLiteral("SELECT 1 FROM entries WHERE person = ? AND taken_utc_ms = ?"
+                                    " AND sex = ? AND age = ? AND body_mass = ? AND systolic = ?"
+                                    " AND diastolic = ? AND breath_hold = ? AND balance = ?"
+                                    " AND answers = ? AND health = ? LIMIT 1"));
+        find.addBindValue(person);
+        find.addBindValue(entry.takenUtc.toMSecsSinceEpoch());
+        find.addBindValue(entry.inputs.sex == kelvora::Sex::Female ? 1 : 0);
+        for (int value : entry.inputs.sliders) {
+            find.addBindValue(value);
+        }
+        find.addBindValue(answersText(entry.inputs));
+        find.addBindValue(entry.inputs.health);
+        if (!find.exec()) {
+            error = find.lastError();
+            return false;
+        }
+        if (find.next()) {
+            lastError_ = QStringLiteral("the entry is there already");
+            return false;
+        }
+        find.finish();
+        QSqlQuery insert(db_);
+        insert.prepare(QStringLiteral("INSERT INTO entries (%1) VALUES (NULL%2)")
+                           .arg(QLatin1String(kColumns), QStringLiteral(", ?").repeated(20)));
+        Entry stored = entry;
+        stored.person = person;
+        bindEntry(insert, stored);
+        if (!insert.exec()) {
+            error = insert.lastError();
+            return false;
+        }
+        id = insert.lastInsertId().toLongLong();
+        insert.finish();
+        // Its own id back, while no entry has taken it.
+        if (entry.id > 0 && entry.id != id) {
+            const int moved =
+                run(db_,
+                    QStringLiteral("UPDATE entries SET id = ? WHERE id = ? AND NOT EXISTS"
+                                   " (SELECT 1 FROM entries WHERE id = ?)"),
+                    {entry.id, id, entry.id}, error);
+            if (moved < 0) {
+                return false;
+            }
+            id = moved == 1 ? entry.id : id;
+        }
+        if (details.isEmpty()) {
+            return true;
+        }
+        QSqlQuery kept(db_);
+        kept.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM people WHERE person = ?)"));
+        kept.addBindValue(person);
+        if (!kept.exec() || !kept.next()) {
+            error = kept.lastError();
+            return false;
+        }
+        const bool has = kept.value(0).toBool();
+        kept.finish();
+        return has || keepDetails(person, details, error);
+    });
+    if (done == Transaction::NothingDone) {
+        failure_ = kEntryThere;
+        return false;
+    }
+    if (done != Transaction::Committed) {
+        return false;
+    }
+    entry.id = id;
+    entry.person = person;
+    return true;
+}
+
+bool JournalStore::keepDetails(const QString& person, const PersonDetails& details,
+                               QSqlError& error) {
+    if (details.isEmpty()) {
+        return run(db_, QStringLiteral("DELETE FROM people WHERE person = ?"), {person}, error) >=
+               0;
+    }
+    const QString birth =
+        details.birthDate.isValid() ? details.birthDate.toString(Qt::ISODate) : QString();
+    return run(db_,
+               QStringLiteral("INSERT OR REPLACE INTO people (person, birth_date, record_number)"
+                              " VALUES (?, ?, ?)"),
+               {person, birth.isNull() ? QStringLiteral("") : birth,
+                details.recordNumber.isNull() ? QStringLiteral("") : details.recordNumber},
+               error) >= 0;
+}
+
+bool JournalStore::entryMissing() const {
+    return failure_ == kNoSuchEntry;
+}
+
+bool JournalStore::entryPresent() const {
+    return failure_ == kEntryThere;
+}
+
 int JournalStore::change(const QString& sql, const QVariantList& values) {
     if (!writableNow()) {
         return -1;
@@ -1051,6 +1218,8 @@ QString JournalStore::problem() const {
         return QStringLiteral("Не удалось сделать копию журнала.");
     case kCancelled:
         return QStringLiteral("Отменено: в журнале ничего не изменилось.");
+    case kEntryThere:
+        return QStringLiteral("Эта запись уже есть в журнале.");
     default:
         return QStringLiteral("Ошибка SQLite: %1").arg(lastError_);
     }

@@ -92,6 +92,31 @@ public:
     // false for a blank name and when there is no such entry. When it was its person's last
     // entry, their details go with it as rename()'s do.
     bool moveEntry(qint64 id, const QString& person);
+    // A person's details as they are to be kept.
+    struct DetailsOf {
+        QString person;
+        PersonDetails details;
+    };
+    // Puts the entries `ids`, each of them personName(from)'s now, under personName(to), in one
+    // transaction: all or none. When `from` has none left, their details go with them as
+    // rename()'s do; given `details`, each of those people keeps exactly those instead (an
+    // undone rename or move puts back what each had). True when it is on disk; false for a
+    // blank `to`, and, with nothing changed and entryMissing() true, when one of them is gone
+    // or no longer `from`'s.
+    bool moveEntries(const QList<qint64>& ids, const QString& from, const QString& to,
+                     const QList<DetailsOf>& details = {});
+    // Puts back an entry remove() took away, in one transaction: under its own id while no
+    // entry has taken that, and, when its person has no details kept, with `details` (what
+    // went with their last entry). Sets entry.id to the id it has, entry.person as add()
+    // does. False, with nothing changed and entryPresent() true, when the journal holds the
+    // same entry already (the same person, moment and inputs, as addMissing() judges); false
+    // for a blank name or a missing time.
+    bool putBack(Entry& entry, const PersonDetails& details = {});
+    // The last change was refused because an entry it named was not there, or not where it
+    // was said to be.
+    bool entryMissing() const;
+    // The last change was refused because the entry it would add is there already.
+    bool entryPresent() const;
 
     // The details kept for personName(person); empty when there are none (or they cannot be
     // read).
@@ -149,6 +174,9 @@ private:
     // Within a transaction: the details of `from` given to `to` (kept where `to` has their
     // own, what they lack taken), and `from`'s taken away.
     bool carryDetails(const QString& from, const QString& to, QSqlError& error);
+    // Within a transaction: `details` kept for `person`, exactly (empty ones take away what
+    // was kept).
+    bool keepDetails(const QString& person, const PersonDetails& details, QSqlError& error);
     bool checkpoint();
     // True when changes may be made; otherwise notes why not.
     bool writableNow() const;

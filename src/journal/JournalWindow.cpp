@@ -1,5 +1,6 @@
 #include "journal/JournalWindow.h"
 
+#include "assessment/InputCatalog.h"
 #include "journal/AttributionPanel.h"
 #include "journal/AttributionText.h"
 #include "journal/CsvExport.h"
@@ -13,13 +14,15 @@
 #include "journal/SystemDialogs.h"
 #include "journal/TrendChart.h"
 #include "platform/Twips.h"
-#include "platform/look/FlatButton.h"
 #include "platform/look/Layout.h"
 #include "platform/look/MessageBox.h"
 #include "platform/look/Vstiles.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractTableModel>
+#include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -28,14 +31,20 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPrinter>
 #include <QProgressDialog>
-#include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSizeGrip>
 #include <QSplitter>
 #include <QTableView>
 #include <QTextBoundaryFinder>
 #include <QThread>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -118,21 +127,19 @@ QString fileNameFor(const QString& person, const QString& rest) {
     return name + rest;
 }
 
-// A push button of the window's row; `accessibleName` and `toolTip` where the caption alone
-// is too short to say what it does.
-QPushButton* button(QWidget* parent, const char* name, const QString& text,
-                    const QString& accessibleName = {}, const QString& toolTip = {}) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    if (!accessibleName.isEmpty()) {
-        b->setAccessibleName(accessibleName);
+// Names the parts of a scrolled view that a screen reader lists beside its content: the
+// viewport and each scroll bar with the frame around it ("Прокрутка записей").
+void nameScrollParts(QAbstractScrollArea* area, const QString& what) {
+    area->viewport()->setAccessibleName(area->accessibleName());
+    for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) {
+        const QString name =
+            QStringLiteral("Прокрутка ") + what +
+            (bar->orientation() == Qt::Horizontal ? QStringLiteral(" по горизонтали") : QString());
+        bar->setAccessibleName(name);
+        if (bar->parentWidget() && bar->parentWidget() != area) {
+            bar->parentWidget()->setAccessibleName(name);
+        }
     }
-    if (!toolTip.isEmpty()) {
-        b->setToolTip(toolTip);
-    }
-    b->setAutoDefault(false);
-    platform::ApplyFlatStyle(b);
-    return b;
 }
 
 TrendPoint pointOf(const Entry& e) {
@@ -142,6 +149,7 @@ TrendPoint pointOf(const Entry& e) {
     t.due = e.dueAge.toDouble();
     t.biological = e.biologicalAge.toDouble();
     t.verdict = verdictTitle(e.conclusion);
+    t.sex = e.inputs.sex;
     return t;
 }
 
@@ -335,10 +343,17 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     setModal(true);
     setSizeGripEnabled(true);
     setFont(platform::uiFont());
-    resize(platform::twipsRect(0, 0, 18000, 9450).size());
-    setMinimumSize(platform::twipsRect(0, 0, 8400, 6000).size());
 
+    // The widgets are made in the order they stand on the screen, top to bottom: a screen
+    // reader lists them in that order.
     auto* layout = new QVBoxLayout(this);
+    makeCommands();
+    layout->setMenuBar(menuBar_);
+    // The toolbar right under the menu bar, as a program's window has them.
+    QMargins margins = layout->contentsMargins();
+    margins.setTop(0);
+    layout->setContentsMargins(margins);
+    layout->addWidget(toolBar_);
 
     auto* top = new QHBoxLayout;
     peopleCaption_ = new QLabel(QStringLiteral("&Человек:"), this);
@@ -349,40 +364,48 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     people_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     people_->setMinimumContentsLength(24);
     people_->setPlaceholderText(QStringLiteral("Выберите человека"));
+    people_->view()->setAccessibleName(QStringLiteral("Люди в журнале"));
     peopleCaption_->setBuddy(people_);
-    details_ = button(this, "Command13", QStringLiteral("&Данные человека…"), QString(),
-                      QStringLiteral("Дата рождения и номер медицинской карты человека, "
-                                     "учреждение и врач для отчетов"));
     top->addWidget(peopleCaption_);
     top->addWidget(people_, 1);
-    top->addWidget(details_);
     top->addStretch(1);
     layout->addLayout(top);
 
     auto* problemRow = new QHBoxLayout;
     problem_ = new QLabel(this);
     problem_->setObjectName(QStringLiteral("Label2"));
+    problem_->setAccessibleName(QStringLiteral("Состояние журнала"));
     problem_->setWordWrap(true);
     problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     platform::setTextColour(problem_, QColor(160, 0, 0));
-    startNew_ = button(this, "Command7", QStringLiteral("&Начать новый журнал…"));
+    startNewButton_ = new QToolButton(this);
+    startNewButton_->setObjectName(QStringLiteral("StartNew1"));
+    startNewButton_->setDefaultAction(startNew_);
+    startNewButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    startNewButton_->setFocusPolicy(Qt::StrongFocus);
     problemRow->addWidget(problem_, 1);
-    problemRow->addWidget(startNew_, 0, Qt::AlignTop);
+    problemRow->addWidget(startNewButton_, 0, Qt::AlignTop);
     layout->addLayout(problemRow);
 
     model_ = new EntryTable(this);
 
-    table_ = new QTableView(this);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("Splitter1"));
+    split->setAccessibleName(QStringLiteral("Записи, график и изменения"));
+    split->setChildrenCollapsible(false);
+
+    table_ = new QTableView(split);
     table_->setObjectName(QStringLiteral("Grid1"));
     table_->setAccessibleName(QStringLiteral("Записи"));
     table_->setModel(model_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Tab leaves the table for the next control; the arrow keys move within it. Delete and
-    // Enter on a row are handled in eventFilter.
+    // Tab leaves the table for the next control; the arrow keys move within it. Enter on a
+    // row and the row's menu are handled in eventFilter.
     table_->setTabKeyNavigation(false);
     table_->installEventFilter(this);
+    table_->viewport()->installEventFilter(this);
     table_->setAlternatingRowColors(true);
     table_->setSortingEnabled(true);
     table_->setWordWrap(false);
@@ -393,14 +416,28 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     table_->horizontalHeader()->setSortIndicator(Taken, Qt::DescendingOrder);
     table_->horizontalHeader()->setResizeContentsPrecision(100);
 
-    chart_ = new TrendChart(this);
+    chart_ = new TrendChart(split);
     chart_->setObjectName(QStringLiteral("Chart1"));
+    // Under the chart: what changed since the person's previous entry, for the current row
+    // (and nothing once a reset of the table has left no row current).
+    auto* attribution = new AttributionPanel(split);
+    attribution->setAccessibleName(QStringLiteral("Что изменилось с прошлой записи"));
 
-    auto* split = new QSplitter(Qt::Vertical, this);
-    split->setObjectName(QStringLiteral("Splitter1"));
-    split->setChildrenCollapsible(false);
-    split->addWidget(table_);
-    split->addWidget(chart_);
+    for (QWidget* pane : std::initializer_list<QWidget*>{table_, chart_, attribution}) {
+        split->addWidget(pane);
+    }
+    // The splitter keeps its handles after its panes among its children; a screen reader
+    // reads them in their order on the screen (handle 0, above the table, is never shown).
+    const QStringList handleNames{QStringLiteral("Граница над записями"),
+                                  QStringLiteral("Граница записей и графика"),
+                                  QStringLiteral("Граница графика и изменений")};
+    for (int i = 0; i < split->count(); ++i) {
+        split->handle(i)->setAccessibleName(handleNames.value(i));
+        split->handle(i)->raise();
+        split->widget(i)->raise();
+    }
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
     // A point clicked, or reached with the keys in the chart, selects its entry's row.
     connect(chart_, &TrendChart::pointClicked, this, [this](int index) {
         const TrendPoint& clicked = chart_->plot().points().at(index);
@@ -414,12 +451,6 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
             }
         }
     });
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 1);
-    // Under the chart: what changed since the person's previous entry, for the current row
-    // (and nothing once a reset of the table has left no row current).
-    auto* attribution = new AttributionPanel(this);
-    split->addWidget(attribution);
     const auto showAttribution = [this, attribution] {
         attribution->showEntry(entries_, currentEntry());
     };
@@ -428,65 +459,26 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     connect(model_, &QAbstractItemModel::modelReset, attribution, showAttribution);
     layout->addWidget(split, 1);
 
-    auto* buttons = new QHBoxLayout;
-    // Each button has a letter of its own (Alt and the letter), none taken twice in the window.
-    record_ = button(this, "Command1", QStringLiteral("&Записать результат"));
-    remove_ = button(this, "Command2", QStringLiteral("&Удалить запись…"));
-    exportCsv_ = button(this, "Command3", QStringLiteral("&Экспорт CSV…"));
-    reportPdf_ = button(this, "Command4", QStringLiteral("&Отчет PDF…"));
-    print_ = button(this, "Command5", QStringLiteral("&Печать…"));
-    exportAll_ = button(this, "Command8", QStringLiteral("CSV &всех…"),
-                        QStringLiteral("Экспорт CSV всех людей"),
-                        QStringLiteral("Записи всех людей в одной таблице CSV"));
-    rename_ = button(this, "Command9", QStringLiteral("Пере&именовать…"),
-                     QStringLiteral("Переименовать человека"),
-                     QStringLiteral("Переименовать человека или объединить его записи с "
-                                    "записями другого человека"));
-    move_ = button(this, "Command10", QStringLiteral("Перене&сти запись…"),
-                   QStringLiteral("Перенести запись другому человеку"),
-                   QStringLiteral("Перенести выбранную запись другому человеку"));
-    import_ = button(this, "Command11", QStringLiteral("И&мпорт CSV…"),
-                     QStringLiteral("Импорт записей из таблицы CSV"),
-                     QStringLiteral("Добавить в журнал записи из таблицы, сохраненной "
-                                    "командой «Экспорт CSV…» или «CSV всех…»"));
-    restore_ = button(this, "Command12", QStringLiteral("Восст&ановить…"),
-                      QStringLiteral("Восстановить из копии"),
-                      QStringLiteral("Восстановить журнал из копии: копия делается каждый "
-                                     "день и перед обновлением журнала"));
-    close_ = button(this, "Command6", QStringLiteral("За&крыть"));
-    for (QPushButton* b : {record_, remove_, exportCsv_, reportPdf_, print_, exportAll_, rename_,
-                           move_, import_, restore_}) {
-        buttons->addWidget(b);
+    nameScrollParts(table_, QStringLiteral("записей"));
+    if (auto* text = attribution->findChild<QAbstractScrollArea*>()) {
+        nameScrollParts(text, QStringLiteral("изменений"));
     }
-    buttons->addStretch(1);
-    buttons->addWidget(close_);
-    layout->addLayout(buttons);
+    if (auto* grip = findChild<QSizeGrip*>()) {
+        grip->setAccessibleName(QStringLiteral("Размер окна"));
+    }
     record_->setVisible(pending_.has_value());
     showRecordTarget();
 
-    // Tab goes in reading order: the person, the table, the chart, what changed, the buttons left
-    // to right, "Закрыть" (and "Начать новый журнал…" after the person when it is shown).
+    // Tab goes in reading order: the person ("Начать новый журнал…" after it when it is
+    // shown), the table, the chart, what changed, and round again. The commands are reached
+    // through the menus (Alt, or the Alt letters) and their own keys.
     QWidget* previous = people_;
-    for (QWidget* next : std::initializer_list<QWidget*>{
-             details_, startNew_, table_, chart_, attribution, record_, remove_, exportCsv_,
-             reportPdf_, print_, exportAll_, rename_, move_, import_, restore_, close_}) {
+    for (QWidget* next :
+         std::initializer_list<QWidget*>{startNewButton_, table_, chart_, attribution}) {
         setTabOrder(previous, next);
         previous = next;
     }
 
-    connect(record_, &QPushButton::clicked, this, &JournalWindow::Command1_Click);
-    connect(remove_, &QPushButton::clicked, this, &JournalWindow::Command2_Click);
-    connect(exportCsv_, &QPushButton::clicked, this, &JournalWindow::Command3_Click);
-    connect(reportPdf_, &QPushButton::clicked, this, &JournalWindow::Command4_Click);
-    connect(print_, &QPushButton::clicked, this, &JournalWindow::Command5_Click);
-    connect(exportAll_, &QPushButton::clicked, this, &JournalWindow::Command8_Click);
-    connect(rename_, &QPushButton::clicked, this, &JournalWindow::Command9_Click);
-    connect(move_, &QPushButton::clicked, this, &JournalWindow::Command10_Click);
-    connect(import_, &QPushButton::clicked, this, &JournalWindow::Command11_Click);
-    connect(startNew_, &QPushButton::clicked, this, &JournalWindow::Command7_Click);
-    connect(restore_, &QPushButton::clicked, this, &JournalWindow::Command12_Click);
-    connect(details_, &QPushButton::clicked, this, &JournalWindow::editPersonDetails);
-    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     connect(people_, &QComboBox::activated, this,
             [this](int index) { reload(people_->itemText(index)); });
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
@@ -496,6 +488,159 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
 
     showStoreState();
     reload(personName(person));
+    updateUndo();
+    fitToScreen();
+}
+
+void JournalWindow::makeCommands() {
+    // Each command keeps the Alt letter its button had (none taken twice in the window, the
+    // menus' own letters included), and takes the standard keys Qt knows for its kind.
+    const auto make = [this](const char* name, const QString& text,
+                             std::optional<QKeySequence::StandardKey> standard,
+                             void (JournalWindow::*handler)(), const QString& tip = {}) {
+        auto* a = new QAction(text, this);
+        a->setObjectName(QString::fromLatin1(name));
+        QList<QKeySequence> keys;
+        if (standard) {
+            keys << QKeySequence::keyBindings(*standard);
+        }
+        const QKeySequence letter = QKeySequence::mnemonic(text);
+        if (!letter.isEmpty()) {
+            keys << letter;
+        }
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        if (!tip.isEmpty()) {
+            a->setToolTip(tip);
+            a->setStatusTip(tip);
+        }
+        // The window's own: the keys work whether or not a menu has been opened.
+        addAction(a);
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    using Key = QKeySequence::StandardKey;
+    record_ = make("Command1", QStringLiteral("&Записать результат…"), Key::Save,
+                   &JournalWindow::Command1_Click);
+    import_ = make("Command11", QStringLiteral("И&мпорт CSV…"), Key::Open,
+                   &JournalWindow::Command11_Click,
+                   QStringLiteral("Добавить в журнал записи из таблицы, сохраненной командой "
+                                  "«Экспорт CSV…» или «Экспорт CSV всех…»"));
+    exportAll_ = make("Command8", QStringLiteral("Экспорт CSV &всех…"), std::nullopt,
+                      &JournalWindow::Command8_Click,
+                      QStringLiteral("Записи всех людей в одной таблице CSV"));
+    restore_ = make("Command12", QStringLiteral("Восст&ановить из копии…"), std::nullopt,
+                    &JournalWindow::Command12_Click,
+                    QStringLiteral("Восстановить журнал из копии: копия делается каждый день и "
+                                   "перед обновлением журнала"));
+    startNew_ = make("Command7", QStringLiteral("&Начать новый журнал…"), std::nullopt,
+                     &JournalWindow::Command7_Click,
+                     QStringLiteral("Отложить файл журнала, который нельзя прочитать, и начать "
+                                    "новый журнал"));
+    close_ = make("Command6", QStringLiteral("За&крыть"), Key::Close, &JournalWindow::reject);
+    undo_ =
+        make("Command14", QStringLiteral("О&тменить"), Key::Undo, &JournalWindow::Command14_Click);
+    reportPdf_ = make("Command4", QStringLiteral("&Отчет PDF…"), std::nullopt,
+                      &JournalWindow::Command4_Click,
+                      QStringLiteral("Сохранить отчет о выбранной записи в файл PDF"));
+    print_ =
+        make("Command5", QStringLiteral("&Печать…"), Key::Print, &JournalWindow::Command5_Click,
+             QStringLiteral("Напечатать отчет о выбранной записи"));
+    move_ = make("Command10", QStringLiteral("Перене&сти…"), std::nullopt,
+                 &JournalWindow::Command10_Click,
+                 QStringLiteral("Перенести выбранную запись другому человеку"));
+    remove_ = make("Command2", QStringLiteral("&Удалить…"), Key::Delete,
+                   &JournalWindow::Command2_Click, QStringLiteral("Удалить выбранную запись"));
+    rename_ = make("Command9", QStringLiteral("Пере&именовать…"), std::nullopt,
+                   &JournalWindow::Command9_Click,
+                   QStringLiteral("Переименовать человека или объединить его записи с записями "
+                                  "другого человека"));
+    exportCsv_ =
+        make("Command3", QStringLiteral("&Экспорт CSV…"), std::nullopt,
+             &JournalWindow::Command3_Click, QStringLiteral("Записи этого человека в таблице CSV"));
+    details_ = make("Command13", QStringLiteral("&Данные человека…"), std::nullopt,
+                    &JournalWindow::editPersonDetails,
+                    QStringLiteral("Дата рождения и номер медицинской карты человека, "
+                                   "учреждение и врач для отчетов"));
+    // On the toolbar, without the ellipsis' twin dots Qt would cut and without a letter.
+    reportPdf_->setIconText(QStringLiteral("Отчет PDF…"));
+    print_->setIconText(QStringLiteral("Печать…"));
+
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName(QStringLiteral("MenuBar1"));
+    menuBar_->setAccessibleName(QStringLiteral("Меню"));
+    // Inside the window, as every other part of it; a global menu of the desktop would leave
+    // a modal window without its commands.
+    menuBar_->setNativeMenuBar(false);
+    // A menu is named by its title, and shows the longer text of a command as its tooltip.
+    const auto addMenu = [this](const char* name, const QString& title) {
+        QMenu* menu = menuBar_->addMenu(title);
+        menu->setObjectName(QString::fromLatin1(name));
+        menu->setAccessibleName(QString(title).remove(QLatin1Char('&')));
+        menu->setToolTipsVisible(true);
+        return menu;
+    };
+    QMenu* journal = addMenu("Menu1", QStringLiteral("&Журнал"));
+    journal->addAction(record_);
+    journal->addSeparator();
+    journal->addActions({import_, exportAll_});
+    journal->addSeparator();
+    journal->addActions({restore_, startNew_});
+    journal->addSeparator();
+    journal->addAction(close_);
+    QMenu* entry = addMenu("Menu2", QStringLiteral("Запис&ь"));
+    entry->addAction(undo_);
+    entry->addSeparator();
+    entry->addActions({reportPdf_, print_});
+    entry->addSeparator();
+    entry->addActions({move_, remove_});
+    QMenu* who = addMenu("Menu3", QStringLiteral("Ч&еловек"));
+    who->addActions({rename_, details_, exportCsv_});
+
+    toolBar_ = new QToolBar(this);
+    toolBar_->setObjectName(QStringLiteral("Toolbar1"));
+    toolBar_->setAccessibleName(QStringLiteral("Частые команды"));
+    toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolBar_->setMovable(false);
+    toolBar_->setFloatable(false);
+    toolBar_->addActions({record_, reportPdf_, print_});
+
+    rowMenu_ = new QMenu(this);
+    rowMenu_->setObjectName(QStringLiteral("RowMenu1"));
+    rowMenu_->setAccessibleName(QStringLiteral("Запись"));
+    rowMenu_->setToolTipsVisible(true);
+    rowMenu_->addActions({reportPdf_, print_});
+    rowMenu_->addSeparator();
+    rowMenu_->addActions({move_, remove_});
+}
+
+QAction* JournalWindow::command(const char* name) const {
+    return findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+}
+
+void JournalWindow::fitToScreen() {
+    updateMinimumSize();
+    // As designed, unless the screen's free area (the window's frame taken off, as its parent
+    // has one) is smaller.
+    QSize room = screen()->availableGeometry().size();
+    if (const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr) {
+        room -= over->frameGeometry().size() - over->geometry().size();
+    }
+    const QSize designed = platform::twipsRect(0, 0, 18000, 10200).size();
+    resize(designed.boundedTo(room).expandedTo(minimumSize()));
+}
+
+void JournalWindow::updateMinimumSize() {
+    // The layout's own minimum, but as wide as the menu bar and the toolbar with every
+    // caption whole (each would otherwise hide its last items behind an arrow).
+    setMinimumSize(0, 0);
+    layout()->invalidate();
+    layout()->activate();
+    QSize smallest = layout()->totalMinimumSize();
+    const QMargins margins = layout()->contentsMargins();
+    smallest.setWidth(std::max({smallest.width(), menuBar_->sizeHint().width(),
+                                toolBar_->sizeHint().width() + margins.left() + margins.right()}));
+    setMinimumSize(smallest.boundedTo(screen()->availableGeometry().size()));
 }
 
 JournalWindow::~JournalWindow() {
@@ -580,27 +725,37 @@ void JournalWindow::showStoreState() {
     problem_->setVisible(bad);
     // Never for a journal that may not be written: it can be neither moved aside nor replaced
     // (and may well be sound, read while another computer writes it).
-    startNew_->setVisible(
+    const bool replaceable =
         (state == JournalStore::State::Damaged || state == JournalStore::State::Newer) &&
-        !store_->readOnly());
+        !store_->readOnly();
+    startNew_->setEnabled(replaceable);
+    if (startNewButton_->isVisibleTo(this) != replaceable) {
+        startNewButton_->setVisible(replaceable);
+        updateMinimumSize();
+    }
 }
 
 void JournalWindow::showRecordTarget() {
     const QString target = pending_ ? pending_->person : QString();
+    QWidget* onToolbar = toolBar_->widgetForAction(record_);
     if (target.isEmpty()) {
         record_->setText(QStringLiteral("&Записать результат…"));
+        record_->setIconText(QStringLiteral("Записать результат…"));
         record_->setToolTip(QStringLiteral("Записать результат, указав, для кого"));
-        record_->setAccessibleName(QStringLiteral("Записать результат"));
-        return;
+        onToolbar->setAccessibleName(QString());
+    } else {
+        const QString caption = QStringLiteral("Записать для: ");
+        QString shown = QFontMetrics(font()).elidedText(
+            target, Qt::ElideRight, qRound(platform::twipsToPx(kRecordNameTwips)));
+        shown.replace(QLatin1Char('&'), QLatin1String("&&")); // no name makes a shortcut
+        record_->setText(QLatin1Char('&') + caption + shown);
+        record_->setIconText(caption + shown);
+        // The name whole in the tooltip, and for a screen reader on the toolbar.
+        record_->setToolTip(caption + target);
+        onToolbar->setAccessibleName(caption + target);
     }
-    const QString caption = QStringLiteral("Записать для: ");
-    QString shown =
-        QFontMetrics(record_->font())
-            .elidedText(target, Qt::ElideRight, qRound(platform::twipsToPx(kRecordNameTwips)));
-    shown.replace(QLatin1Char('&'), QLatin1String("&&")); // no name makes a shortcut
-    record_->setText(QLatin1Char('&') + caption + shown);
-    record_->setToolTip(caption + target);
-    record_->setAccessibleName(caption + target);
+    // The Alt letter stays; the standard key is kept beside it.
+    updateMinimumSize();
 }
 
 void JournalWindow::reload(const QString& person) {
@@ -674,10 +829,6 @@ void JournalWindow::showCurrentRowInChart() {
 bool JournalWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == table_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Delete)) {
-            Command2_Click();
-            return true;
-        }
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             // Shown in the chart; the dialog stays open.
@@ -685,7 +836,38 @@ bool JournalWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    if ((watched == table_ || watched == table_->viewport()) &&
+        event->type() == QEvent::ContextMenu) {
+        auto* menu = static_cast<QContextMenuEvent*>(event);
+        const QPoint at =
+            watched == table_ ? table_->viewport()->mapFrom(table_, menu->pos()) : menu->pos();
+        showRowMenu(at, menu->globalPos(), menu->reason() == QContextMenuEvent::Keyboard);
+        return true;
+    }
     return QDialog::eventFilter(watched, event);
+}
+
+void JournalWindow::showRowMenu(const QPoint& viewportPos, const QPoint& globalPos,
+                                bool fromKeyboard) {
+    QModelIndex row = table_->currentIndex();
+    QPoint at = globalPos;
+    if (fromKeyboard) {
+        // The menu key: the current row's menu, under its first cell.
+        if (!row.isValid()) {
+            return;
+        }
+        const QRect cell = table_->visualRect(model_->index(row.row(), 0));
+        at = table_->viewport()->mapToGlobal(cell.bottomLeft());
+    } else {
+        // A right-click on a row chooses it first; beside the rows there is no menu.
+        row = table_->indexAt(viewportPos);
+        if (!row.isValid()) {
+            return;
+        }
+        table_->selectRow(row.row());
+        table_->setCurrentIndex(model_->index(row.row(), row.column()));
+    }
+    rowMenu_->popup(at);
 }
 
 QList<Entry> JournalWindow::shownEntries() const {
@@ -725,6 +907,7 @@ void JournalWindow::updateButtons() {
     // A damaged or newer journal can be replaced by a copy too.
     restore_->setEnabled(store_->state() != JournalStore::State::Unavailable &&
                          !store_->readOnly() && !copyReader_);
+    undo_->setEnabled(writable && !undoSteps_.isEmpty());
 }
 
 void JournalWindow::Command1_Click() {
@@ -775,17 +958,25 @@ void JournalWindow::Command1_Click() {
 
 void JournalWindow::Command2_Click() {
     const Entry* e = currentEntry();
-    if (!e) {
+    if (!e || store_->state() != JournalStore::State::Ok || store_->readOnly()) {
         return;
     }
-    const qint64 id = e->id;
-    const QString question = QStringLiteral("Удалить запись от %1?").arg(shownTime(*e));
-    if (MessageBox::show(this, MessageKind::Question, question) != MessageAnswer::Yes) {
+    const Entry removed = *e;
+    const QString question = QStringLiteral("Удалить запись от %1?").arg(shownTime(removed));
+    if (MessageBox::show(this, MessageKind::RiskyQuestion, question) != MessageAnswer::Yes) {
         return;
     }
-    if (!store_->remove(id)) {
+    // Their details go with a person's last entry; undone, the entry brings them back.
+    const PersonDetails details = store_->details(removed.person);
+    if (!store_->remove(removed.id)) {
         MessageBox::show(this, MessageKind::Refusal,
                          QStringLiteral("Не удалось удалить запись.\n") + store_->problem());
+    } else {
+        UndoStep step;
+        step.kind = UndoStep::Kind::Delete;
+        step.entry = removed;
+        step.fromDetails = details;
+        pushUndo(step);
     }
     reload(person());
 }
@@ -820,26 +1011,45 @@ void JournalWindow::Command9_Click() {
     if (!to || *to == from) {
         return;
     }
-    if (others.contains(*to)) {
+    const bool merge = others.contains(*to);
+    if (merge) {
         const QString question =
             QStringLiteral("В журнале уже есть «%1». Объединить записи «%2» с записями «%1»?")
                 .arg(*to, from);
-        if (MessageBox::show(this, MessageKind::Question, question) != MessageAnswer::Yes) {
+        if (!confirmJoin(entries_, store_->entries(*to), QStringLiteral("записей «%1»").arg(from),
+                         QStringLiteral("записей «%1»").arg(*to), question, true)) {
             return;
         }
     }
-    if (!store_->rename(from, *to)) {
+    QList<qint64> ids;
+    for (const Entry& e : std::as_const(entries_)) {
+        ids.append(e.id);
+    }
+    const PersonDetails fromDetails = store_->details(from);
+    const PersonDetails toDetails = store_->details(*to);
+    // Only the entries shown are renamed: one that came in since (another program's) stays.
+    if (!store_->moveEntries(ids, from, *to)) {
         MessageBox::show(this, MessageKind::Refusal,
                          QStringLiteral("Не удалось переименовать «%1».").arg(from));
         reload(from);
         return;
     }
+    UndoStep step;
+    step.kind = merge ? UndoStep::Kind::Merge : UndoStep::Kind::Rename;
+    step.from = from;
+    step.to = *to;
+    step.ids = ids;
+    step.fromDetails = fromDetails;
+    step.toDetails = toDetails;
     // The result waiting to be recorded for that person goes with the name.
-    if (pending_ && pending_->person == from) {
+    if (pending_ && !recorded_ && pending_->person == from) {
         pending_->person = *to;
+        step.pendingFollowed = true;
         showRecordTarget();
     }
+    pushUndo(step);
     reload(*to);
+    emit personRenamed(from, *to);
 }
 
 void JournalWindow::Command10_Click() {
@@ -847,23 +1057,40 @@ void JournalWindow::Command10_Click() {
     if (!e || store_->state() != JournalStore::State::Ok) {
         return;
     }
-    const qint64 id = e->id;
+    const Entry moving = *e;
     const QString from = person();
     const int row = table_->currentIndex().row();
     QStringList others = store_->people();
     others.removeAll(from);
     const std::optional<QString> to = askPerson(
         QStringLiteral("Перенести запись"),
-        QStringLiteral("Кому перенести запись от %1?").arg(shownTime(*e)), others, QString());
+        QStringLiteral("Кому перенести запись от %1?").arg(shownTime(moving)), others, QString());
     if (!to || *to == from) {
         return;
     }
-    if (!store_->moveEntry(id, *to)) {
+    if (!confirmJoin(
+            {moving}, store_->entries(*to), QStringLiteral("переносимой записи"),
+            QStringLiteral("записей «%1»").arg(*to),
+            QStringLiteral("Все равно перенести запись от %1 к «%2»?").arg(shownTime(moving), *to),
+            false)) {
+        return;
+    }
+    const PersonDetails fromDetails = store_->details(from);
+    const PersonDetails toDetails = store_->details(*to);
+    if (!store_->moveEntries({moving.id}, from, *to)) {
         MessageBox::show(this, MessageKind::Refusal,
                          QStringLiteral("Не удалось перенести запись."));
         reload(from);
         return;
     }
+    UndoStep step;
+    step.kind = UndoStep::Kind::Move;
+    step.entry = moving;
+    step.from = from;
+    step.to = *to;
+    step.fromDetails = fromDetails;
+    step.toDetails = toDetails;
+    pushUndo(step);
     // The person shown stays while they have entries left, so that a pile of entries is
     // sorted out one after another, the next one selected in the moved one's place. A person
     // with none left is gone from the journal, and the window follows the entry.
@@ -875,6 +1102,215 @@ void JournalWindow::Command10_Click() {
     const int next = std::min(row, model_->rowCount() - 1);
     table_->selectRow(next);
     table_->setCurrentIndex(model_->index(next, 0));
+}
+
+namespace {
+
+QString sexWord(kelvora::Sex sex) {
+    return sex == kelvora::Sex::Female ? QStringLiteral("женский") : QStringLiteral("мужской");
+}
+
+// "женский", "мужской" or "мужской и женский": the sexes of the entries.
+QString sexesOf(const QList<Entry>& entries) {
+    bool male = false;
+    bool female = false;
+    for (const Entry& e : entries) {
+        (e.inputs.sex == kelvora::Sex::Female ? female : male) = true;
+    }
+    if (male && female) {
+        return QStringLiteral("мужской и женский");
+    }
+    return sexWord(female ? kelvora::Sex::Female : kelvora::Sex::Male);
+}
+
+} // namespace
+
+bool JournalWindow::confirmJoin(const QList<Entry>& moving, const QList<Entry>& staying,
+                                const QString& movingWho, const QString& stayingWho,
+                                const QString& question, bool askAnyway) {
+    QStringList doubts;
+    // A pair of one entry of each side with different sexes.
+    bool mixed = false;
+    for (const Entry& a : moving) {
+        for (const Entry& b : staying) {
+            if (a.inputs.sex != b.inputs.sex) {
+                mixed = true;
+                break;
+            }
+        }
+        if (mixed) {
+            break;
+        }
+    }
+    if (mixed) {
+        doubts << QStringLiteral("Пол не совпадает: у %1 — %2, у %3 — %4.")
+                      .arg(movingWho, sexesOf(moving), stayingWho, sexesOf(staying));
+    }
+    // Together in time order, the first place where one side's entry follows the other's
+    // with a smaller calendar age.
+    struct Dated {
+        const Entry* entry;
+        bool moving;
+    };
+    QList<Dated> together;
+    for (const Entry& e : moving) {
+        together.append({&e, true});
+    }
+    for (const Entry& e : staying) {
+        together.append({&e, false});
+    }
+    std::stable_sort(together.begin(), together.end(), [](const Dated& a, const Dated& b) {
+        return a.entry->takenUtc < b.entry->takenUtc;
+    });
+    for (qsizetype i = 1; i < together.size(); ++i) {
+        const Dated& before = together[i - 1];
+        const Dated& after = together[i];
+        if (before.moving != after.moving && after.entry->calendarAge < before.entry->calendarAge) {
+            const auto dated = [](const Entry& e) {
+                return assessment::ageText(e.calendarAge) + QStringLiteral(" (") +
+                       e.takenLocal().toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(')');
+            };
+            doubts << QStringLiteral("Календарный возраст пойдет назад: %1, затем %2.")
+                          .arg(dated(*before.entry), dated(*after.entry));
+            break;
+        }
+    }
+    if (doubts.isEmpty() && !askAnyway) {
+        return true;
+    }
+    const QString text = doubts.isEmpty()
+                             ? question
+                             : doubts.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + question;
+    return MessageBox::show(this, MessageKind::RiskyQuestion, text) == MessageAnswer::Yes;
+}
+
+void JournalWindow::pushUndo(UndoStep step) {
+    undoSteps_.append(std::move(step));
+    updateUndo();
+}
+
+QString JournalWindow::undoText() const {
+    if (undoSteps_.isEmpty()) {
+        return QString();
+    }
+    switch (undoSteps_.back().kind) {
+    case UndoStep::Kind::Delete:
+        return QStringLiteral("Отменить удаление записи");
+    case UndoStep::Kind::Move:
+        return QStringLiteral("Отменить перенос записи");
+    case UndoStep::Kind::Rename:
+        return QStringLiteral("Отменить переименование");
+    case UndoStep::Kind::Merge:
+        return QStringLiteral("Отменить объединение");
+    }
+    return QString();
+}
+
+void JournalWindow::updateUndo() {
+    const QString text = undoText();
+    // "О&тменить …": the letter stays where it is whatever follows.
+    undo_->setText(QStringLiteral("О&тменить") + text.mid(8));
+    undo_->setToolTip(text.isEmpty() ? QStringLiteral("Нечего отменять") : text);
+    updateButtons();
+}
+
+void JournalWindow::selectEntry(qint64 id) {
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        if (entries_[entryIndexOfRow(row)].id == id) {
+            table_->selectRow(row);
+            table_->setCurrentIndex(model_->index(row, 0));
+            table_->scrollTo(model_->index(row, 0));
+            return;
+        }
+    }
+}
+
+void JournalWindow::Command14_Click() {
+    if (undoSteps_.isEmpty() || store_->state() != JournalStore::State::Ok || store_->readOnly()) {
+        return;
+    }
+    const UndoStep step = undoSteps_.back();
+    const auto refuse = [this](const QString& why) {
+        // Impossible now, and so for good: the step goes.
+        undoSteps_.removeLast();
+        MessageBox::show(this, MessageKind::Refusal, why);
+        updateUndo();
+    };
+    const auto failed = [this](const QString& what) {
+        // The disk or the file failed: the step stays, to be tried again.
+        MessageBox::show(this, MessageKind::Refusal, what + QLatin1Char('\n') + store_->problem());
+        reload(person());
+    };
+    switch (step.kind) {
+    case UndoStep::Kind::Delete: {
+        Entry back = step.entry;
+        if (!store_->putBack(back, step.fromDetails)) {
+            if (store_->entryPresent()) {
+                refuse(
+                    QStringLiteral("Удаление не отменено: запись от %1 уже снова есть в журнале.")
+                        .arg(shownTime(step.entry)));
+                reload(person());
+            } else {
+                failed(QStringLiteral("Не удалось вернуть запись."));
+            }
+            return;
+        }
+        // Back under another id when a new entry has taken its own: older steps that name it
+        // follow it.
+        for (UndoStep& older : undoSteps_) {
+            if (older.entry.id == step.entry.id) {
+                older.entry.id = back.id;
+            }
+            std::replace(older.ids.begin(), older.ids.end(), step.entry.id, back.id);
+        }
+        undoSteps_.removeLast();
+        reload(back.person);
+        selectEntry(back.id);
+        break;
+    }
+    case UndoStep::Kind::Move:
+        if (!store_->moveEntries({step.entry.id}, step.to, step.from,
+                                 {{step.from, step.fromDetails}, {step.to, step.toDetails}})) {
+            if (store_->entryMissing()) {
+                refuse(QStringLiteral("Перенос не отменен: запись от %1 больше не числится за "
+                                      "«%2».")
+                           .arg(shownTime(step.entry), step.to));
+                reload(person());
+            } else {
+                failed(QStringLiteral("Не удалось вернуть запись."));
+            }
+            return;
+        }
+        undoSteps_.removeLast();
+        reload(step.from);
+        selectEntry(step.entry.id);
+        break;
+    case UndoStep::Kind::Rename:
+    case UndoStep::Kind::Merge:
+        if (!store_->moveEntries(step.ids, step.to, step.from,
+                                 {{step.from, step.fromDetails}, {step.to, step.toDetails}})) {
+            if (store_->entryMissing()) {
+                refuse((step.kind == UndoStep::Kind::Merge
+                            ? QStringLiteral("Объединение не отменено: ")
+                            : QStringLiteral("Переименование не отменено: ")) +
+                       QStringLiteral("записи, которые были у «%1», уже не все числятся за «%2».")
+                           .arg(step.from, step.to));
+                reload(person());
+            } else {
+                failed(QStringLiteral("Не удалось вернуть имя «%1».").arg(step.from));
+            }
+            return;
+        }
+        undoSteps_.removeLast();
+        if (step.pendingFollowed && pending_ && !recorded_ && pending_->person == step.to) {
+            pending_->person = step.from;
+            showRecordTarget();
+        }
+        reload(step.from);
+        emit personRenameUndone(step.from, step.to);
+        break;
+    }
+    updateUndo();
 }
 
 void JournalWindow::Command11_Click() {
@@ -1127,6 +1563,9 @@ void JournalWindow::Command7_Click() {
         return;
     }
     const QString moved = store_->moveAsideAndStartNew();
+    // What could be undone was in the journal put aside.
+    undoSteps_.clear();
+    updateUndo();
     if (moved.isEmpty()) {
         MessageBox::show(this, MessageKind::Refusal,
                          QStringLiteral("Не удалось переименовать старый файл журнала."));
@@ -1294,6 +1733,11 @@ void JournalWindow::chooseAndRestore(const QList<JournalCopy>& copies) {
         return;
     }
     const QString kept = store_->restoreFrom(copy.path);
+    if (!kept.isEmpty()) {
+        // What could be undone was in the journal replaced.
+        undoSteps_.clear();
+        updateUndo();
+    }
     if (kept.isEmpty()) {
         MessageBox::show(this, MessageKind::Refusal,
                          QStringLiteral("Не удалось восстановить журнал из копии.\n") +

@@ -10,11 +10,15 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QComboBox;
 class QLabel;
-class QPushButton;
+class QMenu;
+class QMenuBar;
 class QTableView;
 class QThread;
+class QToolBar;
+class QToolButton;
 
 namespace kelvora::journal {
 
@@ -25,9 +29,15 @@ struct ReportContent;
 
 // "Журнал результатов": one person's recorded results, newest first, their trend, and the
 // commands to record the result now shown, delete an entry, export the entries as CSV, save
-// or print the one-page report, rename the person, move an entry to another person and import
-// the entries of an exported table. The
-// list at the top switches between the people who have entries.
+// or print the one-page report, rename the person, move an entry to another person, import
+// the entries of an exported table and undo the last changes. The list at the top switches
+// between the people who have entries.
+//
+// The commands are actions (objectNames Command1 … Command14) in the menu bar: "Журнал" (the
+// journal as a whole), "Запись" (the selected entry, and "Отменить") and "Человек" (the
+// person shown); the frequent ones are on the toolbar, and the entry's own in the menu a
+// right-click on its row opens. Each keeps its Alt letter, and takes the standard key Qt
+// knows for it (Ctrl+S, Ctrl+P, Delete, Ctrl+Z, …).
 class JournalWindow : public QDialog {
     Q_OBJECT
 public:
@@ -59,26 +69,42 @@ public:
     // The entry of the table's current row, or nullptr.
     const Entry* currentEntry() const;
 
-    // The buttons' commands.
+    // The commands.
     void Command1_Click(); // "Записать для: <person>", or "Записать результат…" (asks for whom)
-    void Command2_Click(); // "Удалить запись…"
-    void Command3_Click(); // "Экспорт CSV…"
+    void Command2_Click(); // "Удалить…": the current entry, after asking
+    void Command3_Click(); // "Экспорт CSV…": the person's entries
     void Command4_Click(); // "Отчет PDF…"
     void Command5_Click(); // "Печать…"
     void Command7_Click(); // "Начать новый журнал…" (damaged or newer file)
-    void Command8_Click(); // "CSV всех…": every person's entries in one table
-    void Command9_Click(); // "Переименовать…": the person shown, merging with an existing one
-    void Command10_Click(); // "Перенести запись…": the current entry to another person
+    void Command8_Click(); // "Экспорт CSV всех…": every person's entries in one table
+    // "Переименовать…": the person shown, merging with an existing one after asking (warned
+    // when the two differ in sex or the calendar age would go back).
+    void Command9_Click();
+    // "Перенести…": the current entry to another person (asking first when it differs from
+    // that person's entries in sex or its calendar age would go back among them).
+    void Command10_Click();
     void Command11_Click(); // "Импорт CSV…": entries from a table "Экспорт CSV…" wrote
     // "Восстановить…": the journal replaced by one of its copies. The copies are read (their
     // schemas checked, their entries counted, each within kCopyReadTime) on a thread of their
     // own, so the window stays responsive; the list to choose from comes once they are read,
     // through the event loop, and copiesListed() tells when what followed it is done.
     void Command12_Click();
-    // "Данные человека…": the date of birth and the medical record's number of the person
-    // shown, kept in the journal, and the clinic and the doctor every report names, kept in the
-    // user's settings (ReportSettings), in one small dialog; the reports show them.
+    // "Данные человека…" (Command13): the date of birth and the medical record's number of the
+    // person shown, kept in the journal, and the clinic and the doctor every report names, kept
+    // in the user's settings (ReportSettings), in one small dialog; the reports show them.
     void editPersonDetails();
+    // "Отменить": undoes the last delete, move, rename or merge made in this window that is
+    // not undone yet (the window keeps them all), through the store in one transaction each.
+    // Refused, with a message, when the journal has changed since in a way that makes it
+    // impossible (the entries are no longer where the command left them).
+    void Command14_Click();
+    // What "Отменить" would undo, as its menu item says it ("Отменить удаление записи"); empty
+    // when there is nothing to undo.
+    QString undoText() const;
+
+    // The command actions by their objectNames, and the right-click menu of a row.
+    QAction* command(const char* name) const;
+    QMenu* rowMenu() const { return rowMenu_; }
 
     // The day's copy of the journal, when none has been made today (the first time the journal
     // is opened on a calendar day, by CopyClock): written on a thread of its own, through a
@@ -96,6 +122,11 @@ signals:
     // The copies "Восстановить…" read were offered, and the user's choice carried out (or the
     // reading was stopped, the window closing).
     void copiesListed();
+    // The person `from` is now called `to` in the journal: renamed, or merged into `to`.
+    void personRenamed(const QString& from, const QString& to);
+    // The rename or merge of `from` into `to` was undone: the entries it moved are `from`'s
+    // again.
+    void personRenameUndone(const QString& from, const QString& to);
 
 public:
     // The report of the current entry (or the newest, or the result not yet recorded), with
@@ -106,7 +137,7 @@ public:
     void done(int result) override;
 
 protected:
-    // Delete and Enter on the table's row.
+    // Enter on the table's row, and the right-click menu of a row.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -130,6 +161,35 @@ private:
     void fillTable(bool fitColumns = true);
     void updateButtons();
     void showStoreState();
+    // The smallest size that shows every caption whole, and a first size that fits the
+    // screen's free area.
+    void fitToScreen();
+    void updateMinimumSize();
+    // Builds the actions, the menu bar, the toolbar and the row's menu.
+    void makeCommands();
+    // Shows the row's menu at `globalPos` for the row at `viewportPos` of the table (the
+    // current row when `fromKeyboard`).
+    void showRowMenu(const QPoint& viewportPos, const QPoint& globalPos, bool fromKeyboard);
+    // Asks whether to go on when `moving` joining `staying` reads oddly: the sexes differ, or
+    // the calendar age would go back. `question` ends the message; true to go on.
+    bool confirmJoin(const QList<Entry>& moving, const QList<Entry>& staying,
+                     const QString& movingWho, const QString& stayingWho, const QString& question,
+                     bool askAnyway);
+    void selectEntry(qint64 id);
+    // What a command did, for "Отменить".
+    struct UndoStep {
+        enum class Kind { Delete, Move, Rename, Merge };
+        Kind kind = Kind::Delete;
+        Entry entry;                  // Delete and Move: the entry as it was
+        QString from;                 // Move, Rename, Merge: whose the entries were
+        QString to;                   // and whose they became
+        QList<qint64> ids;            // Rename and Merge: the entries renamed
+        bool pendingFollowed = false; // the result to record went with the name
+        PersonDetails fromDetails;    // the details each person had before
+        PersonDetails toDetails;
+    };
+    void pushUndo(UndoStep step);
+    void updateUndo();
     int entryIndexOfRow(int proxyRow) const;
     // The chart's point of the current row's entry, -1 for none.
     int pointOfCurrentRow() const;
@@ -147,19 +207,25 @@ private:
     QTableView* table_ = nullptr;
     EntryTable* model_ = nullptr;
     TrendChart* chart_ = nullptr;
-    QPushButton* record_ = nullptr;
-    QPushButton* remove_ = nullptr;
-    QPushButton* exportCsv_ = nullptr;
-    QPushButton* reportPdf_ = nullptr;
-    QPushButton* print_ = nullptr;
-    QPushButton* exportAll_ = nullptr;
-    QPushButton* rename_ = nullptr;
-    QPushButton* move_ = nullptr;
-    QPushButton* import_ = nullptr;
-    QPushButton* startNew_ = nullptr;
-    QPushButton* restore_ = nullptr;
-    QPushButton* details_ = nullptr;
-    QPushButton* close_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QMenu* rowMenu_ = nullptr;
+    QToolButton* startNewButton_ = nullptr; // beside the message of a damaged or newer file
+    QAction* record_ = nullptr;
+    QAction* remove_ = nullptr;
+    QAction* exportCsv_ = nullptr;
+    QAction* reportPdf_ = nullptr;
+    QAction* print_ = nullptr;
+    QAction* exportAll_ = nullptr;
+    QAction* rename_ = nullptr;
+    QAction* move_ = nullptr;
+    QAction* import_ = nullptr;
+    QAction* startNew_ = nullptr;
+    QAction* restore_ = nullptr;
+    QAction* details_ = nullptr;
+    QAction* close_ = nullptr;
+    QAction* undo_ = nullptr;
+    QList<UndoStep> undoSteps_; // oldest first
 
     QThread* copyReader_ = nullptr; // reads the copies for "Восстановить…"
     std::atomic<bool> stopCopyReader_{false};

@@ -8,7 +8,7 @@
 
 namespace kelvora::journal {
 
-std::unique_ptr<QDialog> createJournalWindow(const OpenRequest& request) {
+std::unique_ptr<JournalWindow> createJournalWindow(const OpenRequest& request) {
     std::optional<Entry> pending;
     if (request.withResult) {
         pending = makeEntry(request.person, request.inputs, request.result,

@@ -7,10 +7,11 @@
 
 #include <memory>
 
-class QDialog;
 class QWidget;
 
 namespace kelvora::journal {
+
+class JournalWindow;
 
 // What the main window hands the journal when it opens it.
 struct OpenRequest {
@@ -22,8 +23,9 @@ struct OpenRequest {
     QString storePath; // the journal's file; empty for the user's own
 };
 
-// The journal window for the request, created afresh and not yet shown.
-std::unique_ptr<QDialog> createJournalWindow(const OpenRequest& request);
+// The journal window for the request, created afresh and not yet shown (its signals can be
+// connected before it is).
+std::unique_ptr<JournalWindow> createJournalWindow(const OpenRequest& request);
 
 // Creates the journal window and shows it modally until it is closed.
 void openJournal(const OpenRequest& request);

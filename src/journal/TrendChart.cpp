@@ -64,6 +64,30 @@ QFont chartFont(qreal unit, bool bold = false) {
     return f;
 }
 
+// The legend's three items: colour, line width at 96 DPI, text.
+struct LegendItem {
+    QColor colour;
+    qreal width;
+    QString text;
+};
+
+std::array<LegendItem, 3> legendItems() {
+    return {{
+        {kBiological, 2, QStringLiteral("Биологический возраст")},
+        {kDue, 2, QStringLiteral("Должный биологический возраст")},
+        {kCalendar, 1, QStringLiteral("Календарный возраст")},
+    }};
+}
+
+// Where the legend's items start: a line sample, then its text; `advance` is the text's width.
+template <typename Advance> qreal legendEnd(qreal unit, Advance advance) {
+    qreal x = kLeft * unit;
+    for (const LegendItem& item : legendItems()) {
+        x += 22 * unit + advance(item.text) + 16 * unit;
+    }
+    return x;
+}
+
 // Puts a line of the given width on whole device pixels, so it is sharp at any scale.
 qreal snap(qreal v, qreal width, qreal deviceRatio) {
     if (deviceRatio <= 0) {
@@ -238,6 +262,18 @@ void TrendPlot::setMarked(int index) {
     marked_ = index >= 0 && index < points_.size() ? index : -1;
 }
 
+QList<TrendRun> TrendPlot::runs() const {
+    QList<TrendRun> found;
+    for (int i = 0; i < points_.size(); ++i) {
+        if (i == 0 || points_[i].sex != points_[i - 1].sex) {
+            found.append({i, i});
+        } else {
+            found.back().last = i;
+        }
+    }
+    return found;
+}
+
 QColor TrendPlot::markColour() {
     return kMark;
 }
@@ -315,18 +351,8 @@ void TrendPlot::paint(QPainter& p, const QRectF& area, qreal unit, qreal deviceR
     {
         qreal x = area.left() + kLeft * unit;
         const qreal y = area.top() + 13 * unit;
-        struct Item {
-            QColor colour;
-            qreal width;
-            QString text;
-        };
-        const std::array<Item, 3> items{{
-            {kBiological, 2, QStringLiteral("Биологический возраст")},
-            {kDue, 2, QStringLiteral("Должный биологический возраст")},
-            {kCalendar, 1, QStringLiteral("Календарный возраст")},
-        }};
         p.setRenderHint(QPainter::Antialiasing, false);
-        for (const Item& item : items) {
+        for (const LegendItem& item : legendItems()) {
             const qreal lineY = snap(y - fm.ascent() / 3, item.width * unit, deviceRatio);
             p.setPen(QPen(item.colour, item.width * unit, Qt::SolidLine, Qt::FlatCap));
             p.drawLine(QPointF(x, lineY), QPointF(x + 18 * unit, lineY));
@@ -423,56 +449,69 @@ void TrendPlot::paint(QPainter& p, const QRectF& area, qreal unit, qreal deviceR
     // plain rectangles, cheap however many points there are. Sparse data is a smooth line.
     const bool dense = points_.size() * 4 > columns;
     const qreal columnWidth = plot.width() / columns;
+    const QList<TrendRun> lineRuns = runs();
     for (const Series& s : series) {
-        QPolygonF line;
+        QList<QPolygonF> lines; // one per run
         QList<QRectF> bars;
         QList<QLineF> joins;
         const qreal width = s.width * unit;
-        int i = 0;
-        int previousColumn = -2;
-        double previousLast = 0;
-        while (i < points_.size()) {
-            const int column = columnOf(xs[i].x());
-            int j = i;
-            double lo = points_[i].*s.value;
-            double hi = lo;
-            while (j + 1 < points_.size() && columnOf(xs[j + 1].x()) == column) {
-                ++j;
-                lo = std::min(lo, points_[j].*s.value);
-                hi = std::max(hi, points_[j].*s.value);
-            }
-            const double first = points_[i].*s.value;
-            const double last = points_[j].*s.value;
-            const qreal x = i == j ? xs[i].x() : plot.left() + (column + 0.5) * columnWidth;
-            if (dense) {
-                // A gap of a few columns is bridged by the bar itself.
-                const bool near = previousColumn >= 0 && previousColumn >= column - 4;
-                if (near) {
-                    lo = std::min(lo, previousLast);
-                    hi = std::max(hi, previousLast);
-                } else if (previousColumn >= 0) {
-                    joins.append(QLineF(plot.left() + (previousColumn + 0.5) * columnWidth,
-                                        yAt(previousLast), x, yAt(first)));
+        for (const TrendRun& run : lineRuns) {
+            QPolygonF line;
+            int i = run.first;
+            int previousColumn = -2;
+            double previousLast = 0;
+            while (i <= run.last) {
+                const int column = columnOf(xs[i].x());
+                int j = i;
+                double lo = points_[i].*s.value;
+                double hi = lo;
+                while (j + 1 <= run.last && columnOf(xs[j + 1].x()) == column) {
+                    ++j;
+                    lo = std::min(lo, points_[j].*s.value);
+                    hi = std::max(hi, points_[j].*s.value);
                 }
-                const qreal top = yAt(hi) - width / 2;
-                const qreal left = plot.left() + (near ? previousColumn + 1 : column) * columnWidth;
-                const qreal right = plot.left() + (column + 1) * columnWidth;
-                bars.append(
-                    QRectF(left, top, std::max(right - left, width), yAt(lo) - yAt(hi) + width));
-            } else if (i == j || hi == lo) {
-                line.append(QPointF(x, yAt(lo)));
-            } else {
-                // Enter at the side the column's first value is nearer to, leave at the other.
-                const bool rising = first <= last;
-                line.append(QPointF(x, yAt(rising ? lo : hi)));
-                line.append(QPointF(x, yAt(rising ? hi : lo)));
+                const double first = points_[i].*s.value;
+                const double last = points_[j].*s.value;
+                const qreal x = i == j ? xs[i].x() : plot.left() + (column + 0.5) * columnWidth;
+                if (dense) {
+                    // A gap of a few columns is bridged by the bar itself.
+                    const bool near = previousColumn >= 0 && previousColumn >= column - 4;
+                    if (near) {
+                        lo = std::min(lo, previousLast);
+                        hi = std::max(hi, previousLast);
+                    } else if (previousColumn >= 0) {
+                        joins.append(QLineF(plot.left() + (previousColumn + 0.5) * columnWidth,
+                                            yAt(previousLast), x, yAt(first)));
+                    }
+                    const qreal top = yAt(hi) - width / 2;
+                    const qreal left =
+                        plot.left() + (near ? previousColumn + 1 : column) * columnWidth;
+                    const qreal right = plot.left() + (column + 1) * columnWidth;
+                    bars.append(QRectF(left, top, std::max(right - left, width),
+                                       yAt(lo) - yAt(hi) + width));
+                } else if (i == j || hi == lo) {
+                    line.append(QPointF(x, yAt(lo)));
+                } else {
+                    // Enter at the side the column's first value is nearer to, leave at the
+                    // other.
+                    const bool rising = first <= last;
+                    line.append(QPointF(x, yAt(rising ? lo : hi)));
+                    line.append(QPointF(x, yAt(rising ? hi : lo)));
+                }
+                previousColumn = column;
+                previousLast = last;
+                i = j + 1;
             }
-            previousColumn = column;
-            previousLast = last;
-            i = j + 1;
+            if (!dense) {
+                lines.append(line);
+            }
+        }
+        int vertices = 0;
+        for (const QPolygonF& line : lines) {
+            vertices += static_cast<int>(line.size());
         }
         lastVertices_ =
-            std::max(lastVertices_, static_cast<int>(dense ? 2 * bars.size() : line.size()));
+            std::max(lastVertices_, dense ? static_cast<int>(2 * bars.size()) : vertices);
         if (dense) {
             p.setRenderHint(QPainter::Antialiasing, false);
             for (const QRectF& bar : bars) {
@@ -483,19 +522,28 @@ void TrendPlot::paint(QPainter& p, const QRectF& area, qreal unit, qreal deviceR
             p.drawLines(joins);
             continue;
         }
-        p.setPen(QPen(s.colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        p.drawPolyline(line);
-        if (line.size() == 1 && !s.marked) {
-            // A line of one point is no line at all: an unmarked series shows its one value
-            // as a short level stroke across the point.
-            p.drawLine(line.front() - QPointF(10 * unit, 0), line.front() + QPointF(10 * unit, 0));
-        }
-        if (s.marked && markers) {
-            p.setBrush(Qt::white);
-            p.setPen(QPen(s.colour, 1.5 * unit));
-            for (const QPointF& pt : line) {
-                p.drawEllipse(pt, 3 * unit, 3 * unit);
+        for (const QPolygonF& line : lines) {
+            p.setPen(QPen(s.colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(Qt::NoBrush);
+            p.drawPolyline(line);
+            if (line.size() == 1 && !s.marked) {
+                // A line of one point is no line at all: an unmarked series shows its one
+                // value as a short level stroke across the point.
+                p.drawLine(line.front() - QPointF(10 * unit, 0),
+                           line.front() + QPointF(10 * unit, 0));
+            } else if (line.size() == 1 && !markers) {
+                // A marked series' lone point between two breaks, too close to its
+                // neighbours for the rings: a dot.
+                p.setPen(Qt::NoPen);
+                p.setBrush(s.colour);
+                p.drawEllipse(line.front(), width * 1.5, width * 1.5);
+            }
+            if (s.marked && markers) {
+                p.setBrush(Qt::white);
+                p.setPen(QPen(s.colour, 1.5 * unit));
+                for (const QPointF& pt : line) {
+                    p.drawEllipse(pt, 3 * unit, 3 * unit);
+                }
             }
         }
     }
@@ -711,7 +759,12 @@ QSize TrendChart::sizeHint() const {
 }
 
 QSize TrendChart::minimumSizeHint() const {
-    return {240, 120};
+    // The legend whole, the axes and a plot a few grid lines high: small enough for the
+    // journal window to fit a small screen at twice the scale.
+    const QFontMetricsF fm(chartFont(1), this);
+    const qreal legend =
+        legendEnd(1, [&fm](const QString& text) { return fm.horizontalAdvance(text); });
+    return {static_cast<int>(std::ceil(legend)), 90};
 }
 
 void TrendChart::mousePressEvent(QMouseEvent* event) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Assessment.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QRectF>
@@ -9,25 +11,39 @@ class QPainter;
 
 namespace kelvora::journal {
 
-// One entry as the trend shows it: when it was taken (local time as recorded) and its three
-// ages in years.
+// One entry as the trend shows it: when it was taken (local time as recorded), its three
+// ages in years and the sex it was calculated for.
 struct TrendPoint {
     QDateTime when;
     double calendar = 0;
     double due = 0;
     double biological = 0;
     QString verdict; // the verdict's title as the journal's table shows it; "" when unknown
+    kelvora::Sex sex = kelvora::Sex::Male;
+};
+
+// A run of points drawn as one line: points()[first] to points()[last], both included.
+struct TrendRun {
+    int first = 0;
+    int last = 0;
+    bool operator==(const TrendRun&) const = default;
 };
 
 // The trend's drawing, shared by the window's chart and the printed report: biological and
 // due biological age over the dates of the entries, the calendar age as a thin line, axes
 // with dates and years, and a legend. Points are drawn in date order; many points are
 // reduced to at most one vertical stroke (minimum to maximum) per column, so 10,000 entries
-// cost no more than the width allows.
+// cost no more than the width allows. The lines break where the sex changes: the two
+// formulas' ages are not one series, and a line from one to the other would read as a
+// change of the person's age.
 class TrendPlot {
 public:
     void setPoints(QList<TrendPoint> points); // any order; kept sorted by date; clears the mark
     const QList<TrendPoint>& points() const { return points_; }
+
+    // The runs of consecutive points of one sex, in date order; each is drawn as a line of its
+    // own.
+    QList<TrendRun> runs() const;
 
     // Marks one point (an index in points(), -1 for none) with a ring around its biological
     // age and a dashed line down to its date: the entry a printed report is about.

@@ -382,6 +382,73 @@ bool ProfileToolbar::DelPreset(const QString& name, QString* problem) {
     return removed;
 }
 
+QStringList ProfileToolbar::profileNames() const {
+    QStringList names;
+    for (int i = 0; i < names_->count(); ++i) {
+        names << names_->itemText(i);
+    }
+    return names;
+}
+
+bool ProfileToolbar::renameProfile(const QString& from, const QString& to, const QString& replaced,
+                                   QString* problem) {
+    ProfileFile store;
+    ProfileStore profiles(store);
+    bool renamed = store.begin();
+    if (renamed) {
+        if (!replaced.isEmpty()) {
+            profiles.DelPreset(replaced);
+        }
+        renamed = profiles.rename(from, to);
+        if (renamed) {
+            renamed = store.commit();
+        } else {
+            store.rollback();
+            if (problem) {
+                *problem = QStringLiteral("профиля ") + quoted(from) + QStringLiteral(" нет.");
+            }
+            return false;
+        }
+    }
+    if (!renamed) {
+        if (problem) {
+            *problem = storeProblem(store);
+        }
+        return false;
+    }
+    const QString shown = names_->currentText();
+    const bool showedIt = shown == from || (!replaced.isEmpty() && shown == replaced);
+    {
+        const QSignalBlocker block(names_);
+        const int gone = replaced.isEmpty() ? -1 : names_->findText(replaced, Qt::MatchExactly);
+        if (gone >= 0) {
+            names_->removeItem(gone);
+        }
+        const int at = names_->findText(from, Qt::MatchExactly);
+        if (at >= 0) {
+            names_->setItemText(at, to);
+        }
+    }
+    if (showedIt) {
+        showName(to);
+    } else {
+        // The box keeps its text; the item under it may have changed.
+        showName(shown);
+    }
+    return true;
+}
+
+void ProfileToolbar::showName(const QString& name) {
+    const int equal = names_->findText(name, Qt::MatchExactly);
+    {
+        const QSignalBlocker block(names_);
+        names_->setCurrentIndex(equal);
+    }
+    setBoxText(name);
+    save_->setEnabled(!names_->currentText().trimmed().isEmpty());
+    delete_->setEnabled(names_->currentIndex() >= 0);
+}
+
 void ProfileToolbar::Del1() {
     const int selected = names_->currentIndex();
     if (selected < 0) {

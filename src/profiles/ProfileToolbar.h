@@ -61,6 +61,22 @@ public:
 
     QComboBox* nameBox() const { return names_; }
 
+    // The stored profile names, in the list's order.
+    QStringList profileNames() const;
+
+    // Gives the stored profile `from` the name `to` in one write of the store, after removing
+    // the stored profile `replaced` (when not empty; a profile of `to`'s name, letter case
+    // aside) in the same write; the list keeps the profile's place. A name box that showed
+    // `from` or `replaced` shows `to`, nothing loaded (the values are the profile's own).
+    // False, with why in `problem` (the end of a message), when the store could not be
+    // written or holds no `from`.
+    bool renameProfile(const QString& from, const QString& to, const QString& replaced,
+                       QString* problem = nullptr);
+
+    // The name box shows exactly `name` and loads nothing: a stored profile of that very name
+    // is selected without its values replacing the inputs.
+    void showName(const QString& name);
+
 private:
     void userEdited();
     void selectionChanged(int index);

@@ -9,6 +9,7 @@
 #include "controls/Panel3d.h"
 #include "controls/Slider.h"
 #include "controls/WrapCheckBox.h"
+#include "journal/JournalWindow.h"
 #include "journal/OpenJournal.h"
 #include "platform/Identity.h"
 #include "platform/art/Artwork.h"
@@ -17,6 +18,7 @@
 #include "platform/look/Layout.h"
 #include "platform/look/Vstiles.h"
 #include "profiles/ProfileToolbar.h"
+#include "shell/PersonRenames.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -111,7 +113,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
     connect(static_cast<QToolButton*>(w.breathHoldStopwatch), &QToolButton::clicked, this,
             &Form1::Toolbar2_ButtonClick);
     connect(balanceStopwatch_, &QToolButton::clicked, this, &Form1::Toolbar3_ButtonClick);
-    // The result window's "Журнал…": the journal for the person in the profile name box.
+    // The result window's "Журнал…": the journal for the person in the profile name box,
+    // which follows the person's renames there.
     inputs_->setJournalOpener([this](QWidget* over, const assessment::InputValues& values,
                                      const kelvora::AssessmentResult& result) {
         journal::OpenRequest request;
@@ -120,7 +123,11 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
         request.withResult = true;
         request.inputs = values;
         request.result = result;
-        journal::openJournal(request);
+        const std::unique_ptr<journal::JournalWindow> window =
+            journal::createJournalWindow(request);
+        // A person renamed there is renamed here too.
+        new PersonRenames(*profiles_, *window);
+        window->exec();
     });
     Form_Load(w);
 }

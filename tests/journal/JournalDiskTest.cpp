@@ -14,12 +14,14 @@
 #include "support/SmallDisk.h"
 #include "support/TestKit.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -190,11 +192,28 @@ TEST_F(JournalDiskTest, ReadOnlyDiskOpensTheJournalForReading) {
     EXPECT_TRUE(problem->text().startsWith(QStringLiteral("Журнал открыт только для чтения")))
         << problem->text().toStdString();
     EXPECT_EQ(kelvora::test::child<QTableView>(&w, "Grid1")->model()->rowCount(), 3);
-    EXPECT_FALSE(kelvora::test::child<QPushButton>(&w, "Command1")->isEnabled());
-    EXPECT_FALSE(kelvora::test::child<QPushButton>(&w, "Command2")->isEnabled());
-    EXPECT_FALSE(kelvora::test::child<QPushButton>(&w, "Command11")->isEnabled()); // import
-    EXPECT_TRUE(kelvora::test::child<QPushButton>(&w, "Command3")->isEnabled());
-    EXPECT_TRUE(kelvora::test::child<QPushButton>(&w, "Command4")->isEnabled());
+    // What would change it is grey, in the menus, on the toolbar and in a row's menu alike
+    // (they are the same commands), and its keys do nothing either.
+    for (const char* grey :
+         {"Command1", "Command2", "Command7", "Command11", "Command12", "Command14"}) {
+        EXPECT_FALSE(kelvora::test::child<QAction>(&w, grey)->isEnabled()) << grey;
+    }
+    for (const char* lit : {"Command3", "Command4", "Command5", "Command6", "Command8"}) {
+        EXPECT_TRUE(kelvora::test::child<QAction>(&w, lit)->isEnabled()) << lit;
+    }
+    auto* toolbar = kelvora::test::child<QToolBar>(&w, "Toolbar1");
+    EXPECT_FALSE(
+        toolbar->widgetForAction(kelvora::test::child<QAction>(&w, "Command1"))->isEnabled());
+    EXPECT_TRUE(
+        toolbar->widgetForAction(kelvora::test::child<QAction>(&w, "Command4"))->isEnabled());
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto* table = kelvora::test::child<QTableView>(&w, "Grid1");
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Delete);
+    QTest::keyClick(table, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_EQ(table->model()->rowCount(), 3);
     // The person's details can be read, not changed; the clinic and the doctor, settings of
     // the program's, can.
     kelvora::journal::ReportSettings::useFile(folder.filePath(QStringLiteral("settings.ini")));
@@ -207,7 +226,7 @@ TEST_F(JournalDiskTest, ReadOnlyDiskOpensTheJournalForReading) {
         kelvora::test::child<QLineEdit>(modal, "Text4")->setText(QStringLiteral("Соколова"));
         QTest::mouseClick(kelvora::test::child<QPushButton>(modal, "Command1"), Qt::LeftButton);
     });
-    QTest::mouseClick(kelvora::test::child<QPushButton>(&w, "Command13"), Qt::LeftButton);
+    kelvora::test::child<QAction>(&w, "Command13")->trigger();
     EXPECT_TRUE(*opened);
     EXPECT_EQ(kelvora::journal::ReportSettings::load().doctor, QStringLiteral("Соколова"));
     kelvora::journal::ReportSettings::useFile(QString());
@@ -243,7 +262,7 @@ TEST_F(JournalDiskTest, FullDiskNamesItsCauseAndLosesNothing) {
 
     const Entry pending = sample(QStringLiteral("Борис"), 1, at(25, 9));
     JournalWindow w(nullptr, QStringLiteral("Борис"), pending, diskJournal());
-    kelvora::test::child<QPushButton>(&w, "Command1")->click();
+    kelvora::test::child<QAction>(&w, "Command1")->trigger();
     ASSERT_FALSE(messages.shown().isEmpty());
     EXPECT_EQ(messages.shown().back().kind, MessageKind::Refusal);
     EXPECT_TRUE(
@@ -373,7 +392,7 @@ TEST_F(JournalDiskTest, WindowSaysTheExportFailed) {
         {
             FileSizeLimit limit(4096);
             ASSERT_TRUE(limit.ok()) << std::strerror(errno);
-            kelvora::test::child<QPushButton>(&w, command)->click();
+            kelvora::test::child<QAction>(&w, command)->trigger();
         }
         ASSERT_EQ(messages.shown().size(), 1);
         EXPECT_EQ(messages.shown()[0].kind, MessageKind::Refusal);
@@ -553,8 +572,9 @@ TEST_F(JournalDiskTest, AReadOnlyJournalFoundDamagedIsOpenedOnceMoreBeforeItIsJu
         EXPECT_TRUE(problem->isVisible());
         EXPECT_TRUE(problem->text().startsWith(QStringLiteral("Файл журнала поврежден")))
             << problem->text().toStdString();
-        EXPECT_FALSE(kelvora::test::child<QPushButton>(&w, "Command7")->isVisible());
-        EXPECT_FALSE(kelvora::test::child<QPushButton>(&w, "Command12")->isEnabled());
+        EXPECT_FALSE(kelvora::test::child<QWidget>(&w, "StartNew1")->isVisible());
+        EXPECT_FALSE(kelvora::test::child<QAction>(&w, "Command7")->isEnabled());
+        EXPECT_FALSE(kelvora::test::child<QAction>(&w, "Command12")->isEnabled());
         EXPECT_EQ(bytes(written), c.first);
     }
 }

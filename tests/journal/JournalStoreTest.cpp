@@ -293,6 +293,87 @@ TEST_F(JournalTest, MovingAnEntryChangesItsPersonAlone) {
 // and fills what they lack from the source's; moving a person's last entry carries them as a
 // merge does, moving another leaves them; deleting the last entry takes them away. Each is one
 // transaction with the entries' change: a details step that fails leaves the entries too.
+// Moving several entries is all or none: one that is gone or another person's leaves every
+// entry where it was. The person's details go with their last entries, or, given, are kept as
+// given (an undone rename puts back what each had).
+TEST_F(JournalTest, MovingEntriesIsAllOrNoneAndCarriesOrSetsTheDetails) {
+    using kelvora::journal::PersonDetails;
+    JournalStore store;
+    QList<Entry> anna{sample(QStringLiteral("Анна"), 1, at(1, 9)),
+                      sample(QStringLiteral("Анна"), 2, at(2, 9))};
+    Entry boris = sample(QStringLiteral("Борис"), 3, at(3, 9));
+    ASSERT_TRUE(store.addAll(anna));
+    ASSERT_TRUE(store.add(boris));
+    const PersonDetails annas{QDate(1979, 3, 5), QStringLiteral("А-1")};
+    ASSERT_TRUE(store.setDetails(QStringLiteral("Анна"), annas));
+    const QList<Entry> before = everyonesEntries(store);
+
+    for (const QList<qint64>& ids :
+         {QList<qint64>{anna[0].id, boris.id}, QList<qint64>{anna[0].id, 999}}) {
+        EXPECT_FALSE(store.moveEntries(ids, QStringLiteral("Анна"), QStringLiteral("Вера")));
+        EXPECT_TRUE(store.entryMissing());
+        EXPECT_EQ(everyonesEntries(store), before);
+    }
+    EXPECT_FALSE(store.moveEntries({anna[0].id}, QStringLiteral("Анна"), QStringLiteral(" ")));
+
+    // One of two: the details stay; both: they go with them.
+    ASSERT_TRUE(store.moveEntries({anna[0].id}, QStringLiteral("Анна"), QStringLiteral("Вера")));
+    EXPECT_EQ(store.details(QStringLiteral("Анна")), annas);
+    EXPECT_EQ(store.details(QStringLiteral("Вера")), PersonDetails());
+    ASSERT_TRUE(store.moveEntries({anna[1].id}, QStringLiteral("Анна"), QStringLiteral("Вера")));
+    EXPECT_EQ(store.details(QStringLiteral("Вера")), annas);
+    EXPECT_EQ(store.entries(QStringLiteral("Вера")).size(), 2);
+
+    // Back, each person's details as given.
+    ASSERT_TRUE(store.moveEntries({anna[0].id, anna[1].id}, QStringLiteral("Вера"),
+                                  QStringLiteral("Анна"),
+                                  {{QStringLiteral("Анна"), annas}, {QStringLiteral("Вера"), {}}}));
+    EXPECT_EQ(JournalStore().details(QStringLiteral("Анна")), annas);
+    EXPECT_EQ(JournalStore().details(QStringLiteral("Вера")), PersonDetails());
+    EXPECT_EQ(everyonesEntries(JournalStore()), before);
+}
+
+// An entry removed is put back under its own id, with its person's details when they went
+// with it; under another id when a new entry has taken its own; and not at all when the
+// journal holds the same entry again.
+TEST_F(JournalTest, AnEntryRemovedIsPutBackOnce) {
+    using kelvora::journal::PersonDetails;
+    JournalStore store;
+    Entry first = sample(QStringLiteral("Анна"), 1, at(1, 9));
+    Entry last = sample(QStringLiteral("Борис"), 2, at(2, 9));
+    ASSERT_TRUE(store.add(first));
+    ASSERT_TRUE(store.add(last));
+    const PersonDetails boris{QDate(), QStringLiteral("Б-7")};
+    ASSERT_TRUE(store.setDetails(QStringLiteral("Борис"), boris));
+    const QList<Entry> before = everyonesEntries(store);
+
+    ASSERT_TRUE(store.remove(first.id));
+    Entry back = first;
+    ASSERT_TRUE(store.putBack(back));
+    EXPECT_EQ(back.id, first.id);
+    EXPECT_EQ(everyonesEntries(JournalStore()), before);
+
+    // The same entry twice: refused, nothing added.
+    Entry again = first;
+    EXPECT_FALSE(store.putBack(again));
+    EXPECT_TRUE(store.entryPresent());
+    EXPECT_EQ(everyonesEntries(store), before);
+
+    // Boris's last entry, and his details with it; a new entry takes the freed id meanwhile.
+    ASSERT_TRUE(store.remove(last.id));
+    EXPECT_EQ(store.details(QStringLiteral("Борис")), PersonDetails());
+    Entry newer = sample(QStringLiteral("Вера"), 3, at(3, 9));
+    ASSERT_TRUE(store.add(newer));
+    ASSERT_EQ(newer.id, last.id) << "the highest id, freed, is the next entry's";
+    back = last;
+    ASSERT_TRUE(store.putBack(back, boris));
+    EXPECT_NE(back.id, newer.id);
+    JournalStore reopened;
+    EXPECT_EQ(reopened.details(QStringLiteral("Борис")), boris);
+    ASSERT_EQ(reopened.entries(QStringLiteral("Борис")).size(), 1);
+    EXPECT_EQ(entryLine(reopened.entries(QStringLiteral("Борис")).front()), entryLine(last));
+}
+
 TEST_F(JournalTest, APersonsDetailsGoWithThemThroughRenameMergeMoveAndRemove) {
     using kelvora::journal::PersonDetails;
     const auto peopleRows = [this] {

@@ -1,4 +1,5 @@
 #include "JournalTestSupport.h"
+#include "JournalWindowFixture.h"
 #include "support/AccessibilityRecorder.h"
 
 #include "assessment/InputCatalog.h"
@@ -16,6 +17,7 @@
 
 #include <QAbstractItemModel>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -25,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -37,6 +41,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -48,118 +54,7 @@ using kelvora::journal::JournalStore;
 using kelvora::journal::JournalWindow;
 using kelvora::platform::MessageAnswer;
 using kelvora::platform::MessageKind;
-
-namespace {
-
-// An entry for `person` at a given UTC time, the calculation run on inputs built from `age`.
-Entry entryFor(const QString& person, const QDateTime& utc, int age, bool female = false) {
-    kelvora::assessment::InputValues v;
-    v.sex = female ? kelvora::Sex::Female : kelvora::Sex::Male;
-    v[Input::Age] = age;
-    v[Input::BodyMass] = 70;
-    v[Input::Systolic] = 12;
-    v[Input::Diastolic] = 8;
-    v[Input::BreathHold] = 30 + age % 40;
-    v[Input::Balance] = 5 + age % 20;
-    v.answers[static_cast<std::size_t>(age % 27)] = true;
-    const kelvora::AssessmentResult r =
-        kelvora::Calculate(kelvora::assessment::assessmentInputs(v));
-    Entry e = kelvora::journal::makeEntry(person, v, r, utc);
-    e.utcOffsetSeconds = 3 * 3600;
-    return e;
-}
-
-QDateTime utc(int year, int month, int day, int hour = 12) {
-    return QDateTime(QDate(year, month, day), QTime(hour, 0), QTimeZone::utc());
-}
-
-class JournalWindowTest : public ::testing::Test {
-protected:
-    QString path() const { return dir.filePath(QStringLiteral("journal.sqlite")); }
-
-    void store(QList<Entry> entries) {
-        JournalStore s(path());
-        ASSERT_EQ(s.state(), JournalStore::State::Ok);
-        for (Entry& e : entries) {
-            ASSERT_TRUE(s.add(e));
-        }
-    }
-
-    std::unique_ptr<JournalWindow> open(const QString& person,
-                                        std::optional<Entry> pending = std::nullopt) {
-        auto w = std::make_unique<JournalWindow>(nullptr, person, std::move(pending), path());
-        w->show();
-        return w;
-    }
-
-    template <typename T> static T* child(QWidget* w, const char* name) {
-        return kelvora::test::child<T>(w, name);
-    }
-
-    static QTableView* table(QWidget* w) { return child<QTableView>(w, "Grid1"); }
-    static int rows(QWidget* w) { return table(w)->model()->rowCount(); }
-    static QString cell(QWidget* w, int row, int column) {
-        return table(w)->model()->index(row, column).data().toString();
-    }
-    static void click(QWidget* w, const char* name) {
-        QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
-    }
-    // "Восстановить…" clicked, then the event loop run until the copies, read off the
-    // window's thread, were offered and what followed is done.
-    static void restore(JournalWindow* w) {
-        QSignalSpy listed(w, &JournalWindow::copiesListed);
-        click(w, "Command12");
-        // QTest's click runs the event loop once after it, which may have brought the list.
-        ASSERT_TRUE(!listed.isEmpty() || listed.wait(60000));
-    }
-    static kelvora::journal::TrendChart* chart(QWidget* w) {
-        return kelvora::test::only<kelvora::journal::TrendChart>(w);
-    }
-    // A key pressed as the user does: to whichever control has the focus.
-    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, key, modifiers);
-    }
-    // Types `text` into `widget` key by key, as a keyboard of that layout does (QTest's
-    // keyClicks knows Latin letters only).
-    static void type(QWidget* widget, const QString& text) {
-        for (const QChar c : text) {
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c),
-                                Qt::NoModifier);
-        }
-    }
-    static QString focusName() {
-        QWidget* focus = QApplication::focusWidget();
-        return focus ? focus->objectName() : QStringLiteral("(none)");
-    }
-
-    // Three entries of one person, the window shown and active, `pending` to record.
-    std::unique_ptr<JournalWindow> openActive(std::optional<Entry> pending = std::nullopt) {
-        store({entryFor(QStringLiteral("Анна"), utc(2026, 1, 5), 40),
-               entryFor(QStringLiteral("Анна"), utc(2026, 3, 5), 41),
-               entryFor(QStringLiteral("Анна"), utc(2026, 6, 5), 42)});
-        auto w = open(QStringLiteral("Анна"), std::move(pending));
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
-        return w;
-    }
-
-    // The report's clinic and doctor in settings of the test's own.
-    struct SettingsFile {
-        explicit SettingsFile(const QString& path) {
-            kelvora::journal::ReportSettings::useFile(path);
-        }
-        ~SettingsFile() { kelvora::journal::ReportSettings::useFile(QString()); }
-    };
-
-    QTemporaryDir dir;
-    SettingsFile settings{dir.filePath(QStringLiteral("settings.ini"))};
-    kelvora::platform::MessageScript messages;
-    kelvora::journal::DialogScript dialogs;
-};
-
-} // namespace
+using namespace journal_window_test;
 
 // "Записать результат" writes the result shown once: a row and a chart point appear, the
 // button goes grey, and the entry is there when the journal is opened again.
@@ -167,7 +62,7 @@ TEST_F(JournalWindowTest, RecordsTheResultOnce) {
     store({entryFor(QStringLiteral("Анна"), utc(2026, 1, 5), 40)});
     const Entry pending = entryFor(QStringLiteral("Анна"), utc(2026, 6, 1), 41);
     auto w = open(QStringLiteral("Анна"), pending);
-    auto* record = child<QPushButton>(w.get(), "Command1");
+    auto* record = action(w.get(), "Command1");
     EXPECT_TRUE(record->isVisible());
     EXPECT_TRUE(record->isEnabled());
     EXPECT_EQ(rows(w.get()), 1);
@@ -187,7 +82,7 @@ TEST_F(JournalWindowTest, RecordsTheResultOnce) {
 
     auto again = open(QStringLiteral("Анна"));
     EXPECT_EQ(rows(again.get()), 2);
-    EXPECT_FALSE(child<QPushButton>(again.get(), "Command1")->isVisible());
+    EXPECT_FALSE(action(again.get(), "Command1")->isVisible());
 }
 
 // "Удалить запись…" asks first; No keeps the entry, Yes removes it from the table and the file.
@@ -203,7 +98,7 @@ TEST_F(JournalWindowTest, DeleteAsksFirst) {
     messages.answerNext(MessageAnswer::No);
     click(w.get(), "Command2");
     ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_EQ(messages.shown()[0].kind, MessageKind::Question);
+    EXPECT_EQ(messages.shown()[0].kind, MessageKind::RiskyQuestion);
     EXPECT_EQ(messages.shown()[0].text, QStringLiteral("Удалить запись от 05.02.2026 15:00?"));
     EXPECT_EQ(rows(w.get()), 3);
 
@@ -306,7 +201,7 @@ TEST_F(JournalWindowTest, PersonListSwitches) {
     EXPECT_TRUE(listed.contains(odd));
     EXPECT_EQ(people->currentText(), QStringLiteral("Новый человек"));
     EXPECT_EQ(rows(w.get()), 0);
-    EXPECT_FALSE(child<QPushButton>(w.get(), "Command4")->isEnabled()); // nothing to report
+    EXPECT_FALSE(action(w.get(), "Command4")->isEnabled()); // nothing to report
 
     // Chosen by the keyboard, as the user does.
     const Qt::Key key = listed.indexOf(odd) > people->currentIndex() ? Qt::Key_Down : Qt::Key_Up;
@@ -360,7 +255,7 @@ TEST_F(JournalWindowTest, DamagedOrNewerFileIsKeptAndCanBeReplaced) {
         EXPECT_TRUE(problem->isVisible());
         EXPECT_TRUE(problem->text().contains(QString::fromUtf8(k.says)))
             << problem->text().toStdString();
-        EXPECT_FALSE(child<QPushButton>(w.get(), "Command1")->isEnabled());
+        EXPECT_FALSE(action(w.get(), "Command1")->isEnabled());
         EXPECT_EQ(rows(w.get()), 0);
 
         messages.answerNext(MessageAnswer::No);
@@ -465,7 +360,7 @@ TEST_F(JournalWindowTest, PersonDetailsAreEditedKeptAndReported) {
     using kelvora::journal::ReportSettings;
     using kelvora::journal::ReportSigning;
     auto w = openActive();
-    ASSERT_TRUE(child<QPushButton>(w.get(), "Command13")->isEnabled());
+    ASSERT_TRUE(action(w.get(), "Command13")->isEnabled());
     const auto opened = kelvora::test::onNextModal(w.get(), [](QWidget* modal) {
         EXPECT_EQ(modal->objectName(), QStringLiteral("PersonDetails"));
         EXPECT_EQ(child<QLabel>(modal, "Label1")->text(), QStringLiteral("Анна"));
@@ -487,7 +382,8 @@ TEST_F(JournalWindowTest, PersonDetailsAreEditedKeptAndReported) {
         type(child<QLineEdit>(modal, "Text4"), QStringLiteral("Соколова Е. В."));
         QTest::mouseClick(ok, Qt::LeftButton);
     });
-    click(w.get(), "Command13");
+    // Chosen from code: the menu's own clicks would run the event loop before the dialog is up.
+    action(w.get(), "Command13")->trigger();
     ASSERT_TRUE(*opened);
     const PersonDetails anna{QDate(1978, 4, 17), QStringLiteral("2025/0318-Т")};
     const ReportSigning signing{QStringLiteral("Городская поликлиника № 12"),
@@ -517,7 +413,7 @@ TEST_F(JournalWindowTest, PersonDetailsAreEditedKeptAndReported) {
         child<QLineEdit>(modal, "Text2")->clear();
         QTest::keyClick(modal, Qt::Key_Escape);
     });
-    click(w.get(), "Command13");
+    action(w.get(), "Command13")->trigger();
     ASSERT_TRUE(*again);
     EXPECT_EQ(JournalStore(path()).details(QStringLiteral("Анна")), anna);
 
@@ -608,10 +504,8 @@ TEST_F(JournalWindowTest, ClickOnAChartPointSelectsItsRow) {
 TEST_F(JournalWindowTest, TabGoesInReadingOrderAndLeavesTheTable) {
     auto w = openActive(entryFor(QStringLiteral("Анна"), utc(2026, 7, 1), 43));
     child<QComboBox>(w.get(), "Combo1")->setFocus();
-    const QStringList order{"Combo1",   "Command13", "Grid1",     "Chart1",    "Text1",
-                            "Command1", "Command2",  "Command3",  "Command4",  "Command5",
-                            "Command8", "Command9",  "Command10", "Command11", "Command12",
-                            "Command6", "Combo1"};
+    // The commands are in the menus and on the toolbar, whose buttons take no focus.
+    const QStringList order{"Combo1", "Grid1", "Chart1", "Text1", "Combo1"};
     QStringList forward{focusName()};
     for (int i = 1; i < order.size(); ++i) {
         press(Qt::Key_Tab);
@@ -627,7 +521,7 @@ TEST_F(JournalWindowTest, TabGoesInReadingOrderAndLeavesTheTable) {
     std::reverse(reversed.begin(), reversed.end());
     EXPECT_EQ(back, reversed);
 
-    child<QPushButton>(w.get(), "Command13")->setFocus();
+    child<QComboBox>(w.get(), "Combo1")->setFocus();
     press(Qt::Key_Tab);
     ASSERT_EQ(focusName(), QStringLiteral("Grid1"));
     press(Qt::Key_Down);
@@ -649,7 +543,7 @@ TEST_F(JournalWindowTest, DeleteKeyAsksAndDeletes) {
     messages.answerNext(MessageAnswer::No);
     press(Qt::Key_Delete);
     ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_EQ(messages.shown()[0].kind, MessageKind::Question);
+    EXPECT_EQ(messages.shown()[0].kind, MessageKind::RiskyQuestion);
     EXPECT_EQ(messages.shown()[0].text, QStringLiteral("Удалить запись от 05.03.2026 15:00?"));
     EXPECT_EQ(rows(w.get()), 3);
 
@@ -662,14 +556,21 @@ TEST_F(JournalWindowTest, DeleteKeyAsksAndDeletes) {
     }
 }
 
-// Every button has a letter of its own, the person list's caption too; Alt and a letter
-// presses its button.
-TEST_F(JournalWindowTest, EachButtonHasItsOwnLetter) {
+// Every command has a letter of its own, the menus and the person list's caption too; Alt and
+// a command's letter runs it, with or without its menu open.
+TEST_F(JournalWindowTest, EachCommandHasItsOwnLetter) {
     auto w = openActive(entryFor(QStringLiteral("Анна"), utc(2026, 7, 1), 43));
     QStringList texts{child<QLabel>(w.get(), "Label1")->text()};
-    const QList<QPushButton*> buttons = w->findChildren<QPushButton*>();
-    for (QPushButton* b : buttons) {
-        texts << b->text();
+    for (QAction* title : child<QMenuBar>(w.get(), "MenuBar1")->actions()) {
+        texts << title->text();
+    }
+    EXPECT_EQ(texts.size(), 4); // the caption and three menus
+    for (int n = 1; n <= 14; ++n) {
+        QAction* command = action(w.get(), QStringLiteral("Command%1").arg(n).toLatin1());
+        texts << command->text();
+        // The letter works without the menu: it is one of the command's keys.
+        EXPECT_TRUE(command->shortcuts().contains(QKeySequence::mnemonic(command->text())))
+            << command->text().toStdString();
     }
     QList<QKeySequence> letters;
     for (const QString& text : texts) {
@@ -678,17 +579,16 @@ TEST_F(JournalWindowTest, EachButtonHasItsOwnLetter) {
         EXPECT_FALSE(letters.contains(letter)) << text.toStdString();
         letters << letter;
     }
-    EXPECT_EQ(letters.size(), 14); // the caption and thirteen buttons
-    EXPECT_TRUE(texts.contains(QStringLiteral("CSV &всех…")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Экспорт CSV &всех…")));
 
-    // Alt+У, "&Удалить запись…": the button goes down and asks, as if clicked.
+    // Alt+У, "&Удалить…": asks, as if chosen in the menu.
     table(w.get())->setFocus();
     messages.answerNext(MessageAnswer::No);
     QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(QChar(u'У').unicode()),
                         QStringLiteral("у"), Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([this] { return !messages.shown().isEmpty(); }));
     ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_EQ(messages.shown()[0].kind, MessageKind::Question);
+    EXPECT_EQ(messages.shown()[0].kind, MessageKind::RiskyQuestion);
     EXPECT_TRUE(messages.shown()[0].text.startsWith(QStringLiteral("Удалить запись от")));
 }
 
@@ -771,30 +671,32 @@ TEST_F(JournalWindowTest, TheRecordButtonSaysForWhomItRecords) {
     Entry pending = entryFor(QStringLiteral("Иванов Иван"), utc(2026, 6, 1), 41);
     pending.person = QStringLiteral(" Иванов Иван\t");
     auto w = open(QStringLiteral(" Иванов Иван\t"), pending);
-    auto* record = child<QPushButton>(w.get(), "Command1");
+    auto* record = action(w.get(), "Command1");
+    auto* onBar = child<QToolBar>(w.get(), "Toolbar1")->widgetForAction(record);
     EXPECT_EQ(record->text(), QStringLiteral("&Записать для: Иванов Иван"));
-    EXPECT_EQ(record->accessibleName(), QStringLiteral("Записать для: Иванов Иван"));
+    EXPECT_EQ(onBar->accessibleName(), QStringLiteral("Записать для: Иванов Иван"));
     EXPECT_EQ(w->person(), QStringLiteral("Иванов Иван"));
     click(w.get(), "Command1");
     EXPECT_EQ(JournalStore(path()).people(), QStringList{QStringLiteral("Иванов Иван")});
     EXPECT_EQ(rows(w.get()), 1);
-    for (const char* name : {"Command9", "Command10", "Command12"}) {
-        EXPECT_FALSE(child<QPushButton>(w.get(), name)->accessibleName().isEmpty()) << name;
-    }
 
     const QString longName = QStringLiteral("Tom & ") + QString(150, QChar(u'ж'));
     auto other = open(longName, entryFor(longName, utc(2026, 6, 1), 41));
-    record = child<QPushButton>(other.get(), "Command1");
+    record = action(other.get(), "Command1");
+    onBar = child<QToolBar>(other.get(), "Toolbar1")->widgetForAction(record);
     EXPECT_TRUE(record->text().startsWith(QStringLiteral("&Записать для: Tom && ж")))
         << record->text().toStdString();
     EXPECT_TRUE(record->text().endsWith(QChar(0x2026))) << record->text().toStdString();
     EXPECT_EQ(record->toolTip(), QStringLiteral("Записать для: ") + longName);
-    EXPECT_EQ(record->accessibleName(), QStringLiteral("Записать для: ") + longName);
-    EXPECT_LT(record->sizeHint().width(), other->width() / 3);
+    EXPECT_EQ(onBar->accessibleName(), QStringLiteral("Записать для: ") + longName);
+    EXPECT_LT(onBar->sizeHint().width(), other->width() / 3);
+    // No letter but its own: the name's "&" makes no shortcut on the toolbar.
+    EXPECT_TRUE(QKeySequence::mnemonic(static_cast<QToolButton*>(onBar)->text()).isEmpty())
+        << static_cast<QToolButton*>(onBar)->text().toStdString();
 
-    // Every button of the row keeps its whole caption in the window as it opens.
+    // Every button of the toolbar keeps its whole caption in the window as it opens.
     for (JournalWindow* window : {w.get(), other.get()}) {
-        for (QPushButton* b : window->findChildren<QPushButton*>()) {
+        for (QToolButton* b : child<QToolBar>(window, "Toolbar1")->findChildren<QToolButton*>()) {
             if (b->isVisible()) {
                 EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
             }
@@ -809,7 +711,7 @@ TEST_F(JournalWindowTest, WithoutANameRecordingAsksForWhom) {
     store({entryFor(QStringLiteral("Анна"), utc(2026, 1, 5), 40),
            entryFor(QStringLiteral("Без имени"), utc(2026, 1, 6), 51)});
     auto w = open(QStringLiteral(" "), entryFor(QStringLiteral(" "), utc(2026, 6, 1), 28, true));
-    auto* record = child<QPushButton>(w.get(), "Command1");
+    auto* record = action(w.get(), "Command1");
     EXPECT_EQ(record->text(), QStringLiteral("&Записать результат…"));
     EXPECT_EQ(w->person(), QString());
     EXPECT_EQ(child<QComboBox>(w.get(), "Combo1")->count(), 2);
@@ -853,7 +755,7 @@ TEST_F(JournalWindowTest, WithoutANameRecordingAsksForWhom) {
 TEST_F(JournalWindowTest, RenameRenamesOrMergesAfterAsking) {
     store({entryFor(QStringLiteral("Анна"), utc(2026, 1, 5), 40, true),
            entryFor(QStringLiteral("Анна"), utc(2026, 2, 5), 40, true),
-           entryFor(QStringLiteral("Борис"), utc(2026, 3, 5), 50)});
+           entryFor(QStringLiteral("Борис"), utc(2026, 3, 5), 50, true)});
     auto w = open(QStringLiteral("Анна"), entryFor(QStringLiteral("Анна"), utc(2026, 6, 1), 41));
     const auto people = [this] { return JournalStore(path()).people(); };
     const QStringList before = people();
@@ -877,8 +779,7 @@ TEST_F(JournalWindowTest, RenameRenamesOrMergesAfterAsking) {
     EXPECT_EQ(w->person(), QStringLiteral("Анна Ивановна"));
     EXPECT_EQ(rows(w.get()), 2);
     EXPECT_EQ(people(), (QStringList{QStringLiteral("Анна Ивановна"), QStringLiteral("Борис")}));
-    EXPECT_EQ(child<QPushButton>(w.get(), "Command1")->text(),
-              QStringLiteral("&Записать для: Анна Ивановна"));
+    EXPECT_EQ(action(w.get(), "Command1")->text(), QStringLiteral("&Записать для: Анна Ивановна"));
 
     messages.clear();
     const QString question =
@@ -888,7 +789,7 @@ TEST_F(JournalWindowTest, RenameRenamesOrMergesAfterAsking) {
     messages.answerNext(MessageAnswer::No);
     click(w.get(), "Command9");
     ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_EQ(messages.shown()[0].kind, MessageKind::Question);
+    EXPECT_EQ(messages.shown()[0].kind, MessageKind::RiskyQuestion);
     EXPECT_EQ(messages.shown()[0].text, question);
     EXPECT_EQ(people(), (QStringList{QStringLiteral("Анна Ивановна"), QStringLiteral("Борис")}));
 
@@ -1356,9 +1257,9 @@ TEST_F(JournalWindowTest, CopiesAreReadOffTheWindowsThreadAndAHostileOneIsRefuse
     QSignalSpy listed(w.get(), &JournalWindow::copiesListed);
     // Clicked without the event loop running after it (as QTest's mouse click does), so the
     // list cannot have come yet.
-    child<QPushButton>(w.get(), "Command12")->click();
+    action(w.get(), "Command12")->trigger();
     EXPECT_TRUE(dialogs.choiceLists().isEmpty());
-    EXPECT_FALSE(child<QPushButton>(w.get(), "Command12")->isEnabled());
+    EXPECT_FALSE(action(w.get(), "Command12")->isEnabled());
     ASSERT_TRUE(listed.wait(60000));
     ASSERT_EQ(dialogs.choiceLists().size(), 1);
     EXPECT_EQ(
@@ -1374,7 +1275,7 @@ TEST_F(JournalWindowTest, CopiesAreReadOffTheWindowsThreadAndAHostileOneIsRefuse
         QStringLiteral("Копия повреждена или не является журналом этой версии программы.")))
         << messages.shown()[1].text.toStdString();
     EXPECT_EQ(rows(w.get()), 2);
-    EXPECT_TRUE(child<QPushButton>(w.get(), "Command12")->isEnabled());
+    EXPECT_TRUE(action(w.get(), "Command12")->isEnabled());
 }
 
 // A damaged journal is where a copy is needed most: the command works there too, and the
@@ -1393,8 +1294,8 @@ TEST_F(JournalWindowTest, ADamagedJournalIsRestoredFromACopy) {
 
     auto w = open(QStringLiteral("Анна"), entryFor(QStringLiteral("Анна"), utc(2026, 6, 1), 41));
     ASSERT_TRUE(child<QLabel>(w.get(), "Label2")->isVisible());
-    EXPECT_FALSE(child<QPushButton>(w.get(), "Command1")->isEnabled());
-    ASSERT_TRUE(child<QPushButton>(w.get(), "Command12")->isEnabled());
+    EXPECT_FALSE(action(w.get(), "Command1")->isEnabled());
+    ASSERT_TRUE(action(w.get(), "Command12")->isEnabled());
     dialogs.answerNextChoice(0);
     messages.answerNext(MessageAnswer::Yes);
     ASSERT_NO_FATAL_FAILURE(restore(w.get()));
@@ -1404,7 +1305,7 @@ TEST_F(JournalWindowTest, ADamagedJournalIsRestoredFromACopy) {
     EXPECT_EQ(messages.shown()[1].kind, MessageKind::Information);
     EXPECT_FALSE(child<QLabel>(w.get(), "Label2")->isVisible());
     EXPECT_EQ(rows(w.get()), 1);
-    EXPECT_TRUE(child<QPushButton>(w.get(), "Command1")->isEnabled());
+    EXPECT_TRUE(action(w.get(), "Command1")->isEnabled());
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("journal.sqlite.damaged-*")}).size(), 1);
 }
 
@@ -1450,7 +1351,7 @@ TEST_F(JournalWindowTest, ImportAddsWhatIsMissingAndNamesABadLine) {
     ASSERT_TRUE(kelvora::journal::writeCsv(table, exported));
     store({exported[0]});
     auto w = open(QString());
-    auto* import = child<QPushButton>(w.get(), "Command11");
+    auto* import = action(w.get(), "Command11");
     EXPECT_TRUE(import->isEnabled());
 
     click(w.get(), "Command11"); // the open dialog cancelled

@@ -355,3 +355,73 @@ TEST(TrendChart, MarkedPointHasARing) {
     plot.setMarked(6); // past the end: nothing
     EXPECT_EQ(plot.marked(), -1);
 }
+
+// The lines break where the sex changes: nothing of the biological line lies between the last
+// point of one sex and the first of the other, while it joins the points within each run;
+// sparse and dense alike. A lone point between two breaks still shows.
+TEST(TrendChart, TheLinesBreakWhereTheSexChanges) {
+    using kelvora::Sex;
+    const auto near = [](const QImage& image, QPointF at, const QColor& colour) {
+        int n = 0;
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) {
+                const QColor c = image.pixelColor((at + QPointF(dx, dy)).toPoint());
+                n += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                                 std::abs(c.blue() - colour.blue()) <=
+                             60
+                         ? 1
+                         : 0;
+            }
+        }
+        return n;
+    };
+    struct Case {
+        const char* name;
+        int count;            // weekly points
+        QList<int> womenFrom; // where each run of women begins and ends: [from, to)
+    };
+    for (const Case& c : {Case{"sparse", 9, {3, 6}}, Case{"dense", 4000, {1500, 2500}}}) {
+        SCOPED_TRACE(c.name);
+        QList<TrendPoint> points = weeklyPoints(c.count);
+        for (int i = c.womenFrom[0]; i < c.womenFrom[1]; ++i) {
+            points[i].sex = Sex::Female;
+            // The other formula's ages: a jump the line must not bridge, well clear of the
+            // line's own swing.
+            points[i].biological += 40;
+        }
+        TrendPlot plot;
+        plot.setPoints(points);
+        using kelvora::journal::TrendRun;
+        EXPECT_EQ(plot.runs(), (QList<TrendRun>{TrendRun{0, c.womenFrom[0] - 1},
+                                                TrendRun{c.womenFrom[0], c.womenFrom[1] - 1},
+                                                TrendRun{c.womenFrom[1], c.count - 1}}));
+        const QSize size(600, 300);
+        const QImage image = render(plot, size, 1);
+        const QRectF area = plot.plotRect(QRectF(QPointF(0, 0), QSizeF(size)), 1);
+        const auto at = [&](int i) {
+            return QPointF(plot.xOf(i, area), plot.yOf(plot.points()[i].biological, area));
+        };
+        for (int edge : {c.womenFrom[0], c.womenFrom[1]}) {
+            const QPointF before = at(edge - 1);
+            const QPointF after = at(edge);
+            // Halfway between the two: no line.
+            EXPECT_EQ(near(image, (before + after) / 2, kBiological), 0) << edge;
+        }
+        // Within a run the line is there, halfway between two neighbours.
+        const int inside = (c.womenFrom[0] + c.womenFrom[1]) / 2;
+        EXPECT_GT(near(image, (at(inside) + at(inside + 1)) / 2, kBiological), 0);
+    }
+
+    // One woman's entry among men's, the points too close together for rings: a dot.
+    QList<TrendPoint> points = weeklyPoints(200);
+    points[100].sex = Sex::Female;
+    points[100].biological += 12;
+    TrendPlot plot;
+    plot.setPoints(points);
+    const QImage image = render(plot, QSize(600, 300), 1);
+    const QRectF area = plot.plotRect(QRectF(0, 0, 600, 300), 1);
+    EXPECT_GT(near(image,
+                   QPointF(plot.xOf(100, area), plot.yOf(plot.points()[100].biological, area)),
+                   kBiological),
+              3);
+}

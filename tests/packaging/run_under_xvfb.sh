@@ -1,5 +1,6 @@
 #!/bin/sh
-# Runs a command on a private Xvfb X server (1280 x 1024, 24 bits):
+# Runs a command on a private Xvfb X server (1280 x 1024, 24 bits, unless KELVORA_XVFB_SCREEN
+# gives another size as WIDTHxHEIGHTxDEPTH):
 #
 #   run_under_xvfb.sh <command> [argument...]
 #
@@ -11,7 +12,8 @@ set -u
 . "$(dirname "$0")/../support/private_server.sh"
 
 server_folder xvfb
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$runtime/display" \
+Xvfb -displayfd 3 -screen 0 "${KELVORA_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset \
+    3>"$runtime/display" \
     >"$runtime/xvfb.log" 2>&1 &
 server_pid=$!
 

@@ -176,6 +176,58 @@ TEST_F(ProfileStoreTest, NamesThatSpellOutAnotherNamesSectionKeepTheirOwn) {
     }
 }
 
+// A rename keeps the profile's index number (its place in the list) and the counter, and
+// moves its values, unknown keys too, whole to the new name's section, written out where the
+// name needs it; the old section goes. It refuses, writing nothing, a name that has no index
+// entry, and a new name that has one already; removed first in the same change, that one is
+// replaced.
+TEST_F(ProfileStoreTest, ARenameKeepsTheIndexNumberAndMovesTheValuesWhole) {
+    ASSERT_TRUE(change([](ProfileStore& p, RecordStore& r) {
+        p.add("Анна", valuesFrom(100));
+        p.add("Борис", valuesFrom(200));
+        p.add("Вера", valuesFrom(300));
+        r.SaveSetting(profileSection("Борис"), "C99", "kept");
+    }));
+    const QStringList before = dump();
+
+    ASSERT_TRUE(change([](ProfileStore& p, RecordStore&) {
+        EXPECT_FALSE(p.rename("Гена", "Дина")) << "no such profile";
+        EXPECT_FALSE(p.rename("Борис", "Вера")) << "the new name has a profile";
+        EXPECT_FALSE(p.rename("борис", "Дина")) << "letter case is significant";
+    }));
+    EXPECT_EQ(dump(), before);
+
+    ASSERT_TRUE(
+        change([](ProfileStore& p, RecordStore&) { EXPECT_TRUE(p.rename("Борис", "a/b")); }));
+    EXPECT_EQ(listed(), (QStringList{"Анна", "a/b", "Вера"}));
+    auto s = raw();
+    EXPECT_EQ(s->value("Kelvora2/Presets/_2_").toString(), "a/b");
+    EXPECT_EQ(s->value("Kelvora2/Presets/LastIndex").toString(), "3");
+    s->beginGroup("Kelvora2/Presets");
+    QStringList groups = s->childGroups();
+    groups.sort();
+    EXPECT_EQ(groups, (QStringList{"a%2Fb", "Анна", "Вера"}));
+    s->endGroup();
+    {
+        ProfileFile store;
+        const ProfileStore p(store);
+        EXPECT_EQ(p.read("a/b", 0, "none"), "200");
+        EXPECT_EQ(p.read("a/b", 35, "none"), "235");
+        EXPECT_EQ(p.read("Борис", 0, "none"), "none");
+    }
+    EXPECT_EQ(s->value("Kelvora2/Presets/a%2Fb/C99").toString(), "kept");
+
+    // Replacing "Вера": removed, then "Анна" renamed to it, in one change.
+    ASSERT_TRUE(change([](ProfileStore& p, RecordStore&) {
+        EXPECT_TRUE(p.DelPreset("Вера"));
+        EXPECT_TRUE(p.rename("Анна", "Вера"));
+    }));
+    EXPECT_EQ(listed(), (QStringList{"Вера", "a/b"}));
+    ProfileFile store;
+    EXPECT_EQ(ProfileStore(store).read("Вера", 0, "none"), "100");
+    EXPECT_EQ(raw()->value("Kelvora2/Presets/LastIndex").toString(), "3");
+}
+
 TEST_F(ProfileStoreTest, CountersOfEveryFormAreWalkedSafely) {
     const struct {
         const char* counter;

@@ -205,9 +205,9 @@ TEST_F(AccessibilityTest, EveryKindOfControlShowsTheFocus) {
         {&stopwatch, "Command1", "Toolbar1Button2"},
         {&about, "Mail(1)", "Command2"},
         {&about, "Command2", "Mail(0)"},
-        {&journal, "Command6", "Grid1"}, // the journal's button, table and list of people
-        {&journal, "Grid1", "Command6"},
-        {&journal, "Combo1", "Command6"},
+        {&journal, "Chart1", "Grid1"}, // the journal's chart, table and list of people
+        {&journal, "Grid1", "Chart1"},
+        {&journal, "Combo1", "Chart1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.window->objectName().toStdString() + " " + c.control);

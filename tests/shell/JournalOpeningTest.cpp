@@ -7,6 +7,7 @@
 #include "profiles/ProfileToolbar.h"
 #include "support/TestKit.h"
 
+#include <QAction>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -61,7 +62,7 @@ TEST_F(ShellTest, JournalButtonOpensTheJournalForTheNamedPerson) {
                 EXPECT_EQ(journal->parentWidget(), result.get());
                 EXPECT_EQ(kelvora::test::child<QComboBox>(journal, "Combo1")->currentText(),
                           QStringLiteral("Пётр"));
-                auto* record = kelvora::test::child<QPushButton>(journal, "Command1");
+                auto* record = kelvora::test::child<QAction>(journal, "Command1");
                 EXPECT_EQ(record->text(), QStringLiteral("&Записать для: Пётр"));
                 EXPECT_TRUE(record->isVisible());
                 EXPECT_TRUE(record->isEnabled());

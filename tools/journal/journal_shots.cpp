@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -110,9 +111,13 @@ int main(int argc, char** argv) {
         {QStringLiteral("Городская поликлиника № 12, кабинет профилактики"),
          QStringLiteral("Соколова Елена Викторовна, врач-терапевт")});
 
-    kelvora::journal::JournalWindow window(nullptr, QStringLiteral("Иванова Анна"), std::nullopt,
-                                           path);
-    window.resize(window.width(), window.height() + 140);
+    // Opened from a result, as "Журнал…" in the result window opens it: ready to record it.
+    const Entry result =
+        visit(QStringLiteral("Иванова Анна"), true, Visit{QDate(2026, 12, 1), 48, 12, 8, 14, 3});
+    kelvora::journal::JournalWindow window(nullptr, QStringLiteral("Иванова Анна"), result, path);
+    // Taller than it opens, for the panel under the chart, where the screen has room.
+    window.resize(QSize(window.width(), window.height() + 140)
+                      .boundedTo(window.screen()->availableGeometry().size()));
     window.show();
     if (show) {
         window.exec();

@@ -140,6 +140,33 @@ bool ProfileStore::DelPreset(const QString& name) {
     return false;
 }
 
+bool ProfileStore::rename(const QString& from, const QString& to) {
+    const auto text = lookUp(store_);
+    const int limit = walkLimit(store_, text);
+    int number = 0;
+    for (int n = 1; n <= limit; ++n) {
+        const QString name = text(indexKey(n));
+        if (name == to) {
+            return false;
+        }
+        if (name == from && number == 0) {
+            number = n;
+        }
+    }
+    if (number == 0) {
+        return false;
+    }
+    const QString source = profileSection(from);
+    const QHash<QString, QString> values = store_.values(source);
+    store_.DeleteSection(source);
+    const QString target = profileSection(to);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        store_.SaveSetting(target, it.key(), it.value());
+    }
+    store_.SaveSetting(index(), indexKey(number), to);
+    return true;
+}
+
 QString ProfileStore::read(const QString& name, int savedControl, const QString& current) const {
     return store_.GetSetting(profileSection(name), valueKey(savedControl), current);
 }

@@ -57,6 +57,12 @@ public:
     // A name without an index entry deletes nothing. True when something was removed.
     bool DelPreset(const QString& name);
 
+    // Gives the profile `from` the name `to`: its index entry keeps its number (and so its
+    // place in the list) and holds the new name, and its values move to the new name's
+    // section. False, with nothing written, when there is no index entry holding exactly
+    // `from`, or one holds exactly `to` already (DelPreset() it first to replace it).
+    bool rename(const QString& from, const QString& to);
+
     // The stored text of one saved control, or `current` when its key is missing.
     QString read(const QString& name, int savedControl, const QString& current) const;
 
