@@ -178,6 +178,19 @@ int run(QSqlDatabase& db, const QString& sql, const QVariantList& values, QSqlEr
     return rows;
 }
 
+// Whether `person` has any entry left; false when it cannot be read (the reason in `error`).
+bool hasEntries(QSqlDatabase& db, const QString& person, bool* has, QSqlError& error) {
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM entries WHERE person = ?)"));
+    q.addBindValue(person);
+    if (!q.exec() || !q.next()) {
+        error = q.lastError();
+        return false;
+    }
+    *has = q.value(0).toBool();
+    return true;
+}
+
 // The person of the entry `id` in `*person`; false when there is no such entry, or with
 // `error` set when it cannot be read.
 bool personOfEntry(QSqlDatabase& db, qint64 id, QString* person, QSqlError& error) {
@@ -863,17 +876,10 @@ bool JournalStore::moveEntry(qint64 id, const QString& person) {
         if (source == target) {
             return true;
         }
-        // The person's last entry: their details go with it.
-        QSqlQuery q(db_);
-        q.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM entries WHERE person = ?)"));
-        q.addBindValue(source);
-        if (!q.exec() || !q.next()) {
-            error = q.lastError();
-            return false;
-        }
-        const bool left = q.value(0).toBool();
-        q.finish();
-        return left || carryDetails(source, target, error);
+        // The person's last entries: their details go with them.
+        bool left = false;
+        return hasEntries(db_, source, &left, error) &&
+               (left || carryDetails(source, target, error));
     });
     if (done == Transaction::NothingDone) {
         lastError_ = QStringLiteral("no entry %1").arg(id);
@@ -1003,16 +1009,9 @@ bool JournalStore::moveEntries(const QList<qint64>& ids, const QString& from, co
             return true;
         }
         // The person's last entries: their details go with them.
-        QSqlQuery left(db_);
-        left.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM entries WHERE person = ?)"));
-        left.addBindValue(source);
-        if (!left.exec() || !left.next()) {
-            error = left.lastError();
-            return false;
-        }
-        const bool some = left.value(0).toBool();
-        left.finish();
-        return some || carryDetails(source, target, error);
+        bool left = false;
+        return hasEntries(db_, source, &left, error) &&
+               (left || carryDetails(source, target, error));
     });
     if (done == Transaction::NothingDone) {
         failure_ = kNoSuchEntry;
