@@ -122,6 +122,14 @@ foreach(source IN LISTS sources)
                 endif()
             endif()
         endif()
+        # A subsystem's store room (profiles/store, journal/store) stands beneath the subsystem's
+        # windows: it includes nothing of its subsystem outside the room.
+        if(source MATCHES "^([^/]+)/store/" AND NOT folder STREQUAL "platform")
+            if(target_file MATCHES "^${folder}/" AND NOT target_file MATCHES "^${folder}/store/")
+                list(APPEND problems
+                    "${source}: the store includes ${spelled} (${target_file}) from outside its room")
+            endif()
+        endif()
         string(REGEX REPLACE "\\.[^./]*$" "" target_unit "${target_file}")
         if(NOT target_unit STREQUAL unit)
             list(APPEND edges "${unit}>${target_unit}")
@@ -159,7 +167,8 @@ if(problems)
     list(JOIN problems "\n  " text)
     message(FATAL_ERROR "A file includes only its own floor or lower ones "
         "(platform < controls < assessment < aids, profiles, about, journal < shell), a file in a "
-        "room of the platform only its room and the platform's base, "
+        "room of the platform only its room and the platform's base, a store nothing of its "
+        "subsystem outside the store, "
         "and no two files include each other:\n  ${text}")
 endif()
 if(STAMP)

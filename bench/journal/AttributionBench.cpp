@@ -14,8 +14,8 @@
 
 #include "../Spread.h"
 #include "SampleEntries.h"
-#include "journal/AttributionText.h"
-#include "journal/JournalEntry.h"
+#include "journal/store/AttributionText.h"
+#include "journal/store/JournalEntry.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

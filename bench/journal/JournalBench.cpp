@@ -26,10 +26,10 @@
 
 #include "../Spread.h"
 #include "SampleEntries.h"
-#include "journal/CsvExport.h"
-#include "journal/CsvImport.h"
-#include "journal/JournalCopies.h"
-#include "journal/JournalStore.h"
+#include "journal/store/CsvExport.h"
+#include "journal/store/CsvImport.h"
+#include "journal/store/JournalCopies.h"
+#include "journal/store/JournalStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

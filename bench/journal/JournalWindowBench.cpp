@@ -16,11 +16,11 @@
 
 #include "../Spread.h"
 
-#include "journal/JournalCopies.h"
-#include "journal/JournalEntry.h"
-#include "journal/JournalStore.h"
 #include "journal/JournalWindow.h"
 #include "journal/TrendChart.h"
+#include "journal/store/JournalCopies.h"
+#include "journal/store/JournalEntry.h"
+#include "journal/store/JournalStore.h"
 #include "platform/look/MessageBox.h"
 #include "platform/look/Vstiles.h"
 

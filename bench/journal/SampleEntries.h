@@ -2,7 +2,7 @@
 
 // Entries for the journal's benches: inputs drawn from `random` over the sliders' ranges, the
 // result calculated, recorded at `msecs` (UTC). The sex is drawn too unless given.
-#include "journal/JournalEntry.h"
+#include "journal/store/JournalEntry.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -1,6 +1,6 @@
 #include "journal/AttributionPanel.h"
 
-#include "journal/AttributionText.h"
+#include "journal/store/AttributionText.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "journal/JournalCopies.h"
-#include "journal/JournalEntry.h"
+#include "journal/store/JournalCopies.h"
+#include "journal/store/JournalEntry.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "journal/OpenJournal.h"
 
-#include "journal/JournalEntry.h"
-#include "journal/JournalStore.h"
 #include "journal/JournalWindow.h"
+#include "journal/store/JournalEntry.h"
+#include "journal/store/JournalStore.h"
 
 #include <QDateTime>
 

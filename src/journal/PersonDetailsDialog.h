@@ -1,7 +1,7 @@
 #pragma once
 
-#include "journal/JournalEntry.h"
 #include "journal/ReportSettings.h"
+#include "journal/store/JournalEntry.h"
 
 #include <QDate>
 #include <QDialog>

@@ -3,8 +3,8 @@
 #include "Assessment.h"
 
 #include "assessment/InputCatalog.h"
-#include "journal/Figures.h"
-#include "journal/WholeFile.h"
+#include "journal/store/Figures.h"
+#include "journal/store/WholeFile.h"
 #include "platform/Identity.h"
 #include "platform/look/Vstiles.h"
 

@@ -1,7 +1,7 @@
 #include "journal/TrendChart.h"
 
 #include "assessment/InputCatalog.h"
-#include "journal/Figures.h"
+#include "journal/store/Figures.h"
 #include "platform/look/Vstiles.h"
 
 #include <QAccessible>

@@ -1,7 +1,7 @@
 #include "shell/PersonRenames.h"
 
-#include "journal/JournalEntry.h"
 #include "journal/JournalWindow.h"
+#include "journal/store/JournalEntry.h"
 #include "platform/look/MessageBox.h"
 #include "profiles/ProfileToolbar.h"
 

@@ -1,8 +1,8 @@
-#include "journal/AttributionText.h"
+#include "journal/store/AttributionText.h"
 #include "JournalFixture.h"
 #include "assessment/InputCatalog.h"
 #include "assessment/InputValues.h"
-#include "journal/Figures.h"
+#include "journal/store/Figures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "JournalFixture.h"
 
 #include "assessment/InputCatalog.h"
-#include "journal/AttributionText.h"
-#include "journal/CsvExport.h"
+#include "journal/store/AttributionText.h"
+#include "journal/store/CsvExport.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

@@ -2,7 +2,7 @@
 
 #include "EntryLine.h"
 #include "assessment/InputValues.h"
-#include "journal/JournalEntry.h"
+#include "journal/store/JournalEntry.h"
 
 #include <QList>
 #include <QTimeZone>

@@ -1,8 +1,8 @@
 #include "CsvFixtureEntries.h"
 #include "JournalFixture.h"
 
-#include "journal/CsvExport.h"
-#include "journal/CsvImport.h"
+#include "journal/store/CsvExport.h"
+#include "journal/store/CsvImport.h"
 
 #include <QProcess>
 #include <QRegularExpression>

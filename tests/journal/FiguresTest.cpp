@@ -1,7 +1,7 @@
 // The journal's figures beside a verdict: the whole years are the result window's, and no
 // figure in hundredths reads as another band than the verdict's.
 
-#include "journal/Figures.h"
+#include "journal/store/Figures.h"
 
 #include "Assessment.h"
 #include "assessment/InputCatalog.h"

@@ -5,7 +5,7 @@
 #include "JournalWindowFixture.h"
 
 #include "journal/AttributionPanel.h"
-#include "journal/JournalCopies.h"
+#include "journal/store/JournalCopies.h"
 
 #include <QAccessible>
 #include <QComboBox>

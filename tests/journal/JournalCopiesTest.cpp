@@ -3,8 +3,8 @@
 // and restoring the journal from a copy.
 #include "JournalFixture.h"
 
-#include "journal/CsvExport.h"
-#include "journal/JournalCopies.h"
+#include "journal/store/CsvExport.h"
+#include "journal/store/JournalCopies.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>

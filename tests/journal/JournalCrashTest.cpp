@@ -9,8 +9,8 @@
 // journal-crash-test runs 1,000).
 
 #include "JournalFixture.h"
-#include "journal/CsvImport.h"
-#include "journal/JournalCopies.h"
+#include "journal/store/CsvImport.h"
+#include "journal/store/JournalCopies.h"
 #include "support/KillDriver.h"
 
 #include <QElapsedTimer>

@@ -4,12 +4,12 @@
 
 #include "JournalFixture.h"
 
-#include "journal/CsvExport.h"
-#include "journal/JournalCopies.h"
 #include "journal/JournalWindow.h"
 #include "journal/Report.h"
 #include "journal/ReportSettings.h"
 #include "journal/SystemDialogs.h"
+#include "journal/store/CsvExport.h"
+#include "journal/store/JournalCopies.h"
 #include "platform/look/MessageBox.h"
 #include "support/SmallDisk.h"
 #include "support/TestKit.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "EntryLine.h"
-#include "journal/JournalEntry.h"
-#include "journal/JournalStore.h"
+#include "journal/store/JournalEntry.h"
+#include "journal/store/JournalStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "JournalFixture.h"
 
-#include "journal/CsvExport.h"
+#include "journal/store/CsvExport.h"
 #include "platform/Identity.h"
 
 #include <QFileInfo>

@@ -4,12 +4,12 @@
 // temporary folder, the window opened on it, and the commands chosen as the user chooses them.
 
 #include "assessment/InputCatalog.h"
-#include "journal/JournalEntry.h"
-#include "journal/JournalStore.h"
 #include "journal/JournalWindow.h"
 #include "journal/ReportSettings.h"
 #include "journal/SystemDialogs.h"
 #include "journal/TrendChart.h"
+#include "journal/store/JournalEntry.h"
+#include "journal/store/JournalStore.h"
 #include "platform/look/MessageBox.h"
 #include "support/TestKit.h"
 

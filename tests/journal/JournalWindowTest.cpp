@@ -4,14 +4,14 @@
 
 #include "assessment/InputCatalog.h"
 #include "journal/AttributionPanel.h"
-#include "journal/CsvExport.h"
-#include "journal/JournalCopies.h"
-#include "journal/JournalStore.h"
 #include "journal/JournalWindow.h"
 #include "journal/Report.h"
 #include "journal/ReportSettings.h"
 #include "journal/SystemDialogs.h"
 #include "journal/TrendChart.h"
+#include "journal/store/CsvExport.h"
+#include "journal/store/JournalCopies.h"
+#include "journal/store/JournalStore.h"
 #include "platform/look/MessageBox.h"
 #include "support/TestKit.h"
 

@@ -23,10 +23,10 @@
 // The crash test kills it at random moments and checks the journal against what it was told.
 
 #include "EntryLine.h"
-#include "journal/CsvExport.h"
-#include "journal/CsvImport.h"
-#include "journal/JournalCopies.h"
-#include "journal/JournalStore.h"
+#include "journal/store/CsvExport.h"
+#include "journal/store/CsvImport.h"
+#include "journal/store/JournalCopies.h"
+#include "journal/store/JournalStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

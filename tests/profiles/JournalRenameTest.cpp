@@ -5,9 +5,9 @@
 
 #include "assessment/InputPanel.h"
 #include "assessment/ResultForm.h"
-#include "journal/JournalStore.h"
 #include "journal/JournalWindow.h"
 #include "journal/SystemDialogs.h"
+#include "journal/store/JournalStore.h"
 #include "profiles/store/StoredInputs.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "ShellFixture.h"
 
 #include "assessment/ResultForm.h"
-#include "journal/JournalStore.h"
+#include "journal/store/JournalStore.h"
 #include "platform/Twips.h"
 #include "platform/look/MessageBox.h"
 #include "profiles/ProfileToolbar.h"

@@ -1,7 +1,7 @@
 // Writes the CSV of a fixed set of entries (csvFixtureEntries()) to the file named on the
 // command line, for tools/dev csv-check to read with a real spreadsheet.
 #include "CsvFixtureEntries.h"
-#include "journal/CsvExport.h"
+#include "journal/store/CsvExport.h"
 
 #include <QCoreApplication>
 

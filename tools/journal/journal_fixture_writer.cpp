@@ -12,7 +12,7 @@
 //   journal_fixture_writer FOLDER [VERSION]
 #include "EntryLine.h"
 #include "assessment/InputValues.h"
-#include "journal/JournalEntry.h"
+#include "journal/store/JournalEntry.h"
 
 #include <QCoreApplication>
 #include <QDir>

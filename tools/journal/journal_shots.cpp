@@ -4,10 +4,10 @@
 // screenshots runs it on Xvfb. With --show it only opens the window on that journal and
 // stays until the window is closed (the AT-SPI check of the journal drives it so).
 #include "assessment/InputCatalog.h"
-#include "journal/JournalStore.h"
 #include "journal/JournalWindow.h"
 #include "journal/Report.h"
 #include "journal/ReportSettings.h"
+#include "journal/store/JournalStore.h"
 #include "platform/look/Vstiles.h"
 
 #include <QApplication>

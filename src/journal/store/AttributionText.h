@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Attribution.h"
-#include "journal/JournalEntry.h"
+#include "journal/store/JournalEntry.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "journal/WriteProblem.h"
+#include "journal/store/WriteProblem.h"
 
 #include <QDir>
 #include <QFileDevice>

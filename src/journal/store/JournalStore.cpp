@@ -1,7 +1,7 @@
-#include "journal/JournalStore.h"
+#include "journal/store/JournalStore.h"
 
-#include "journal/JournalCopies.h"
-#include "journal/JournalSchema.h"
+#include "journal/store/JournalCopies.h"
+#include "journal/store/JournalSchema.h"
 #include "platform/Identity.h"
 #include "platform/store/SqliteFile.h"
 

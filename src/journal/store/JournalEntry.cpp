@@ -1,4 +1,4 @@
-#include "journal/JournalEntry.h"
+#include "journal/store/JournalEntry.h"
 
 #include "platform/Identity.h"
 

@@ -1,4 +1,4 @@
-#include "journal/Figures.h"
+#include "journal/store/Figures.h"
 
 #include "Assessment.h"
 #include "assessment/InputCatalog.h"

@@ -1,7 +1,7 @@
-#include "journal/CsvImport.h"
+#include "journal/store/CsvImport.h"
 
 #include "assessment/InputCatalog.h"
-#include "journal/CsvExport.h"
+#include "journal/store/CsvExport.h"
 #include "platform/Identity.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "journal/JournalEntry.h"
+#include "journal/store/JournalEntry.h"
 
 #include <QList>
 #include <QSqlDatabase>

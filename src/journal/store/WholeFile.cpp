@@ -1,6 +1,6 @@
-#include "journal/WholeFile.h"
+#include "journal/store/WholeFile.h"
 
-#include "journal/WriteProblem.h"
+#include "journal/store/WriteProblem.h"
 
 #include <QSaveFile>
 

@@ -1,8 +1,8 @@
-#include "journal/CsvExport.h"
+#include "journal/store/CsvExport.h"
 
 #include "assessment/InputCatalog.h"
-#include "journal/AttributionText.h"
-#include "journal/WholeFile.h"
+#include "journal/store/AttributionText.h"
+#include "journal/store/WholeFile.h"
 
 namespace kelvora::journal {
 

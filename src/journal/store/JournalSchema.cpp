@@ -1,6 +1,6 @@
-#include "journal/JournalSchema.h"
+#include "journal/store/JournalSchema.h"
 
-#include "journal/JournalEntry.h"
+#include "journal/store/JournalEntry.h"
 
 #include <QAtomicInteger>
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "journal/JournalEntry.h"
-#include "journal/JournalStore.h"
+#include "journal/store/JournalEntry.h"
+#include "journal/store/JournalStore.h"
 
 #include <QByteArray>
 #include <QList>

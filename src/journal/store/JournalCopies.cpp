@@ -1,6 +1,6 @@
-#include "journal/JournalCopies.h"
+#include "journal/store/JournalCopies.h"
 
-#include "journal/JournalSchema.h"
+#include "journal/store/JournalSchema.h"
 
 #include <QAtomicInteger>
 #include <QDeadlineTimer>
