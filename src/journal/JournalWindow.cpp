@@ -10,6 +10,7 @@
 #include "journal/store/AttributionText.h"
 #include "journal/store/CsvExport.h"
 #include "journal/store/CsvImport.h"
+#include "journal/store/ExportFileName.h"
 #include "journal/store/Figures.h"
 #include "journal/store/JournalCopies.h"
 #include "journal/store/JournalStore.h"
@@ -41,7 +42,6 @@
 #include <QSizeGrip>
 #include <QSplitter>
 #include <QTableView>
-#include <QTextBoundaryFinder>
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
@@ -64,9 +64,7 @@ using platform::MessageKind;
 // An age as the table shows it ("37,94"), and as its tooltip and a screen reader give it, with
 // the years the result window showed ("37 лет (37,94)").
 QString shownAge(Fixed4 age, int role) {
-    return role == Qt::DisplayRole
-               ? ageHundredths(age)
-               : wholeYears(age) + QStringLiteral(" (") + ageHundredths(age) + QLatin1Char(')');
+    return role == Qt::DisplayRole ? ageHundredths(age) : yearsWithHundredths(age);
 }
 
 // A table this large (some three hundred entries) is imported under a progress bar.
@@ -78,53 +76,6 @@ constexpr double kRecordNameTwips = 2000;
 
 QString shownTime(const Entry& e) {
     return e.takenLocal().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
-}
-
-// A file name made of the person's name: characters file systems refuse, and a surrogate
-// without its pair, become "_". A long name is cut between the characters the user sees so
-// that the whole name, `rest` included, stays within the 255 bytes of UTF-8 that file systems
-// take.
-QString fileNameFor(const QString& person, const QString& rest) {
-    constexpr qsizetype kMaxBytes = 255;
-    QString name = person.trimmed();
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name[i];
-        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
-            ++i; // a pair: one character
-        } else if (c.isSurrogate() || QStringLiteral("/\\:*?\"<>|").contains(c) ||
-                   c.unicode() < 32) {
-            name[i] = QLatin1Char('_');
-        }
-    }
-    if (name.isEmpty()) {
-        name = QStringLiteral("Без имени");
-    }
-    const qsizetype room = kMaxBytes - rest.toUtf8().size();
-    if (name.toUtf8().size() > room) {
-        // The longest run of whole characters (code points) that fits...
-        qsizetype end = 0;
-        qsizetype bytes = 0;
-        while (end < name.size()) {
-            const qsizetype length = name[end].isHighSurrogate() ? 2 : 1;
-            const qsizetype size = QStringView(name).sliced(end, length).toUtf8().size();
-            if (bytes + size > room) {
-                break;
-            }
-            bytes += size;
-            end += length;
-        }
-        // ... ended where a letter and its accents or an emoji's parts are not torn apart.
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
-        graphemes.setPosition(end);
-        if (!graphemes.isAtBoundary() && graphemes.toPreviousBoundary() > 0) {
-            end = graphemes.position();
-        }
-        name.truncate(end);
-        while (!name.isEmpty() && name.back().isSpace()) {
-            name.chop(1);
-        }
-    }
-    return name + rest;
 }
 
 // Names the parts of a scrolled view that a screen reader lists beside its content: the
@@ -1402,7 +1353,7 @@ void JournalWindow::Command11_Click() {
 
 void JournalWindow::Command3_Click() {
     exportEntries(entries_, QStringLiteral("Экспорт записей"),
-                  fileNameFor(person(), QStringLiteral(" - журнал.csv")));
+                  exportFileName(person(), QStringLiteral(" - журнал.csv")));
 }
 
 void JournalWindow::Command8_Click() {
@@ -1498,7 +1449,7 @@ void JournalWindow::Command4_Click() {
     }
     const QString path =
         SystemDialogs::saveFileName(this, QStringLiteral("Отчет PDF"),
-                                    fileNameFor(content->person, QStringLiteral(" - отчет.pdf")),
+                                    exportFileName(content->person, QStringLiteral(" - отчет.pdf")),
                                     QStringLiteral("Документ PDF (*.pdf)"));
     if (path.isEmpty()) {
         return;

@@ -33,12 +33,6 @@ const QColor kHeading(0, 0, 192); // the group captions' dark blue
 // A name longer than this many lines ends in "…" (four lines hold some 300 letters).
 constexpr int kNameLines = 4;
 
-// "37 лет (37,94)": the years the result window showed, and the hundredths.
-QString ageWithHundredths(double value) {
-    const Fixed4 age = storedAge(value);
-    return wholeYears(age) + QStringLiteral(" (") + ageHundredths(age) + QLatin1Char(')');
-}
-
 // The page's fonts: the program's own face at sizes given in pixels at 96 DPI.
 QFont pageFont(qreal unit, qreal size, bool bold = false) {
     QFont f = platform::uiFont(8.25, bold);
@@ -344,11 +338,13 @@ qreal layOut(QPainter& p, const QRectF& page, qreal unit, qreal scale, bool pain
 
     l.text(QStringLiteral("Результат"), 13, true, kHeading);
     l.skip(3);
-    l.rows({{QStringLiteral("Календарный возраст, лет"), QString::number(c.calendarAge)},
-            {QStringLiteral("Должный биологический возраст"), ageWithHundredths(c.dueAge)},
-            {QStringLiteral("Биологический возраст"), ageWithHundredths(c.biologicalAge)},
-            {QStringLiteral("Разница, лет"), differenceHundredths(storedAge(c.difference))}},
-           12);
+    l.rows(
+        {{QStringLiteral("Календарный возраст, лет"), QString::number(c.calendarAge)},
+         {QStringLiteral("Должный биологический возраст"),
+          yearsWithHundredths(storedAge(c.dueAge))},
+         {QStringLiteral("Биологический возраст"), yearsWithHundredths(storedAge(c.biologicalAge))},
+         {QStringLiteral("Разница, лет"), differenceHundredths(storedAge(c.difference))}},
+        12);
     l.skip(5);
     QString conclusion = c.conclusion;
     conclusion.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

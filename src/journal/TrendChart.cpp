@@ -51,12 +51,6 @@ QLocale russian() {
     return QLocale(QLocale::Russian, QLocale::Russia);
 }
 
-// "37 лет (37,94)": the years the result window showed, and the hundredths.
-QString ageWithHundredths(double value) {
-    const Fixed4 age = storedAge(value);
-    return wholeYears(age) + QStringLiteral(" (") + ageHundredths(age) + QLatin1Char(')');
-}
-
 QFont chartFont(qreal unit, bool bold = false) {
     QFont f = platform::uiFont(8.25, bold);
     // Pixel sizes keep the text the same size as the lines on paper too.
@@ -244,9 +238,10 @@ QString trendSummary(const QList<TrendPoint>& points) {
 
 QString trendPointText(const TrendPoint& point) {
     return point.when.toString(QStringLiteral("dd.MM.yyyy HH:mm")) +
-           QStringLiteral("\nБиологический возраст: ") + ageWithHundredths(point.biological) +
-           QStringLiteral("\nДолжный биологический возраст: ") + ageWithHundredths(point.due) +
-           QStringLiteral("\nКалендарный возраст: ") +
+           QStringLiteral("\nБиологический возраст: ") +
+           yearsWithHundredths(storedAge(point.biological)) +
+           QStringLiteral("\nДолжный биологический возраст: ") +
+           yearsWithHundredths(storedAge(point.due)) + QStringLiteral("\nКалендарный возраст: ") +
            assessment::ageText(static_cast<int>(std::lround(point.calendar)));
 }
 

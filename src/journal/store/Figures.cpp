@@ -50,6 +50,10 @@ QString ageHundredths(Fixed4 age) {
     return hundredthsText(shownAgeHundredths(age));
 }
 
+QString yearsWithHundredths(Fixed4 age) {
+    return wholeYears(age) + QStringLiteral(" (") + ageHundredths(age) + QLatin1Char(')');
+}
+
 qint64 shownAgeHundredths(Fixed4 age) {
     return floorHundredths(age.raw());
 }

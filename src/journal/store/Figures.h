@@ -18,6 +18,10 @@ QString wholeYears(Fixed4 age);
 // "34,95": the age in hundredths, with a decimal comma.
 QString ageHundredths(Fixed4 age);
 
+// "37 лет (37,94)": the whole years the result window showed, then the hundredths; how the
+// journal's tooltips, its chart and its report give an age in full.
+QString yearsWithHundredths(Fixed4 age);
+
 // "34,9": the age in tenths, cut the same way, for a sentence that sums up a trend.
 QString ageTenths(Fixed4 age);
 
