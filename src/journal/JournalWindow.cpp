@@ -614,34 +614,22 @@ void JournalWindow::showEvent(QShowEvent* event) {
 }
 
 void JournalWindow::startDailyCopy() {
-    if (copier_ || store_->state() != JournalStore::State::Ok || store_->readOnly()) {
+    if (dailyCopier_.running() || store_->state() != JournalStore::State::Ok ||
+        store_->readOnly()) {
         return;
     }
-    const QDateTime now = CopyClock::now();
-    const QString path = store_->path();
-    if (!dailyCopyDue(path, now.date())) {
-        return;
-    }
-    dailyCopy_.clear();
-    copier_ = QThread::create([this, path, now] {
-        QString error;
-        dailyCopy_ = writeDailyCopy(path, now, &error);
-        if (!error.isEmpty()) {
-            qWarning("The journal's daily copy failed: %s", qPrintable(error));
-        }
-    });
-    connect(copier_, &QThread::finished, this, &JournalWindow::finishDailyCopy);
-    copier_->start(QThread::LowPriority);
+    dailyCopier_.start(store_->path(), CopyClock::now(), this, [this] { finishDailyCopy(); });
 }
 
 void JournalWindow::finishDailyCopy() {
-    if (!copier_) {
+    const std::optional<DailyCopier::Outcome> outcome = dailyCopier_.finish();
+    if (!outcome) {
         return;
     }
-    copier_->wait();
-    delete copier_;
-    copier_ = nullptr;
-    emit dailyCopyFinished(dailyCopy_);
+    if (!outcome->error.isEmpty()) {
+        qWarning("The journal's daily copy failed: %s", qPrintable(outcome->error));
+    }
+    emit dailyCopyFinished(outcome->path);
 }
 
 QString JournalWindow::person() const {

@@ -232,8 +232,7 @@ private:
     quint64 copyReading_ = 0;       // counts the readers started and stopped
     QList<JournalCopy> copiesRead_; // what it read, taken once it has finished
 
-    QThread* copier_ = nullptr; // the daily copy while it runs
-    QString dailyCopy_;         // what it made, read once it has finished
+    DailyCopier dailyCopier_;
     bool dailyCopyAsked_ = false;
 };
 
