@@ -2,7 +2,7 @@
 
 #include "Fixed4.h"
 #include "assessment/InputValues.h"
-#include "journal/TrendChart.h"
+#include "journal/TrendPlot.h"
 
 #include <QDate>
 #include <QDateTime>
