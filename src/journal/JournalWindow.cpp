@@ -20,7 +20,6 @@
 #include "platform/look/Vstiles.h"
 
 #include <QAbstractScrollArea>
-#include <QAbstractTableModel>
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -36,7 +35,6 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProgressDialog>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSizeGrip>
@@ -49,9 +47,7 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <numeric>
 #include <utility>
-#include <vector>
 
 namespace kelvora::journal {
 
@@ -61,22 +57,12 @@ using platform::MessageAnswer;
 using platform::MessageBox;
 using platform::MessageKind;
 
-// An age as the table shows it ("37,94"), and as its tooltip and a screen reader give it, with
-// the years the result window showed ("37 лет (37,94)").
-QString shownAge(Fixed4 age, int role) {
-    return role == Qt::DisplayRole ? ageHundredths(age) : yearsWithHundredths(age);
-}
-
 // A table this large (some three hundred entries) is imported under a progress bar.
 constexpr qint64 kImportProgressFromBytes = 512 * 1024;
 
 // The widest the record button shows a person's name; a longer one is elided, and the button's
 // tooltip and accessible name give it whole.
 constexpr double kRecordNameTwips = 2000;
-
-QString shownTime(const Entry& e) {
-    return e.takenLocal().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
-}
 
 // Names the parts of a scrolled view that a screen reader lists beside its content: the
 // viewport and each scroll bar with the frame around it ("Прокрутка записей").
@@ -111,174 +97,6 @@ bool isPointOf(const TrendPoint& p, const Entry& e, const QDateTime& taken) {
 }
 
 } // namespace
-
-QString verdictTitle(const QString& conclusion) {
-    // Made once: the table and the chart ask for every entry's title.
-    static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n]"));
-    const qsizetype end = conclusion.indexOf(lineBreak);
-    return (end < 0 ? conclusion : conclusion.left(end)).trimmed();
-}
-
-// The table's rows: the person's entries in the order the user sorted them (newest first at
-// the start), texts made when they are shown. Sorting compares the values, not the texts.
-class EntryTable : public QAbstractTableModel {
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    void setEntries(const QList<Entry>& entries, int column, Qt::SortOrder order) {
-        beginResetModel();
-        entries_ = &entries;
-        verdicts_.clear();
-        verdicts_.reserve(entries.size());
-        for (const Entry& e : entries) {
-            verdicts_.append(verdictTitle(e.conclusion));
-        }
-        rows_.resize(static_cast<std::size_t>(entries.size()));
-        std::iota(rows_.begin(), rows_.end(), 0);
-        arrange(column, order);
-        endResetModel();
-    }
-
-    // The index in the entries of a row as shown.
-    int entryAt(int row) const {
-        return row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[std::size_t(row)] : -1;
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-    }
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : JournalWindow::ColumnCount;
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override {
-        const int i = entryAt(index.row());
-        if (i < 0) {
-            return {};
-        }
-        const Entry& e = (*entries_)[i];
-        if (role == Qt::TextAlignmentRole) {
-            const bool text = index.column() == JournalWindow::Taken ||
-                              index.column() == JournalWindow::Sex ||
-                              index.column() == JournalWindow::Verdict;
-            return QVariant::fromValue(Qt::Alignment(text ? Qt::AlignLeft | Qt::AlignVCenter
-                                                          : Qt::AlignRight | Qt::AlignVCenter));
-        }
-        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole) {
-            return {};
-        }
-        switch (index.column()) {
-        case JournalWindow::Taken:
-            return shownTime(e);
-        case JournalWindow::Sex:
-            if (e.inputs.sex == kelvora::Sex::Female) {
-                return role == Qt::DisplayRole ? QStringLiteral("жен.") : QStringLiteral("женский");
-            }
-            return role == Qt::DisplayRole ? QStringLiteral("муж.") : QStringLiteral("мужской");
-        case JournalWindow::CalendarAge:
-            return QString::number(e.calendarAge);
-        case JournalWindow::DueAge:
-            return shownAge(e.dueAge, role);
-        case JournalWindow::BiologicalAge:
-            return shownAge(e.biologicalAge, role);
-        case JournalWindow::Difference:
-            return differenceHundredths(e.difference);
-        default:
-            return verdicts_[i];
-        }
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        // Short captions keep the verdict in view; the tooltip and a screen reader get the
-        // full name of the column.
-        static const QStringList captions{
-            QStringLiteral("Дата и время"),
-            QStringLiteral("Пол"),
-            QStringLiteral("Возраст, лет"),
-            QStringLiteral("Должный, лет"),
-            QStringLiteral("Биологический, лет"),
-            QStringLiteral("Разница, лет"),
-            QStringLiteral("Вывод"),
-        };
-        static const QStringList full{
-            QStringLiteral("Дата и время записи"),
-            QStringLiteral("Пол"),
-            QStringLiteral("Календарный возраст, лет"),
-            QStringLiteral("Должный биологический возраст, лет"),
-            QStringLiteral("Биологический возраст, лет"),
-            QStringLiteral("Разница биологического и должного возраста, лет"),
-            QStringLiteral("Вывод"),
-        };
-        if (orientation == Qt::Horizontal && section >= 0 && section < captions.size()) {
-            if (role == Qt::DisplayRole) {
-                return captions[section];
-            }
-            if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole) {
-                return full[section];
-            }
-        }
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
-
-    void sort(int column, Qt::SortOrder order) override {
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        const QModelIndexList before = persistentIndexList();
-        std::vector<int> entriesBefore;
-        for (const QModelIndex& index : before) {
-            entriesBefore.push_back(entryAt(index.row()));
-        }
-        arrange(column, order);
-        std::vector<int> rowOf(rows_.size());
-        for (std::size_t row = 0; row < rows_.size(); ++row) {
-            rowOf[std::size_t(rows_[row])] = static_cast<int>(row);
-        }
-        QModelIndexList after;
-        for (qsizetype k = 0; k < before.size(); ++k) {
-            const int entry = entriesBefore[std::size_t(k)];
-            after.append(entry < 0 ? QModelIndex()
-                                   : index(rowOf[std::size_t(entry)], before[k].column()));
-        }
-        changePersistentIndexList(before, after);
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    }
-
-private:
-    void arrange(int column, Qt::SortOrder order) {
-        if (!entries_) {
-            return; // the view asks for a sort before there are entries
-        }
-        const QList<Entry>& e = *entries_;
-        const auto less = [&](int a, int b) {
-            switch (column) {
-            case JournalWindow::Taken:
-                return e[a].takenUtc < e[b].takenUtc;
-            case JournalWindow::Sex:
-                return e[a].inputs.sex < e[b].inputs.sex;
-            case JournalWindow::CalendarAge:
-                return e[a].calendarAge < e[b].calendarAge;
-            case JournalWindow::DueAge:
-                return e[a].dueAge < e[b].dueAge;
-            case JournalWindow::BiologicalAge:
-                return e[a].biologicalAge < e[b].biologicalAge;
-            case JournalWindow::Difference:
-                return e[a].difference < e[b].difference;
-            default:
-                return QString::localeAwareCompare(verdicts_[a], verdicts_[b]) < 0;
-            }
-        };
-        // Equal values keep the newest first.
-        std::sort(rows_.begin(), rows_.end());
-        if (order == Qt::AscendingOrder) {
-            std::stable_sort(rows_.begin(), rows_.end(), less);
-        } else {
-            std::stable_sort(rows_.begin(), rows_.end(), [&](int a, int b) { return less(b, a); });
-        }
-    }
-
-    const QList<Entry>* entries_ = nullptr;
-    QStringList verdicts_;
-    std::vector<int> rows_;
-};
 
 JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::optional<Entry> pending,
                              const QString& storePath)
@@ -338,7 +156,7 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     problemRow->addWidget(startNewButton_, 0, Qt::AlignTop);
     layout->addLayout(problemRow);
 
-    model_ = new EntryTable(this);
+    model_ = new EntryTableModel(this);
 
     auto* split = new QSplitter(Qt::Vertical, this);
     split->setObjectName(QStringLiteral("Splitter1"));
@@ -393,7 +211,7 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     connect(chart_, &TrendChart::pointClicked, this, [this](int index) {
         const TrendPoint& clicked = chart_->plot().points().at(index);
         for (int row = 0; row < model_->rowCount(); ++row) {
-            const Entry& e = entries_[entryIndexOfRow(row)];
+            const Entry& e = entries()[model_->entryAt(row)];
             if (isPointOf(clicked, e, e.takenLocal())) {
                 table_->selectRow(row);
                 table_->setCurrentIndex(model_->index(row, 0));
@@ -403,11 +221,12 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
         }
     });
     const auto showAttribution = [this, attribution] {
-        attribution->showEntry(entries_, currentEntry());
+        attribution->showEntry(entries(), currentEntry());
     };
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, attribution,
             showAttribution);
     connect(model_, &QAbstractItemModel::modelReset, attribution, showAttribution);
+    connect(model_, &QAbstractItemModel::rowsInserted, attribution, showAttribution);
     layout->addWidget(split, 1);
 
     nameScrollParts(table_, QStringLiteral("записей"));
@@ -711,11 +530,10 @@ void JournalWindow::reload(const QString& person) {
         people_->addItems(people);
         people_->setCurrentIndex(static_cast<int>(people.indexOf(person)));
     }
-    entries_ = ok && !person.isEmpty() ? store_->entries(person) : QList<Entry>();
-    fillTable();
+    fillTable(ok && !person.isEmpty() ? store_->entries(person) : QList<Entry>());
     QList<TrendPoint> points;
-    points.reserve(entries_.size());
-    for (const Entry& e : entries_) {
+    points.reserve(entries().size());
+    for (const Entry& e : entries()) {
         points.append(pointOf(e));
     }
     chart_->setPoints(std::move(points));
@@ -725,20 +543,23 @@ void JournalWindow::reload(const QString& person) {
     updateButtons();
 }
 
-void JournalWindow::fillTable(bool fitColumns) {
+void JournalWindow::fillTable(QList<Entry> entries) {
     const QHeaderView* header = table_->horizontalHeader();
-    model_->setEntries(entries_, header->sortIndicatorSection(), header->sortIndicatorOrder());
-    if (fitColumns) {
-        table_->resizeColumnsToContents();
-    }
-    if (!entries_.isEmpty()) {
+    model_->setEntries(std::move(entries), header->sortIndicatorSection(),
+                       header->sortIndicatorOrder());
+    table_->resizeColumnsToContents();
+    selectFirstRow();
+}
+
+void JournalWindow::selectFirstRow() {
+    if (model_->rowCount() > 0) {
         table_->selectRow(0);
         table_->setCurrentIndex(model_->index(0, 0));
     }
 }
 
-int JournalWindow::entryIndexOfRow(int row) const {
-    return model_->entryAt(row);
+const QList<Entry>& JournalWindow::entries() const {
+    return model_->entries();
 }
 
 int JournalWindow::pointOfCurrentRow() const {
@@ -812,7 +633,7 @@ void JournalWindow::showRowMenu(const QPoint& viewportPos, const QPoint& globalP
 QList<Entry> JournalWindow::shownEntries() const {
     QList<Entry> shown;
     for (int row = 0; row < model_->rowCount(); ++row) {
-        shown.append(entries_[entryIndexOfRow(row)]);
+        shown.append(entries()[model_->entryAt(row)]);
     }
     return shown;
 }
@@ -822,8 +643,8 @@ const Entry* JournalWindow::currentEntry() const {
     if (!current.isValid()) {
         return nullptr;
     }
-    const int index = entryIndexOfRow(current.row());
-    return index < 0 ? nullptr : &entries_[index];
+    const int index = model_->entryAt(current.row());
+    return index < 0 ? nullptr : &entries()[index];
 }
 
 void JournalWindow::updateButtons() {
@@ -831,14 +652,14 @@ void JournalWindow::updateButtons() {
     const bool writable = ok && !store_->readOnly();
     record_->setEnabled(writable && pending_ && !recorded_);
     remove_->setEnabled(writable && currentEntry() != nullptr);
-    exportCsv_->setEnabled(ok && !entries_.isEmpty());
+    exportCsv_->setEnabled(ok && !entries().isEmpty());
     // The list holds the shown person (if any) and everyone with entries.
     const int others = static_cast<int>(people_->count()) - (person().isEmpty() ? 0 : 1);
-    exportAll_->setEnabled(ok && (!entries_.isEmpty() || others > 0));
-    rename_->setEnabled(ok && !entries_.isEmpty());
+    exportAll_->setEnabled(ok && (!entries().isEmpty() || others > 0));
+    rename_->setEnabled(ok && !entries().isEmpty());
     move_->setEnabled(ok && currentEntry() != nullptr);
     import_->setEnabled(writable);
-    const bool reportable = !entries_.isEmpty() || (pending_ && !recorded_);
+    const bool reportable = !entries().isEmpty() || (pending_ && !recorded_);
     reportPdf_->setEnabled(reportable);
     print_->setEnabled(reportable);
     people_->setEnabled(ok);
@@ -882,10 +703,8 @@ void JournalWindow::Command1_Click() {
     }
     // The person shown: the new entry joins the table and the chart without reading the
     // person's entries again.
-    entries_.prepend(entry);
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const Entry& a, const Entry& b) { return a.takenUtc > b.takenUtc; });
-    fillTable(false);
+    model_->insertEntry(entry);
+    selectFirstRow();
     QList<TrendPoint> points = chart_->plot().points();
     points.append(pointOf(entry));
     chart_->setPoints(std::move(points));
@@ -939,7 +758,7 @@ std::optional<QString> JournalWindow::askPerson(const QString& caption, const QS
 
 void JournalWindow::Command9_Click() {
     const QString from = person();
-    if (from.isEmpty() || entries_.isEmpty() || store_->state() != JournalStore::State::Ok) {
+    if (from.isEmpty() || entries().isEmpty() || store_->state() != JournalStore::State::Ok) {
         return;
     }
     QStringList others = store_->people();
@@ -955,13 +774,13 @@ void JournalWindow::Command9_Click() {
         const QString question =
             QStringLiteral("В журнале уже есть «%1». Объединить записи «%2» с записями «%1»?")
                 .arg(*to, from);
-        if (!confirmJoin(entries_, store_->entries(*to), QStringLiteral("записей «%1»").arg(from),
+        if (!confirmJoin(entries(), store_->entries(*to), QStringLiteral("записей «%1»").arg(from),
                          QStringLiteral("записей «%1»").arg(*to), question, true)) {
             return;
         }
     }
     QList<qint64> ids;
-    for (const Entry& e : std::as_const(entries_)) {
+    for (const Entry& e : entries()) {
         ids.append(e.id);
     }
     const PersonDetails fromDetails = store_->details(from);
@@ -1154,13 +973,11 @@ void JournalWindow::updateUndo() {
 }
 
 void JournalWindow::selectEntry(qint64 id) {
-    for (int row = 0; row < model_->rowCount(); ++row) {
-        if (entries_[entryIndexOfRow(row)].id == id) {
-            table_->selectRow(row);
-            table_->setCurrentIndex(model_->index(row, 0));
-            table_->scrollTo(model_->index(row, 0));
-            return;
-        }
+    const int row = model_->rowOf(id);
+    if (row >= 0) {
+        table_->selectRow(row);
+        table_->setCurrentIndex(model_->index(row, 0));
+        table_->scrollTo(model_->index(row, 0));
     }
 }
 
@@ -1340,7 +1157,7 @@ void JournalWindow::Command11_Click() {
 }
 
 void JournalWindow::Command3_Click() {
-    exportEntries(entries_, QStringLiteral("Экспорт записей"),
+    exportEntries(entries(), QStringLiteral("Экспорт записей"),
                   exportFileName(person(), QStringLiteral(" - журнал.csv")));
 }
 
@@ -1371,8 +1188,8 @@ void JournalWindow::exportEntries(const QList<Entry>& entries, const QString& ti
 
 std::optional<ReportContent> JournalWindow::reportContent() const {
     const Entry* e = currentEntry();
-    if (!e && !entries_.isEmpty()) {
-        e = &entries_.front();
+    if (!e && !entries().isEmpty()) {
+        e = &entries().front();
     }
     // The person's entries, newest first; a result not yet recorded is the newest.
     QList<const Entry*> history;
@@ -1384,7 +1201,7 @@ std::optional<ReportContent> JournalWindow::reportContent() const {
         return std::nullopt;
     }
     if (e->person == person()) {
-        for (const Entry& entry : entries_) {
+        for (const Entry& entry : entries()) {
             history.append(&entry);
         }
     }
@@ -1422,7 +1239,7 @@ std::optional<ReportContent> JournalWindow::reportContent() const {
         c.trend.append(pointOf(*entry));
     }
     if (e->person == person()) {
-        if (const Entry* before = previousEntry(entries_, *e)) {
+        if (const Entry* before = previousEntry(entries(), *e)) {
             c.previousTaken = before->takenLocal();
             c.changes = attributionLines(attributionOf(*before, *e));
         }
