@@ -2,8 +2,6 @@
 
 #include "journal/store/Figures.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <numeric>
 
@@ -18,17 +16,6 @@ QString shownAge(Fixed4 age, int role) {
 }
 
 } // namespace
-
-QString verdictTitle(const QString& conclusion) {
-    // Made once: the table and the chart ask for every entry's title.
-    static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n]"));
-    const qsizetype end = conclusion.indexOf(lineBreak);
-    return (end < 0 ? conclusion : conclusion.left(end)).trimmed();
-}
-
-QString shownTime(const Entry& entry) {
-    return entry.takenLocal().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
-}
 
 void EntryTableModel::setEntries(QList<Entry> entries, int column, Qt::SortOrder order) {
     beginResetModel();

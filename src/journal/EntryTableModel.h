@@ -63,10 +63,4 @@ private:
     Qt::SortOrder order_ = Qt::DescendingOrder;
 };
 
-// The verdict's first sentence (its title line), as the table shows it.
-QString verdictTitle(const QString& conclusion);
-
-// When an entry was taken, as the table shows it ("16.12.2026 23:59").
-QString shownTime(const Entry& entry);
-
 } // namespace kelvora::journal

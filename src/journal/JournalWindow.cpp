@@ -79,17 +79,6 @@ void nameScrollParts(QAbstractScrollArea* area, const QString& what) {
     }
 }
 
-TrendPoint pointOf(const Entry& e) {
-    TrendPoint t;
-    t.when = e.takenLocal();
-    t.calendar = e.calendarAge;
-    t.due = e.dueAge.toDouble();
-    t.biological = e.biologicalAge.toDouble();
-    t.verdict = verdictTitle(e.conclusion);
-    t.sex = e.inputs.sex;
-    return t;
-}
-
 // Whether a point of the chart stands for the entry taken at `taken` (its takenLocal()).
 bool isPointOf(const TrendPoint& p, const Entry& e, const QDateTime& taken) {
     return p.when == taken && p.due == e.dueAge.toDouble() &&
@@ -534,7 +523,7 @@ void JournalWindow::reload(const QString& person) {
     QList<TrendPoint> points;
     points.reserve(entries().size());
     for (const Entry& e : entries()) {
-        points.append(pointOf(e));
+        points.append(trendPointOf(e));
     }
     chart_->setPoints(std::move(points));
     chart_->setCurrentPoint(pointOfCurrentRow());
@@ -706,7 +695,7 @@ void JournalWindow::Command1_Click() {
     model_->insertEntry(entry);
     selectFirstRow();
     QList<TrendPoint> points = chart_->plot().points();
-    points.append(pointOf(entry));
+    points.append(trendPointOf(entry));
     chart_->setPoints(std::move(points));
     chart_->setCurrentPoint(pointOfCurrentRow());
     // Recording may have found the journal damaged.
@@ -1187,64 +1176,22 @@ void JournalWindow::exportEntries(const QList<Entry>& entries, const QString& ti
 }
 
 std::optional<ReportContent> JournalWindow::reportContent() const {
-    const Entry* e = currentEntry();
-    if (!e && !entries().isEmpty()) {
-        e = &entries().front();
+    // The current entry, or the newest; with none, the result not yet recorded.
+    const QModelIndex current = table_->currentIndex();
+    qsizetype reported = current.isValid() ? model_->entryAt(current.row()) : -1;
+    if (reported < 0 && !entries().isEmpty()) {
+        reported = 0;
     }
-    // The person's entries, newest first; a result not yet recorded is the newest.
-    QList<const Entry*> history;
-    if (!e && pending_ && !recorded_) {
-        e = &*pending_;
-        history.append(e);
-    }
-    if (!e) {
-        return std::nullopt;
-    }
-    if (e->person == person()) {
-        for (const Entry& entry : entries()) {
-            history.append(&entry);
+    QList<Entry> history = entries();
+    if (reported < 0) {
+        if (!pending_ || recorded_) {
+            return std::nullopt;
         }
+        history = {*pending_};
+        reported = 0;
     }
-    ReportContent c;
-    // A result not yet recorded, for no one named yet, is reported as the journal files such.
-    c.person = personName(e->person).isEmpty() ? unnamedPerson() : e->person;
-    c.taken = e->takenLocal();
-    c.inputs = e->inputs;
-    c.calendarAge = e->calendarAge;
-    c.dueAge = e->dueAge.toDouble();
-    c.biologicalAge = e->biologicalAge.toDouble();
-    c.difference = e->difference.toDouble();
-    c.conclusion = e->conclusion;
-    c.version = e->version;
-    c.printed = QDate::currentDate();
-    const PersonDetails details = store_->details(c.person);
-    c.birthDate = details.birthDate;
-    c.recordNumber = details.recordNumber;
-    const ReportSigning signing = ReportSettings::load();
-    c.clinic = signing.clinic;
-    c.doctor = signing.doctor;
-    // The trend and the table go up to the reported entry (the page leaves out the points
-    // after it); the table starts with the reported entry and goes back from it.
-    const auto rowOf = [](const Entry& entry) {
-        return ReportRow{entry.takenLocal(),  entry.calendarAge, entry.dueAge,
-                         entry.biologicalAge, entry.difference,  verdictTitle(entry.conclusion)};
-    };
-    c.recent.append(rowOf(*e));
-    for (const Entry* entry : history) {
-        if (entry == e) {
-            c.reported = static_cast<int>(c.trend.size());
-        } else if (entry->takenUtc <= e->takenUtc && c.recent.size() < kReportRows) {
-            c.recent.append(rowOf(*entry));
-        }
-        c.trend.append(pointOf(*entry));
-    }
-    if (e->person == person()) {
-        if (const Entry* before = previousEntry(entries(), *e)) {
-            c.previousTaken = before->takenLocal();
-            c.changes = attributionLines(attributionOf(*before, *e));
-        }
-    }
-    return c;
+    return reportContentOf(history, reported, store_->details(reportPerson(history.at(reported))),
+                           ReportSettings::load(), QDate::currentDate());
 }
 
 void JournalWindow::Command4_Click() {

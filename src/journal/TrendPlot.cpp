@@ -224,6 +224,17 @@ QString trendSummary(const QList<TrendPoint>& points) {
            yearsInTenths(last.biological);
 }
 
+TrendPoint trendPointOf(const Entry& entry) {
+    TrendPoint t;
+    t.when = entry.takenLocal();
+    t.calendar = entry.calendarAge;
+    t.due = entry.dueAge.toDouble();
+    t.biological = entry.biologicalAge.toDouble();
+    t.verdict = verdictTitle(entry.conclusion);
+    t.sex = entry.inputs.sex;
+    return t;
+}
+
 QString trendPointText(const TrendPoint& point) {
     return point.when.toString(QStringLiteral("dd.MM.yyyy HH:mm")) +
            QStringLiteral("\nБиологический возраст: ") +

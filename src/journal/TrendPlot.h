@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Assessment.h"
+#include "journal/store/JournalEntry.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -23,6 +24,9 @@ struct TrendPoint {
     QString verdict; // the verdict's title as the journal's table shows it; "" when unknown
     kelvora::Sex sex = kelvora::Sex::Male;
 };
+
+// An entry as the trend shows it.
+TrendPoint trendPointOf(const Entry& entry);
 
 // A run of points drawn as one line: points()[first] to points()[last], both included.
 struct TrendRun {

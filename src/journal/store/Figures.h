@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Fixed4.h"
+#include "journal/store/JournalEntry.h"
 
 #include <QString>
 
@@ -32,6 +33,13 @@ QString differenceHundredths(Fixed4 difference);
 // sums that must agree with what is shown.
 qint64 shownAgeHundredths(Fixed4 age);
 qint64 shownDifferenceHundredths(Fixed4 difference);
+
+// The verdict's first sentence (its title line), as the journal's table shows it.
+QString verdictTitle(const QString& conclusion);
+
+// When an entry was taken, in the offset it was recorded in, as the journal's table shows it
+// ("16.12.2026 23:59").
+QString shownTime(const Entry& entry);
 
 // The same from a stored age held as a double (a chart point): its exact ten-thousandths.
 Fixed4 storedAge(double age);
