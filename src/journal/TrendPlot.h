@@ -25,7 +25,7 @@ struct TrendPoint {
     kelvora::Sex sex = kelvora::Sex::Male;
 };
 
-// An entry as the trend shows it.
+// The point an entry makes on the trend, its verdict's title with it.
 TrendPoint trendPointOf(const Entry& entry);
 
 // A run of points drawn as one line: points()[first] to points()[last], both included.
