@@ -10,6 +10,7 @@
 #include "journal/store/AttributionText.h"
 #include "journal/store/CsvExport.h"
 #include "journal/store/CsvImport.h"
+#include "journal/store/ExportFileName.h"
 #include "journal/store/Figures.h"
 #include "journal/store/JournalCopies.h"
 #include "journal/store/JournalStore.h"
@@ -19,7 +20,6 @@
 #include "platform/look/Vstiles.h"
 
 #include <QAbstractScrollArea>
-#include <QAbstractTableModel>
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -35,13 +35,11 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProgressDialog>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSizeGrip>
 #include <QSplitter>
 #include <QTableView>
-#include <QTextBoundaryFinder>
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
@@ -49,9 +47,7 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <numeric>
 #include <utility>
-#include <vector>
 
 namespace kelvora::journal {
 
@@ -61,71 +57,12 @@ using platform::MessageAnswer;
 using platform::MessageBox;
 using platform::MessageKind;
 
-// An age as the table shows it ("37,94"), and as its tooltip and a screen reader give it, with
-// the years the result window showed ("37 лет (37,94)").
-QString shownAge(Fixed4 age, int role) {
-    return role == Qt::DisplayRole
-               ? ageHundredths(age)
-               : wholeYears(age) + QStringLiteral(" (") + ageHundredths(age) + QLatin1Char(')');
-}
-
 // A table this large (some three hundred entries) is imported under a progress bar.
 constexpr qint64 kImportProgressFromBytes = 512 * 1024;
 
 // The widest the record button shows a person's name; a longer one is elided, and the button's
 // tooltip and accessible name give it whole.
 constexpr double kRecordNameTwips = 2000;
-
-QString shownTime(const Entry& e) {
-    return e.takenLocal().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
-}
-
-// A file name made of the person's name: characters file systems refuse, and a surrogate
-// without its pair, become "_". A long name is cut between the characters the user sees so
-// that the whole name, `rest` included, stays within the 255 bytes of UTF-8 that file systems
-// take.
-QString fileNameFor(const QString& person, const QString& rest) {
-    constexpr qsizetype kMaxBytes = 255;
-    QString name = person.trimmed();
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name[i];
-        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
-            ++i; // a pair: one character
-        } else if (c.isSurrogate() || QStringLiteral("/\\:*?\"<>|").contains(c) ||
-                   c.unicode() < 32) {
-            name[i] = QLatin1Char('_');
-        }
-    }
-    if (name.isEmpty()) {
-        name = QStringLiteral("Без имени");
-    }
-    const qsizetype room = kMaxBytes - rest.toUtf8().size();
-    if (name.toUtf8().size() > room) {
-        // The longest run of whole characters (code points) that fits...
-        qsizetype end = 0;
-        qsizetype bytes = 0;
-        while (end < name.size()) {
-            const qsizetype length = name[end].isHighSurrogate() ? 2 : 1;
-            const qsizetype size = QStringView(name).sliced(end, length).toUtf8().size();
-            if (bytes + size > room) {
-                break;
-            }
-            bytes += size;
-            end += length;
-        }
-        // ... ended where a letter and its accents or an emoji's parts are not torn apart.
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
-        graphemes.setPosition(end);
-        if (!graphemes.isAtBoundary() && graphemes.toPreviousBoundary() > 0) {
-            end = graphemes.position();
-        }
-        name.truncate(end);
-        while (!name.isEmpty() && name.back().isSpace()) {
-            name.chop(1);
-        }
-    }
-    return name + rest;
-}
 
 // Names the parts of a scrolled view that a screen reader lists beside its content: the
 // viewport and each scroll bar with the frame around it ("Прокрутка записей").
@@ -142,17 +79,6 @@ void nameScrollParts(QAbstractScrollArea* area, const QString& what) {
     }
 }
 
-TrendPoint pointOf(const Entry& e) {
-    TrendPoint t;
-    t.when = e.takenLocal();
-    t.calendar = e.calendarAge;
-    t.due = e.dueAge.toDouble();
-    t.biological = e.biologicalAge.toDouble();
-    t.verdict = verdictTitle(e.conclusion);
-    t.sex = e.inputs.sex;
-    return t;
-}
-
 // Whether a point of the chart stands for the entry taken at `taken` (its takenLocal()).
 bool isPointOf(const TrendPoint& p, const Entry& e, const QDateTime& taken) {
     return p.when == taken && p.due == e.dueAge.toDouble() &&
@@ -160,174 +86,6 @@ bool isPointOf(const TrendPoint& p, const Entry& e, const QDateTime& taken) {
 }
 
 } // namespace
-
-QString verdictTitle(const QString& conclusion) {
-    // Made once: the table and the chart ask for every entry's title.
-    static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n]"));
-    const qsizetype end = conclusion.indexOf(lineBreak);
-    return (end < 0 ? conclusion : conclusion.left(end)).trimmed();
-}
-
-// The table's rows: the person's entries in the order the user sorted them (newest first at
-// the start), texts made when they are shown. Sorting compares the values, not the texts.
-class EntryTable : public QAbstractTableModel {
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    void setEntries(const QList<Entry>& entries, int column, Qt::SortOrder order) {
-        beginResetModel();
-        entries_ = &entries;
-        verdicts_.clear();
-        verdicts_.reserve(entries.size());
-        for (const Entry& e : entries) {
-            verdicts_.append(verdictTitle(e.conclusion));
-        }
-        rows_.resize(static_cast<std::size_t>(entries.size()));
-        std::iota(rows_.begin(), rows_.end(), 0);
-        arrange(column, order);
-        endResetModel();
-    }
-
-    // The index in the entries of a row as shown.
-    int entryAt(int row) const {
-        return row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[std::size_t(row)] : -1;
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-    }
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : JournalWindow::ColumnCount;
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override {
-        const int i = entryAt(index.row());
-        if (i < 0) {
-            return {};
-        }
-        const Entry& e = (*entries_)[i];
-        if (role == Qt::TextAlignmentRole) {
-            const bool text = index.column() == JournalWindow::Taken ||
-                              index.column() == JournalWindow::Sex ||
-                              index.column() == JournalWindow::Verdict;
-            return QVariant::fromValue(Qt::Alignment(text ? Qt::AlignLeft | Qt::AlignVCenter
-                                                          : Qt::AlignRight | Qt::AlignVCenter));
-        }
-        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole) {
-            return {};
-        }
-        switch (index.column()) {
-        case JournalWindow::Taken:
-            return shownTime(e);
-        case JournalWindow::Sex:
-            if (e.inputs.sex == kelvora::Sex::Female) {
-                return role == Qt::DisplayRole ? QStringLiteral("жен.") : QStringLiteral("женский");
-            }
-            return role == Qt::DisplayRole ? QStringLiteral("муж.") : QStringLiteral("мужской");
-        case JournalWindow::CalendarAge:
-            return QString::number(e.calendarAge);
-        case JournalWindow::DueAge:
-            return shownAge(e.dueAge, role);
-        case JournalWindow::BiologicalAge:
-            return shownAge(e.biologicalAge, role);
-        case JournalWindow::Difference:
-            return differenceHundredths(e.difference);
-        default:
-            return verdicts_[i];
-        }
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        // Short captions keep the verdict in view; the tooltip and a screen reader get the
-        // full name of the column.
-        static const QStringList captions{
-            QStringLiteral("Дата и время"),
-            QStringLiteral("Пол"),
-            QStringLiteral("Возраст, лет"),
-            QStringLiteral("Должный, лет"),
-            QStringLiteral("Биологический, лет"),
-            QStringLiteral("Разница, лет"),
-            QStringLiteral("Вывод"),
-        };
-        static const QStringList full{
-            QStringLiteral("Дата и время записи"),
-            QStringLiteral("Пол"),
-            QStringLiteral("Календарный возраст, лет"),
-            QStringLiteral("Должный биологический возраст, лет"),
-            QStringLiteral("Биологический возраст, лет"),
-            QStringLiteral("Разница биологического и должного возраста, лет"),
-            QStringLiteral("Вывод"),
-        };
-        if (orientation == Qt::Horizontal && section >= 0 && section < captions.size()) {
-            if (role == Qt::DisplayRole) {
-                return captions[section];
-            }
-            if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole) {
-                return full[section];
-            }
-        }
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
-
-    void sort(int column, Qt::SortOrder order) override {
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        const QModelIndexList before = persistentIndexList();
-        std::vector<int> entriesBefore;
-        for (const QModelIndex& index : before) {
-            entriesBefore.push_back(entryAt(index.row()));
-        }
-        arrange(column, order);
-        std::vector<int> rowOf(rows_.size());
-        for (std::size_t row = 0; row < rows_.size(); ++row) {
-            rowOf[std::size_t(rows_[row])] = static_cast<int>(row);
-        }
-        QModelIndexList after;
-        for (qsizetype k = 0; k < before.size(); ++k) {
-            const int entry = entriesBefore[std::size_t(k)];
-            after.append(entry < 0 ? QModelIndex()
-                                   : index(rowOf[std::size_t(entry)], before[k].column()));
-        }
-        changePersistentIndexList(before, after);
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    }
-
-private:
-    void arrange(int column, Qt::SortOrder order) {
-        if (!entries_) {
-            return; // the view asks for a sort before there are entries
-        }
-        const QList<Entry>& e = *entries_;
-        const auto less = [&](int a, int b) {
-            switch (column) {
-            case JournalWindow::Taken:
-                return e[a].takenUtc < e[b].takenUtc;
-            case JournalWindow::Sex:
-                return e[a].inputs.sex < e[b].inputs.sex;
-            case JournalWindow::CalendarAge:
-                return e[a].calendarAge < e[b].calendarAge;
-            case JournalWindow::DueAge:
-                return e[a].dueAge < e[b].dueAge;
-            case JournalWindow::BiologicalAge:
-                return e[a].biologicalAge < e[b].biologicalAge;
-            case JournalWindow::Difference:
-                return e[a].difference < e[b].difference;
-            default:
-                return QString::localeAwareCompare(verdicts_[a], verdicts_[b]) < 0;
-            }
-        };
-        // Equal values keep the newest first.
-        std::sort(rows_.begin(), rows_.end());
-        if (order == Qt::AscendingOrder) {
-            std::stable_sort(rows_.begin(), rows_.end(), less);
-        } else {
-            std::stable_sort(rows_.begin(), rows_.end(), [&](int a, int b) { return less(b, a); });
-        }
-    }
-
-    const QList<Entry>* entries_ = nullptr;
-    QStringList verdicts_;
-    std::vector<int> rows_;
-};
 
 JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::optional<Entry> pending,
                              const QString& storePath)
@@ -387,7 +145,7 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     problemRow->addWidget(startNewButton_, 0, Qt::AlignTop);
     layout->addLayout(problemRow);
 
-    model_ = new EntryTable(this);
+    model_ = new EntryTableModel(this);
 
     auto* split = new QSplitter(Qt::Vertical, this);
     split->setObjectName(QStringLiteral("Splitter1"));
@@ -442,7 +200,7 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     connect(chart_, &TrendChart::pointClicked, this, [this](int index) {
         const TrendPoint& clicked = chart_->plot().points().at(index);
         for (int row = 0; row < model_->rowCount(); ++row) {
-            const Entry& e = entries_[entryIndexOfRow(row)];
+            const Entry& e = entries()[model_->entryAt(row)];
             if (isPointOf(clicked, e, e.takenLocal())) {
                 table_->selectRow(row);
                 table_->setCurrentIndex(model_->index(row, 0));
@@ -452,11 +210,12 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
         }
     });
     const auto showAttribution = [this, attribution] {
-        attribution->showEntry(entries_, currentEntry());
+        attribution->showEntry(entries(), currentEntry());
     };
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, attribution,
             showAttribution);
     connect(model_, &QAbstractItemModel::modelReset, attribution, showAttribution);
+    connect(model_, &QAbstractItemModel::rowsInserted, attribution, showAttribution);
     layout->addWidget(split, 1);
 
     nameScrollParts(table_, QStringLiteral("записей"));
@@ -663,34 +422,22 @@ void JournalWindow::showEvent(QShowEvent* event) {
 }
 
 void JournalWindow::startDailyCopy() {
-    if (copier_ || store_->state() != JournalStore::State::Ok || store_->readOnly()) {
+    if (dailyCopier_.running() || store_->state() != JournalStore::State::Ok ||
+        store_->readOnly()) {
         return;
     }
-    const QDateTime now = CopyClock::now();
-    const QString path = store_->path();
-    if (!dailyCopyDue(path, now.date())) {
-        return;
-    }
-    dailyCopy_.clear();
-    copier_ = QThread::create([this, path, now] {
-        QString error;
-        dailyCopy_ = writeDailyCopy(path, now, &error);
-        if (!error.isEmpty()) {
-            qWarning("The journal's daily copy failed: %s", qPrintable(error));
-        }
-    });
-    connect(copier_, &QThread::finished, this, &JournalWindow::finishDailyCopy);
-    copier_->start(QThread::LowPriority);
+    dailyCopier_.start(store_->path(), CopyClock::now(), this, [this] { finishDailyCopy(); });
 }
 
 void JournalWindow::finishDailyCopy() {
-    if (!copier_) {
+    const std::optional<DailyCopier::Outcome> outcome = dailyCopier_.finish();
+    if (!outcome) {
         return;
     }
-    copier_->wait();
-    delete copier_;
-    copier_ = nullptr;
-    emit dailyCopyFinished(dailyCopy_);
+    if (!outcome->error.isEmpty()) {
+        qWarning("The journal's daily copy failed: %s", qPrintable(outcome->error));
+    }
+    emit dailyCopyFinished(outcome->path);
 }
 
 QString JournalWindow::person() const {
@@ -772,12 +519,11 @@ void JournalWindow::reload(const QString& person) {
         people_->addItems(people);
         people_->setCurrentIndex(static_cast<int>(people.indexOf(person)));
     }
-    entries_ = ok && !person.isEmpty() ? store_->entries(person) : QList<Entry>();
-    fillTable();
+    fillTable(ok && !person.isEmpty() ? store_->entries(person) : QList<Entry>());
     QList<TrendPoint> points;
-    points.reserve(entries_.size());
-    for (const Entry& e : entries_) {
-        points.append(pointOf(e));
+    points.reserve(entries().size());
+    for (const Entry& e : entries()) {
+        points.append(trendPointOf(e));
     }
     chart_->setPoints(std::move(points));
     chart_->setCurrentPoint(pointOfCurrentRow());
@@ -786,20 +532,23 @@ void JournalWindow::reload(const QString& person) {
     updateButtons();
 }
 
-void JournalWindow::fillTable(bool fitColumns) {
+void JournalWindow::fillTable(QList<Entry> entries) {
     const QHeaderView* header = table_->horizontalHeader();
-    model_->setEntries(entries_, header->sortIndicatorSection(), header->sortIndicatorOrder());
-    if (fitColumns) {
-        table_->resizeColumnsToContents();
-    }
-    if (!entries_.isEmpty()) {
+    model_->setEntries(std::move(entries), header->sortIndicatorSection(),
+                       header->sortIndicatorOrder());
+    table_->resizeColumnsToContents();
+    selectFirstRow();
+}
+
+void JournalWindow::selectFirstRow() {
+    if (model_->rowCount() > 0) {
         table_->selectRow(0);
         table_->setCurrentIndex(model_->index(0, 0));
     }
 }
 
-int JournalWindow::entryIndexOfRow(int row) const {
-    return model_->entryAt(row);
+const QList<Entry>& JournalWindow::entries() const {
+    return model_->entries();
 }
 
 int JournalWindow::pointOfCurrentRow() const {
@@ -873,7 +622,7 @@ void JournalWindow::showRowMenu(const QPoint& viewportPos, const QPoint& globalP
 QList<Entry> JournalWindow::shownEntries() const {
     QList<Entry> shown;
     for (int row = 0; row < model_->rowCount(); ++row) {
-        shown.append(entries_[entryIndexOfRow(row)]);
+        shown.append(entries()[model_->entryAt(row)]);
     }
     return shown;
 }
@@ -883,8 +632,8 @@ const Entry* JournalWindow::currentEntry() const {
     if (!current.isValid()) {
         return nullptr;
     }
-    const int index = entryIndexOfRow(current.row());
-    return index < 0 ? nullptr : &entries_[index];
+    const int index = model_->entryAt(current.row());
+    return index < 0 ? nullptr : &entries()[index];
 }
 
 void JournalWindow::updateButtons() {
@@ -892,14 +641,14 @@ void JournalWindow::updateButtons() {
     const bool writable = ok && !store_->readOnly();
     record_->setEnabled(writable && pending_ && !recorded_);
     remove_->setEnabled(writable && currentEntry() != nullptr);
-    exportCsv_->setEnabled(ok && !entries_.isEmpty());
+    exportCsv_->setEnabled(ok && !entries().isEmpty());
     // The list holds the shown person (if any) and everyone with entries.
     const int others = static_cast<int>(people_->count()) - (person().isEmpty() ? 0 : 1);
-    exportAll_->setEnabled(ok && (!entries_.isEmpty() || others > 0));
-    rename_->setEnabled(ok && !entries_.isEmpty());
+    exportAll_->setEnabled(ok && (!entries().isEmpty() || others > 0));
+    rename_->setEnabled(ok && !entries().isEmpty());
     move_->setEnabled(ok && currentEntry() != nullptr);
     import_->setEnabled(writable);
-    const bool reportable = !entries_.isEmpty() || (pending_ && !recorded_);
+    const bool reportable = !entries().isEmpty() || (pending_ && !recorded_);
     reportPdf_->setEnabled(reportable);
     print_->setEnabled(reportable);
     people_->setEnabled(ok);
@@ -943,12 +692,10 @@ void JournalWindow::Command1_Click() {
     }
     // The person shown: the new entry joins the table and the chart without reading the
     // person's entries again.
-    entries_.prepend(entry);
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const Entry& a, const Entry& b) { return a.takenUtc > b.takenUtc; });
-    fillTable(false);
+    model_->insertEntry(entry);
+    selectFirstRow();
     QList<TrendPoint> points = chart_->plot().points();
-    points.append(pointOf(entry));
+    points.append(trendPointOf(entry));
     chart_->setPoints(std::move(points));
     chart_->setCurrentPoint(pointOfCurrentRow());
     // Recording may have found the journal damaged.
@@ -1000,7 +747,7 @@ std::optional<QString> JournalWindow::askPerson(const QString& caption, const QS
 
 void JournalWindow::Command9_Click() {
     const QString from = person();
-    if (from.isEmpty() || entries_.isEmpty() || store_->state() != JournalStore::State::Ok) {
+    if (from.isEmpty() || entries().isEmpty() || store_->state() != JournalStore::State::Ok) {
         return;
     }
     QStringList others = store_->people();
@@ -1016,13 +763,13 @@ void JournalWindow::Command9_Click() {
         const QString question =
             QStringLiteral("В журнале уже есть «%1». Объединить записи «%2» с записями «%1»?")
                 .arg(*to, from);
-        if (!confirmJoin(entries_, store_->entries(*to), QStringLiteral("записей «%1»").arg(from),
+        if (!confirmJoin(entries(), store_->entries(*to), QStringLiteral("записей «%1»").arg(from),
                          QStringLiteral("записей «%1»").arg(*to), question, true)) {
             return;
         }
     }
     QList<qint64> ids;
-    for (const Entry& e : std::as_const(entries_)) {
+    for (const Entry& e : entries()) {
         ids.append(e.id);
     }
     const PersonDetails fromDetails = store_->details(from);
@@ -1215,13 +962,11 @@ void JournalWindow::updateUndo() {
 }
 
 void JournalWindow::selectEntry(qint64 id) {
-    for (int row = 0; row < model_->rowCount(); ++row) {
-        if (entries_[entryIndexOfRow(row)].id == id) {
-            table_->selectRow(row);
-            table_->setCurrentIndex(model_->index(row, 0));
-            table_->scrollTo(model_->index(row, 0));
-            return;
-        }
+    const int row = model_->rowOf(id);
+    if (row >= 0) {
+        table_->selectRow(row);
+        table_->setCurrentIndex(model_->index(row, 0));
+        table_->scrollTo(model_->index(row, 0));
     }
 }
 
@@ -1401,8 +1146,8 @@ void JournalWindow::Command11_Click() {
 }
 
 void JournalWindow::Command3_Click() {
-    exportEntries(entries_, QStringLiteral("Экспорт записей"),
-                  fileNameFor(person(), QStringLiteral(" - журнал.csv")));
+    exportEntries(entries(), QStringLiteral("Экспорт записей"),
+                  exportFileName(person(), QStringLiteral(" - журнал.csv")));
 }
 
 void JournalWindow::Command8_Click() {
@@ -1431,64 +1176,22 @@ void JournalWindow::exportEntries(const QList<Entry>& entries, const QString& ti
 }
 
 std::optional<ReportContent> JournalWindow::reportContent() const {
-    const Entry* e = currentEntry();
-    if (!e && !entries_.isEmpty()) {
-        e = &entries_.front();
+    // The current entry, or the newest; with none, the result not yet recorded.
+    const QModelIndex current = table_->currentIndex();
+    qsizetype reported = current.isValid() ? model_->entryAt(current.row()) : -1;
+    if (reported < 0 && !entries().isEmpty()) {
+        reported = 0;
     }
-    // The person's entries, newest first; a result not yet recorded is the newest.
-    QList<const Entry*> history;
-    if (!e && pending_ && !recorded_) {
-        e = &*pending_;
-        history.append(e);
-    }
-    if (!e) {
-        return std::nullopt;
-    }
-    if (e->person == person()) {
-        for (const Entry& entry : entries_) {
-            history.append(&entry);
+    QList<Entry> history = entries();
+    if (reported < 0) {
+        if (!pending_ || recorded_) {
+            return std::nullopt;
         }
+        history = {*pending_};
+        reported = 0;
     }
-    ReportContent c;
-    // A result not yet recorded, for no one named yet, is reported as the journal files such.
-    c.person = personName(e->person).isEmpty() ? unnamedPerson() : e->person;
-    c.taken = e->takenLocal();
-    c.inputs = e->inputs;
-    c.calendarAge = e->calendarAge;
-    c.dueAge = e->dueAge.toDouble();
-    c.biologicalAge = e->biologicalAge.toDouble();
-    c.difference = e->difference.toDouble();
-    c.conclusion = e->conclusion;
-    c.version = e->version;
-    c.printed = QDate::currentDate();
-    const PersonDetails details = store_->details(c.person);
-    c.birthDate = details.birthDate;
-    c.recordNumber = details.recordNumber;
-    const ReportSigning signing = ReportSettings::load();
-    c.clinic = signing.clinic;
-    c.doctor = signing.doctor;
-    // The trend and the table go up to the reported entry (the page leaves out the points
-    // after it); the table starts with the reported entry and goes back from it.
-    const auto rowOf = [](const Entry& entry) {
-        return ReportRow{entry.takenLocal(),  entry.calendarAge, entry.dueAge,
-                         entry.biologicalAge, entry.difference,  verdictTitle(entry.conclusion)};
-    };
-    c.recent.append(rowOf(*e));
-    for (const Entry* entry : history) {
-        if (entry == e) {
-            c.reported = static_cast<int>(c.trend.size());
-        } else if (entry->takenUtc <= e->takenUtc && c.recent.size() < kReportRows) {
-            c.recent.append(rowOf(*entry));
-        }
-        c.trend.append(pointOf(*entry));
-    }
-    if (e->person == person()) {
-        if (const Entry* before = previousEntry(entries_, *e)) {
-            c.previousTaken = before->takenLocal();
-            c.changes = attributionLines(attributionOf(*before, *e));
-        }
-    }
-    return c;
+    return reportContentOf(history, reported, store_->details(reportPerson(history.at(reported))),
+                           ReportSettings::load(), QDate::currentDate());
 }
 
 void JournalWindow::Command4_Click() {
@@ -1498,7 +1201,7 @@ void JournalWindow::Command4_Click() {
     }
     const QString path =
         SystemDialogs::saveFileName(this, QStringLiteral("Отчет PDF"),
-                                    fileNameFor(content->person, QStringLiteral(" - отчет.pdf")),
+                                    exportFileName(content->person, QStringLiteral(" - отчет.pdf")),
                                     QStringLiteral("Документ PDF (*.pdf)"));
     if (path.isEmpty()) {
         return;

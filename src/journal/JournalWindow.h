@@ -1,5 +1,6 @@
 #pragma once
 
+#include "journal/EntryTableModel.h"
 #include "journal/store/JournalCopies.h"
 #include "journal/store/JournalEntry.h"
 
@@ -22,7 +23,6 @@ class QToolButton;
 
 namespace kelvora::journal {
 
-class EntryTable;
 class JournalStore;
 class TrendChart;
 struct ReportContent;
@@ -42,16 +42,7 @@ class JournalWindow : public QDialog {
     Q_OBJECT
 public:
     // Column of the entries' table.
-    enum Column {
-        Taken,
-        Sex,
-        CalendarAge,
-        DueAge,
-        BiologicalAge,
-        Difference,
-        Verdict,
-        ColumnCount
-    };
+    using enum EntryTableModel::Column;
 
     // `person` is whose entries are shown first (none chosen when it is blank). `pending` is
     // the result the window was opened from, which the record button records once, for its
@@ -158,7 +149,12 @@ private:
     // Stops reading the copies and waits for the thread (briefly: SQLite stops at once).
     void stopReadingCopies();
     void showRecordTarget();
-    void fillTable(bool fitColumns = true);
+    // The person's entries (newest first) in the table, its columns fitted to them.
+    void fillTable(QList<Entry> entries);
+    // The first row chosen, as after the table is filled.
+    void selectFirstRow();
+    // The person's entries, newest first, as the table holds them.
+    const QList<Entry>& entries() const;
     void updateButtons();
     void showStoreState();
     // The smallest size that shows every caption whole, and a first size that fits the
@@ -190,7 +186,6 @@ private:
     };
     void pushUndo(UndoStep step);
     void updateUndo();
-    int entryIndexOfRow(int proxyRow) const;
     // The chart's point of the current row's entry, -1 for none.
     int pointOfCurrentRow() const;
     // Enter on a row: the chart's cursor goes to its point, and the focus to the chart.
@@ -199,13 +194,12 @@ private:
     std::unique_ptr<JournalStore> store_;
     std::optional<Entry> pending_;
     bool recorded_ = false;
-    QList<Entry> entries_; // the person's, newest first
 
     QComboBox* people_ = nullptr;
     QLabel* peopleCaption_ = nullptr;
     QLabel* problem_ = nullptr;
     QTableView* table_ = nullptr;
-    EntryTable* model_ = nullptr;
+    EntryTableModel* model_ = nullptr;
     TrendChart* chart_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     QToolBar* toolBar_ = nullptr;
@@ -232,12 +226,8 @@ private:
     quint64 copyReading_ = 0;       // counts the readers started and stopped
     QList<JournalCopy> copiesRead_; // what it read, taken once it has finished
 
-    QThread* copier_ = nullptr; // the daily copy while it runs
-    QString dailyCopy_;         // what it made, read once it has finished
+    DailyCopier dailyCopier_;
     bool dailyCopyAsked_ = false;
 };
-
-// The verdict's first sentence (its title line), as the table shows it.
-QString verdictTitle(const QString& conclusion);
 
 } // namespace kelvora::journal

@@ -33,12 +33,6 @@ const QColor kHeading(0, 0, 192); // the group captions' dark blue
 // A name longer than this many lines ends in "…" (four lines hold some 300 letters).
 constexpr int kNameLines = 4;
 
-// "37 лет (37,94)": the years the result window showed, and the hundredths.
-QString ageWithHundredths(double value) {
-    const Fixed4 age = storedAge(value);
-    return wholeYears(age) + QStringLiteral(" (") + ageHundredths(age) + QLatin1Char(')');
-}
-
 // The page's fonts: the program's own face at sizes given in pixels at 96 DPI.
 QFont pageFont(qreal unit, qreal size, bool bold = false) {
     QFont f = platform::uiFont(8.25, bold);
@@ -219,27 +213,11 @@ private:
     qreal y_;
 };
 
-// The table of recent entries: the journal table's columns, its figures made by the same
-// functions.
-void recentTable(PageLayout& l, const QList<ReportRow>& recent) {
-    QList<QStringList> rows;
-    for (const ReportRow& r : recent.mid(0, kReportRows)) {
-        rows.append({r.taken.toString(QStringLiteral("dd.MM.yyyy HH:mm")),
-                     QString::number(r.calendarAge), ageHundredths(r.dueAge),
-                     ageHundredths(r.biologicalAge), differenceHundredths(r.difference),
-                     r.verdict});
-    }
-    l.table({QStringLiteral("Дата и время"), QStringLiteral("Возраст, лет"),
-             QStringLiteral("Должный, лет"), QStringLiteral("Биологический, лет"),
-             QStringLiteral("Разница, лет"), QStringLiteral("Вывод")},
-            rows, {false, true, true, true, true, false}, 10);
-}
-
 // The foot of the page: the clinic (when given) and the print date, then room for a hand,
 // then the doctor's name (or a line to write it on) on the left and a line for the signature
 // on the right. Returns its height.
 qreal footer(QPainter& p, const QRectF& page, qreal unit, qreal scale, bool paint,
-             const ReportContent& c) {
+             const ReportText& t) {
     const QFont font = pageFont(unit, 11 * scale);
     const QFontMetricsF fm(font, p.device());
     const qreal gap = 4 * unit * scale;
@@ -247,17 +225,12 @@ qreal footer(QPainter& p, const QRectF& page, qreal unit, qreal scale, bool pain
     const qreal line = 60.0 / 25.4 * p.device()->logicalDpiX();
     const qreal captionX = page.right() - line - 6 * unit - fm.horizontalAdvance(caption);
     // The doctor's name wraps, if it must, upward from the signature's line.
-    const QString doctor =
-        QStringLiteral("Врач: ") +
-        (c.doctor.isEmpty() ? QStringLiteral("______________________________") : c.doctor);
+    const QString& doctor = t.doctor;
     const qreal doctorWidth = captionX - page.left() - 12 * unit * scale;
     const qreal doctorHeight =
         paragraph(nullptr, p.device(), doctor, font, QPointF(), doctorWidth, Qt::black);
-    const QString printed = QStringLiteral("Дата печати: ") +
-                            (c.printed.isValid() ? c.printed.toString(QStringLiteral("dd.MM.yyyy"))
-                                                 : QStringLiteral("__________"));
-    const QString clinic =
-        c.clinic.isEmpty() ? QString() : QStringLiteral("Учреждение: ") + c.clinic;
+    const QString& printed = t.printed;
+    const QString& clinic = t.clinic;
     const qreal clinicHeight = clinic.isEmpty() ? 0
                                                 : paragraph(nullptr, p.device(), clinic, font,
                                                             QPointF(), page.width(), Qt::black) +
@@ -287,15 +260,15 @@ qreal footer(QPainter& p, const QRectF& page, qreal unit, qreal scale, bool pain
 }
 
 // What the figures mean: the due age, and the band of each verdict.
-void explanations(PageLayout& l) {
+void explanations(PageLayout& l, const ReportText& t) {
     l.rule();
     l.text(QStringLiteral("Как читать результат"), 13, true, kHeading);
     l.skip(3);
-    l.text(reportDueLine(), 10);
+    l.text(t.dueLine, 10);
     l.skip(2);
     l.text(QStringLiteral("Вывод делается по разнице биологического и должного возраста, лет:"),
            10);
-    for (const QString& band : reportBandLines()) {
+    for (const QString& band : t.bands) {
         l.text(QStringLiteral("• ") + band, 10, false, Qt::black, l.pixels(8));
     }
 }
@@ -303,100 +276,71 @@ void explanations(PageLayout& l) {
 // The page; the chart takes what is left between the text above it and the table below it
 // (at least a fixed height). Returns the height the page needs.
 qreal layOut(QPainter& p, const QRectF& page, qreal unit, qreal scale, bool paint,
-             const ReportContent& c, const TrendPlot& plot) {
+             const ReportText& t) {
     PageLayout l(p, page, unit, scale, paint);
-    QString program = QStringLiteral("Quelt Kelvora ") + platform::VersionString();
-    if (!c.version.isEmpty() && c.version != platform::VersionString()) {
-        program +=
-            QStringLiteral(" (результат рассчитан версией ") + c.version + QStringLiteral(")");
-    }
-    l.text(program, 10, false, kGrey);
+    l.text(t.program, 10, false, kGrey);
     l.skip(6);
-    l.text(QStringLiteral("Отчет о биологическом возрасте"), 20, true, kHeading);
+    l.text(t.title, 20, true, kHeading);
     l.skip(2);
-    l.text(reportMethodLine(), 11, false, kGrey);
+    l.text(t.method, 11, false, kGrey);
     l.skip(6);
-    QList<QPair<QString, QString>> head{{QStringLiteral("Человек"), c.person}};
-    if (c.birthDate.isValid()) {
-        head.append(
-            {QStringLiteral("Дата рождения"), c.birthDate.toString(QStringLiteral("dd.MM.yyyy"))});
-    }
-    if (!c.recordNumber.isEmpty()) {
-        head.append({QStringLiteral("Номер медицинской карты"), c.recordNumber});
-    }
-    head.append({QStringLiteral("Дата"), c.taken.toString(QStringLiteral("dd.MM.yyyy HH:mm"))});
-    l.rows(head, 12, kNameLines);
+    l.rows(t.head, 12, kNameLines);
     l.rule();
 
     l.text(QStringLiteral("Исходные данные"), 13, true, kHeading);
     l.skip(3);
-    l.rows(reportInputRows(c.inputs), 11);
+    l.rows(t.inputs, 11);
     l.skip(5);
-    const QStringList statements = reportStatements(c.inputs);
     l.text(QStringLiteral("Верные утверждения:"), 11, false, kGrey);
     l.skip(2);
-    if (statements.isEmpty()) {
+    if (t.statements.isEmpty()) {
         l.text(QStringLiteral("нет"), 11);
     } else {
-        l.columns(statements, 10);
+        l.columns(t.statements, 10);
     }
     l.rule();
 
     l.text(QStringLiteral("Результат"), 13, true, kHeading);
     l.skip(3);
-    l.rows({{QStringLiteral("Календарный возраст, лет"), QString::number(c.calendarAge)},
-            {QStringLiteral("Должный биологический возраст"), ageWithHundredths(c.dueAge)},
-            {QStringLiteral("Биологический возраст"), ageWithHundredths(c.biologicalAge)},
-            {QStringLiteral("Разница, лет"), differenceHundredths(storedAge(c.difference))}},
-           12);
+    l.rows(t.result, 12);
     l.skip(5);
-    QString conclusion = c.conclusion;
-    conclusion.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const qsizetype cut = conclusion.indexOf(QLatin1Char('\n'));
-    l.text(QStringLiteral("Вывод: ") + (cut < 0 ? conclusion : conclusion.left(cut)), 12, true);
-    if (cut >= 0) {
+    l.text(t.verdict, 12, true);
+    if (!t.explanation.isEmpty()) {
         l.skip(2);
-        l.text(conclusion.mid(cut + 1), 11);
+        l.text(t.explanation, 11);
     }
 
-    if (!c.changes.isEmpty()) {
+    if (!t.changes.isEmpty()) {
         l.rule();
-        l.text(QStringLiteral("Что изменилось с прошлой записи (") +
-                   c.previousTaken.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(')'),
-               13, true, kHeading);
+        l.text(t.changesTitle, 13, true, kHeading);
         l.skip(3);
-        for (const QString& line : c.changes) {
+        for (const QString& line : t.changes) {
             l.text(line, 10);
         }
     }
 
-    const qreal foot = footer(p, page, unit, scale, false, c);
+    const qreal foot = footer(p, page, unit, scale, false, t);
     const qreal footGap = l.pixels(10);
-    const auto recentSection = [&c](PageLayout& layout) {
-        if (!c.recent.isEmpty()) {
+    const auto recentSection = [&t](PageLayout& layout) {
+        if (!t.recentRows.isEmpty()) {
             layout.rule();
             layout.text(QStringLiteral("Последние записи"), 13, true, kHeading);
             layout.skip(4);
-            recentTable(layout, c.recent);
+            layout.table(t.recentHeader, t.recentRows, {false, true, true, true, true, false}, 10);
         }
-        explanations(layout);
+        explanations(layout, t);
     };
     PageLayout measure(p, page, unit, scale, false);
     recentSection(measure);
     const qreal tableHeight = measure.y() - page.top();
 
-    if (plot.points().size() >= 2) {
+    const TrendPlot& plot = t.plot;
+    if (!t.trendTitle.isEmpty()) {
         l.rule();
-        l.text(QStringLiteral("Динамика (записей: ") + QString::number(plot.points().size()) +
-                   QStringLiteral(")"),
-               13, true, kHeading);
+        l.text(t.trendTitle, 13, true, kHeading);
         l.skip(4);
-        const bool marked = plot.marked() >= 0;
-        const QString legend =
-            marked
-                ? QStringLiteral("отмеченная запись, ") +
-                      plot.points()[plot.marked()].when.toString(QStringLiteral("dd.MM.yyyy HH:mm"))
-                : QString();
+        const bool marked = !t.markLegend.isEmpty();
+        const QString& legend = t.markLegend;
         const qreal legendHeight = marked ? l.pixels(4) + measure.text(legend, 10) : 0;
         const qreal left = page.bottom() - foot - footGap - tableHeight - legendHeight - l.y();
         const qreal height = std::max(l.pixels(200), std::min(left, 330 * unit));
@@ -425,163 +369,12 @@ qreal layOut(QPainter& p, const QRectF& page, qreal unit, qreal scale, bool pain
 
     recentSection(l);
     if (paint) {
-        footer(p, page, unit, scale, true, c);
+        footer(p, page, unit, scale, true, t);
     }
     return l.y() + footGap + foot - page.top();
 }
 
-// A band's end in whole years, signed: "−30", "+3", "0".
-QString bandEnd(Fixed4 end) {
-    QString text = QString::number(end.toDouble(), 'f', 4);
-    while (text.endsWith(QLatin1Char('0'))) {
-        text.chop(1);
-    }
-    if (text.endsWith(QLatin1Char('.'))) {
-        text.chop(1);
-    }
-    text.replace(QLatin1Char('.'), QLatin1Char(','));
-    if (text.startsWith(QLatin1Char('-'))) {
-        return QChar(0x2212) + text.mid(1);
-    }
-    return end.raw() > 0 ? QLatin1Char('+') + text : text;
-}
-
-// "−30 ≤ разница ≤ −3", "разница ≥ +30".
-QString bandText(const VerdictBand& band) {
-    const QString what = QStringLiteral("разница");
-    if (!band.from) {
-        return what + (band.toIncluded ? QStringLiteral(" ≤ ") : QStringLiteral(" < ")) +
-               bandEnd(*band.to);
-    }
-    if (!band.to) {
-        return what + (band.fromIncluded ? QStringLiteral(" ≥ ") : QStringLiteral(" > ")) +
-               bandEnd(*band.from);
-    }
-    return bandEnd(*band.from) +
-           (band.fromIncluded ? QStringLiteral(" ≤ ") : QStringLiteral(" < ")) + what +
-           (band.toIncluded ? QStringLiteral(" ≤ ") : QStringLiteral(" < ")) + bandEnd(*band.to);
-}
-
-// A coefficient in thousandths as the formula is written: "0,629", "18,6".
-QString coefficient(std::int64_t thousandths) {
-    return bandEnd(Fixed4::fromRaw(thousandths * (Fixed4::kScale / 1000))).remove(QLatin1Char('+'));
-}
-
 } // namespace
-
-const QList<VerdictBand>& verdictBands() {
-    const auto years = [](int y) { return Fixed4::fromRaw(std::int64_t{y} * Fixed4::kScale); };
-    static const QList<VerdictBand> bands{
-        {0, std::nullopt, false, years(-30), false},
-        {1, years(-30), true, years(-3), true}, // grades 1 and 2
-        {3, years(-3), false, years(3), false},
-        {4, years(3), true, years(30), false}, // grades 4 and 5
-        {0, years(30), true, std::nullopt, false},
-    };
-    return bands;
-}
-
-QString reportMethodLine() {
-    return QStringLiteral("Определение биологического возраста по методу Войтенко");
-}
-
-QString reportDueLine() {
-    const auto formula = [](kelvora::Sex sex) {
-        const Coefficients& k = CoefficientsFor(sex);
-        return coefficient(k.DueAge) + QStringLiteral(" × возраст + ") + coefficient(k.DueConstant);
-    };
-    return QStringLiteral("Должный биологический возраст — средний биологический возраст людей "
-                          "того же пола и календарного возраста: для мужчин ") +
-           formula(kelvora::Sex::Male) + QStringLiteral(", для женщин ") +
-           formula(kelvora::Sex::Female) + QLatin1Char('.');
-}
-
-QStringList reportBandLines() {
-    // One line per verdict, its bands joined: the bands' order, the differences without a
-    // verdict (grade 0) last.
-    struct Verdict {
-        int grade;
-        QString title;
-        QStringList bands;
-    };
-    QList<Verdict> verdicts;
-    for (const VerdictBand& band : verdictBands()) {
-        QString title = QString::fromStdString(ConclusionFor(band.grade));
-        title = title.left(title.indexOf(QLatin1Char('\r')));
-        if (title.endsWith(QLatin1Char('.'))) {
-            title.chop(1);
-        }
-        if (band.grade == 0) {
-            title += QStringLiteral(" (данные, вероятно, введены неверно)");
-        }
-        auto it = std::find_if(verdicts.begin(), verdicts.end(),
-                               [&](const Verdict& v) { return v.title == title; });
-        if (it == verdicts.end()) {
-            verdicts.append({band.grade, title, {}});
-            it = verdicts.end() - 1;
-        }
-        it->bands << bandText(band);
-    }
-    std::stable_partition(verdicts.begin(), verdicts.end(),
-                          [](const Verdict& v) { return v.grade != 0; });
-    QStringList lines;
-    for (const Verdict& v : verdicts) {
-        lines << v.title + QStringLiteral(": ") + v.bands.join(QStringLiteral(" или "));
-    }
-    return lines;
-}
-
-QList<QPair<QString, QString>> reportInputRows(const assessment::InputValues& v) {
-    const bool male = v.sex == kelvora::Sex::Male;
-    const QString unused = QStringLiteral(" (не учитывается)");
-    const QStringList& levels = assessment::healthLevels();
-    return {
-        {QStringLiteral("Пол"), male ? QStringLiteral("мужской") : QStringLiteral("женский")},
-        {QStringLiteral("Возраст"), assessment::ageText(v[Input::Age])},
-        {QStringLiteral("Масса тела"),
-         assessment::massText(v[Input::BodyMass]) + (male ? unused : QString())},
-        {QStringLiteral("Артериальное давление"),
-         assessment::pressureText(v[Input::Systolic] * 10, v[Input::Diastolic] * 10) +
-             QStringLiteral(" мм рт. ст.")},
-        {QStringLiteral("Задержка дыхания"),
-         assessment::secondsText(v[Input::BreathHold]) + (male ? QString() : unused)},
-        {QStringLiteral("Стояние на одной ноге"), assessment::secondsText(v[Input::Balance])},
-        {QStringLiteral("Самооценка здоровья"), v.health >= 0 && v.health < levels.size()
-                                                    ? levels[v.health]
-                                                    : QStringLiteral("не указана")},
-    };
-}
-
-QStringList reportStatements(const assessment::InputValues& v) {
-    QStringList yes;
-    const QStringList& captions = assessment::statementCaptions();
-    for (std::size_t i = 0; i < v.answers.size(); ++i) {
-        if (v.answers[i]) {
-            yes.append(captions[static_cast<qsizetype>(i)]);
-        }
-    }
-    return yes;
-}
-
-TrendPlot reportPlot(const ReportContent& content) {
-    QList<TrendPoint> points = content.trend;
-    const bool marked = content.reported >= 0 && content.reported < points.size();
-    if (marked) {
-        // The reported point goes last: the entries after it, and any other at the same
-        // moment, are not the report's.
-        const TrendPoint reported = points.takeAt(content.reported);
-        const qint64 until = reported.when.toMSecsSinceEpoch();
-        points.removeIf(
-            [until](const TrendPoint& t) { return t.when.toMSecsSinceEpoch() > until; });
-        points.append(reported);
-    }
-    TrendPlot plot;
-    plot.setPoints(std::move(points));
-    if (marked) {
-        plot.setMarked(static_cast<int>(plot.points().size()) - 1);
-    }
-    return plot;
-}
 
 void paintReport(QPainter& painter, QPagedPaintDevice& device, const ReportContent& content) {
     const qreal unit = device.logicalDpiX() / 96.0;
@@ -589,9 +382,9 @@ void paintReport(QPainter& painter, QPagedPaintDevice& device, const ReportConte
     const qreal margin = 18.0 / 25.4 * device.logicalDpiX();
     const QRectF page = QRectF(0, 0, device.width(), device.height())
                             .adjusted(margin, margin * 0.8, -margin, -margin * 0.8);
-    const TrendPlot plot = reportPlot(content);
+    const ReportText text = reportText(content);
     const auto fits = [&](qreal scale) {
-        return layOut(painter, page, unit, scale, false, content, plot) <= page.height();
+        return layOut(painter, page, unit, scale, false, text) <= page.height();
     };
     // Shrink the text until everything fits on the one page (27 statements, a long name, a
     // long trend and ten rows included).
@@ -601,7 +394,7 @@ void paintReport(QPainter& painter, QPagedPaintDevice& device, const ReportConte
     }
     painter.save();
     painter.setClipRect(page);
-    layOut(painter, page, unit, scale, true, content, plot);
+    layOut(painter, page, unit, scale, true, text);
     painter.restore();
 }
 

@@ -81,6 +81,34 @@ TEST(JournalFigures, ShownTextsForKnownValues) {
     }
 }
 
+// An age in full: the whole years with the word that agrees with them, then the hundredths
+// cut toward minus infinity (34,9999 is never "35").
+TEST(JournalFigures, YearsWithHundredthsAgreeInNumber) {
+    const struct {
+        std::int64_t raw;
+        const char* text;
+    } cases[] = {
+        {10000, "1 год (1,00)"},
+        {25000, "2 года (2,50)"},
+        {49999, "4 года (4,99)"},
+        {50000, "5 лет (5,00)"},
+        {119900, "11 лет (11,99)"},
+        {140000, "14 лет (14,00)"},
+        {210001, "21 год (21,00)"},
+        {220000, "22 года (22,00)"},
+        {349999, "34 года (34,99)"},
+        {379400, "37 лет (37,94)"},
+        {1010000, "101 год (101,00)"},
+        {1110000, "111 год (111,00)"},
+        {1120000, "112 года (112,00)"},
+        {1150000, "115 лет (115,00)"},
+        {0, "0 лет (0,00)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(yearsWithHundredths(Fixed4::fromRaw(c.raw)), QString::fromUtf8(c.text)) << c.raw;
+    }
+}
+
 // Over real results of both sexes, the whole years are the result window's own text, the
 // hundredths start with them, and the shown difference reads as the verdict's band.
 TEST(JournalFigures, RealResultsAgreeWithTheResultWindow) {

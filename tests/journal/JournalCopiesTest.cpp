@@ -11,14 +11,17 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTest>
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 using kelvora::journal::ClockScript;
 using kelvora::journal::CopyKind;
 using kelvora::journal::CopyReadLimit;
+using kelvora::journal::DailyCopier;
 using kelvora::journal::Entry;
 using kelvora::journal::everyonesEntries;
 using kelvora::journal::journalCopies;
@@ -198,6 +201,45 @@ TEST_F(JournalCopiesTest, ADailyCopyIsWholeAndPrivateAndTheLastSevenAreKept) {
                     name == "journal.sqlite-shm" || copyNames().contains(name))
             << name.toStdString();
     }
+}
+
+// The daily copier writes the day's copy off the caller's thread, one at a time: the receiver
+// hears through its event loop that it is written, and finish() says what it made. Not again
+// that day; a receiver gone before the copy is written hears nothing.
+TEST_F(JournalCopiesTest, TheDailyCopierWritesOnAThreadAndTellsTheReceiver) {
+    JournalStore store;
+    ASSERT_NO_FATAL_FAILURE(add(store, QStringLiteral("Иван"), 1));
+    DailyCopier copier;
+    QObject receiver;
+    int heard = 0;
+    std::optional<DailyCopier::Outcome> outcome;
+    ASSERT_TRUE(copier.start(journalFile(), local(3, 8), &receiver, [&] {
+        ++heard;
+        outcome = copier.finish();
+    }));
+    EXPECT_TRUE(copier.running());
+    EXPECT_FALSE(copier.start(journalFile(), local(4, 8), &receiver, [] {}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard > 0; }, 60000));
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_TRUE(outcome->error.isEmpty()) << outcome->error.toStdString();
+    EXPECT_EQ(QFileInfo(outcome->path).fileName(),
+              QStringLiteral("journal.sqlite.copy-20261203-080030"));
+    EXPECT_EQ(rawRows(outcome->path).mid(1), rawRows(journalFile(), true).mid(1));
+    EXPECT_FALSE(copier.running());
+    EXPECT_FALSE(copier.finish().has_value());
+
+    EXPECT_FALSE(copier.start(journalFile(), local(3, 23), &receiver, [] {}));
+    {
+        auto gone = std::make_unique<QObject>();
+        ASSERT_TRUE(copier.start(journalFile(), local(4, 8), gone.get(), [&] { ++heard; }));
+        gone.reset();
+        const std::optional<DailyCopier::Outcome> next = copier.finish();
+        ASSERT_TRUE(next.has_value());
+        EXPECT_EQ(QFileInfo(next->path).fileName(),
+                  QStringLiteral("journal.sqlite.copy-20261204-080030"));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard, 1);
 }
 
 // The journals of every schema version ever written open as today's: every entry and field

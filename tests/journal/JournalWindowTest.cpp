@@ -10,6 +10,7 @@
 #include "journal/SystemDialogs.h"
 #include "journal/TrendChart.h"
 #include "journal/store/CsvExport.h"
+#include "journal/store/Figures.h"
 #include "journal/store/JournalCopies.h"
 #include "journal/store/JournalStore.h"
 #include "platform/look/MessageBox.h"

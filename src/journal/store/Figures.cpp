@@ -4,6 +4,7 @@
 #include "assessment/InputCatalog.h"
 
 #include <QLatin1Char>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,10 @@ QString ageHundredths(Fixed4 age) {
     return hundredthsText(shownAgeHundredths(age));
 }
 
+QString yearsWithHundredths(Fixed4 age) {
+    return wholeYears(age) + QStringLiteral(" (") + ageHundredths(age) + QLatin1Char(')');
+}
+
 qint64 shownAgeHundredths(Fixed4 age) {
     return floorHundredths(age.raw());
 }
@@ -74,6 +79,17 @@ qint64 shownDifferenceHundredths(Fixed4 difference) {
     const std::int64_t awayFromZero = raw < 0 ? floorHundredths(raw) : ceilHundredths(raw);
     const int grade = GradeFor(difference);
     return GradeFor(fromHundredths(towardZero)) == grade ? towardZero : awayFromZero;
+}
+
+QString verdictTitle(const QString& conclusion) {
+    // Made once: the table and the chart ask for every entry's title.
+    static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n]"));
+    const qsizetype end = conclusion.indexOf(lineBreak);
+    return (end < 0 ? conclusion : conclusion.left(end)).trimmed();
+}
+
+QString shownTime(const Entry& entry) {
+    return entry.takenLocal().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
 }
 
 Fixed4 storedAge(double age) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Fixed4.h"
+#include "journal/store/JournalEntry.h"
 
 #include <QString>
 
@@ -18,6 +19,10 @@ QString wholeYears(Fixed4 age);
 // "34,95": the age in hundredths, with a decimal comma.
 QString ageHundredths(Fixed4 age);
 
+// "37 лет (37,94)": the whole years the result window showed, then the hundredths; how the
+// journal's tooltips, its chart and its report give an age in full.
+QString yearsWithHundredths(Fixed4 age);
+
 // "34,9": the age in tenths, cut the same way, for a sentence that sums up a trend.
 QString ageTenths(Fixed4 age);
 
@@ -28,6 +33,13 @@ QString differenceHundredths(Fixed4 difference);
 // sums that must agree with what is shown.
 qint64 shownAgeHundredths(Fixed4 age);
 qint64 shownDifferenceHundredths(Fixed4 difference);
+
+// The verdict's first sentence (its title line), as the journal's table shows it.
+QString verdictTitle(const QString& conclusion);
+
+// When an entry was taken, in the offset it was recorded in, as the journal's table shows it
+// ("16.12.2026 23:59").
+QString shownTime(const Entry& entry);
 
 // The same from a stored age held as a double (a chart point): its exact ten-thousandths.
 Fixed4 storedAge(double age);

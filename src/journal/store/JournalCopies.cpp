@@ -12,6 +12,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimeZone>
 #include <QUrl>
 #include <QVariant>
@@ -19,6 +20,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -448,6 +450,34 @@ QString writeDailyCopy(const QString& journalPath, const QDateTime& made, QStrin
     }
     QSqlDatabase::removeDatabase(name);
     return copy;
+}
+
+DailyCopier::~DailyCopier() {
+    finish();
+}
+
+bool DailyCopier::start(const QString& journalPath, const QDateTime& made, QObject* receiver,
+                        std::function<void()> written) {
+    if (thread_ || !dailyCopyDue(journalPath, made.date())) {
+        return false;
+    }
+    outcome_ = Outcome();
+    thread_ = QThread::create([this, journalPath, made] {
+        outcome_.path = writeDailyCopy(journalPath, made, &outcome_.error);
+    });
+    QObject::connect(thread_, &QThread::finished, receiver, std::move(written));
+    thread_->start(QThread::LowPriority);
+    return true;
+}
+
+std::optional<DailyCopier::Outcome> DailyCopier::finish() {
+    if (!thread_) {
+        return std::nullopt;
+    }
+    thread_->wait();
+    delete thread_;
+    thread_ = nullptr;
+    return std::exchange(outcome_, Outcome());
 }
 
 } // namespace kelvora::journal

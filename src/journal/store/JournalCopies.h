@@ -8,8 +8,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <optional>
 
+class QObject;
 class QSqlDatabase;
+class QThread;
 
 namespace kelvora::journal {
 
@@ -131,6 +135,39 @@ QString writeCopy(QSqlDatabase& db, const QString& journalPath, CopyKind kind,
 // copied (an empty path and no error). Returns the copy's path; empty on failure, with the
 // reason in `error`.
 QString writeDailyCopy(const QString& journalPath, const QDateTime& made, QString* error);
+
+// The daily copy (writeDailyCopy()) made on a thread of its own, at a low priority, so that the
+// window that opened the journal stays responsive while it is written. One copy at a time; a
+// copier that goes waits for its copy first.
+class DailyCopier {
+public:
+    // How a copy went: the copy made, empty when none was (a journal without entries, or a
+    // failure); and why it failed (English), empty when it did not.
+    struct Outcome {
+        QString path;
+        QString error;
+    };
+
+    DailyCopier() = default;
+    ~DailyCopier();
+    DailyCopier(const DailyCopier&) = delete;
+    DailyCopier& operator=(const DailyCopier&) = delete;
+
+    // Starts the copy of the journal at `journalPath`, dated `made`, when no daily copy has been
+    // made on made's day yet and this copier has none under way. Once the copy is written,
+    // `written` is called on `receiver`'s thread, through its event loop (never once `receiver`
+    // is gone); it typically calls finish(). Returns whether a copy started.
+    bool start(const QString& journalPath, const QDateTime& made, QObject* receiver,
+               std::function<void()> written);
+    bool running() const { return thread_ != nullptr; }
+    // Waits until the copy under way is written and returns how it went; nothing when no copy
+    // has been started since the last finish().
+    std::optional<Outcome> finish();
+
+private:
+    QThread* thread_ = nullptr;
+    Outcome outcome_; // written by the copy's thread, read once it has ended
+};
 
 // Makes `path` (a file or a folder) durable where it is: its data and its directory entry.
 using platform::syncToDisk;
