@@ -135,3 +135,279 @@ TEST_F(ServerTest, CommandsDoOnTheServerWhatTheyDoOnAFile) {
     EXPECT_EQ(server.entries(QStringLiteral("Ольга")).size(),
               file.entries(QStringLiteral("Ольга")).size() - 1);
 }
+
+// Setup makes the journal as its owner and gives the working role rows only: the working role
+// reads and writes entries but cannot change a table, make one or drop one. A role's name is
+// an identifier, quoted, whatever it holds.
+TEST_F(ServerTest, SetupGivesTheWorkingRoleRowsAndNeverTheSchema) {
+    {
+        ServerJournal before(staff());
+        EXPECT_EQ(before.state(), Journal::State::Unavailable);
+        EXPECT_EQ(before.cause(), Journal::Cause::NotSetUp);
+        EXPECT_TRUE(before.problem().contains(QStringLiteral("--setup-server")))
+            << before.problem().toStdString();
+    }
+    kelvora::journal::ServerSetup setup = setupServer(owner(), QStringLiteral("clinic_staff"));
+    ASSERT_TRUE(setup.ok) << setup.message.toStdString();
+    EXPECT_EQ(setup.fromVersion, 0);
+    EXPECT_EQ(setup.toVersion, ServerJournal::schemaVersion());
+    EXPECT_TRUE(setup.message.contains(QStringLiteral("создан"))) << setup.message.toStdString();
+    setup = setupServer(owner(), QStringLiteral("clinic_staff"));
+    ASSERT_TRUE(setup.ok) << setup.message.toStdString();
+    EXPECT_EQ(setup.fromVersion, ServerJournal::schemaVersion());
+    EXPECT_TRUE(setup.message.contains(QStringLiteral("менять нечего")));
+
+    const QString odd = QStringLiteral("Медсестра \"Ночная\"; DROP TABLE kelvora.entries");
+    ASSERT_EQ(cluster->exec(QStringLiteral("CREATE ROLE \"Медсестра \"\"Ночная\"\"; DROP TABLE "
+                                           "kelvora.entries\" LOGIN")),
+              QString());
+    EXPECT_FALSE(setupServer(owner(), QStringLiteral("nobody_here")).ok);
+    setup = setupServer(owner(), odd);
+    ASSERT_TRUE(setup.ok) << setup.message.toStdString();
+
+    const auto has = [this](const QString& role, const QString& table, const QString& right) {
+        return cluster->value(QStringLiteral("SELECT has_table_privilege(%1, '%2', '%3')")
+                                  .arg(QStringLiteral("'") +
+                                           QString(role).replace('\'', QStringLiteral("''")) +
+                                           QStringLiteral("'"),
+                                       table, right),
+                              QStringLiteral("clinic")) == QLatin1String("true");
+    };
+    for (const QString& role : {QStringLiteral("clinic_staff"), odd}) {
+        SCOPED_TRACE(role.toStdString());
+        for (const char* table : {"kelvora.entries", "kelvora.people", "kelvora.journal_changes"}) {
+            for (const char* right : {"SELECT", "INSERT", "UPDATE", "DELETE"}) {
+                EXPECT_TRUE(has(role, QLatin1String(table), QLatin1String(right)))
+                    << table << ' ' << right;
+            }
+            for (const char* right : {"TRUNCATE", "REFERENCES", "TRIGGER"}) {
+                EXPECT_FALSE(has(role, QLatin1String(table), QLatin1String(right)))
+                    << table << ' ' << right;
+            }
+        }
+        EXPECT_TRUE(has(role, QStringLiteral("kelvora.journal_schema"), QStringLiteral("SELECT")));
+        EXPECT_FALSE(has(role, QStringLiteral("kelvora.journal_schema"), QStringLiteral("UPDATE")));
+    }
+    EXPECT_EQ(cluster->value(QStringLiteral("SELECT has_schema_privilege('clinic_staff', "
+                                            "'kelvora', 'CREATE')"),
+                             QStringLiteral("clinic")),
+              QStringLiteral("false"));
+
+    // As the working role itself: rows yes, the schema never.
+    QSqlDatabase db = cluster->connection(QStringLiteral("clinic_staff"), QStringLiteral("clinic"));
+    ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    QSqlQuery q(db);
+    EXPECT_TRUE(q.exec(QStringLiteral("SELECT count(*) FROM kelvora.entries")));
+    for (const char* sql :
+         {"ALTER TABLE kelvora.entries ADD COLUMN note text",
+          "ALTER TABLE kelvora.entries DROP CONSTRAINT entries_identity",
+          "DROP TABLE kelvora.people", "CREATE TABLE kelvora.mine (x integer)",
+          "TRUNCATE kelvora.entries", "UPDATE kelvora.journal_schema SET version = 99"}) {
+        EXPECT_FALSE(q.exec(QString::fromLatin1(sql))) << sql;
+        EXPECT_EQ(q.lastError().nativeErrorCode(), QStringLiteral("42501")) << sql;
+    }
+    q.finish();
+    db.close();
+    EXPECT_EQ(ServerJournal(staff()).state(), Journal::State::Ok);
+}
+
+// Every schema version the program has written on a server, loaded from its fixture and set up
+// by this version, reads back every entry and every person's details (the same journal as the
+// file fixture journal-v3.sqlite); a journal older or newer than this program is refused with
+// the command that sets it up, or the advice to update the program.
+TEST_F(ServerTest, EveryServerVersionOpensWithNothingLost) {
+    const QString copy = folder.filePath(QStringLiteral("v3.sqlite"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KELVORA_JOURNAL_FIXTURES "/journal-v3.sqlite"), copy));
+    const QStringList expected = contents(JournalStore(copy));
+    ASSERT_GE(expected.size(), 8);
+    for (int version = 1; version <= ServerJournal::schemaVersion(); ++version) {
+        SCOPED_TRACE(version);
+        const QString database = QStringLiteral("v%1").arg(version);
+        ASSERT_EQ(
+            cluster->exec(QStringLiteral("CREATE DATABASE %1 OWNER clinic_owner").arg(database)),
+            QString());
+        QFile fixture(QStringLiteral(KELVORA_JOURNAL_FIXTURES "/server_v%1.sql").arg(version));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        {
+            QSqlDatabase db = cluster->connection(QStringLiteral("clinic_owner"), database);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QString::fromUtf8(fixture.readAll())))
+                << q.lastError().text().toStdString();
+        }
+        const JournalLocation byOwner = location(QStringLiteral("clinic_owner"), database);
+        const kelvora::journal::ServerSetup setup =
+            setupServer(byOwner, QStringLiteral("clinic_staff"));
+        ASSERT_TRUE(setup.ok) << setup.message.toStdString();
+        EXPECT_EQ(setup.fromVersion, version);
+        EXPECT_EQ(setup.toVersion, ServerJournal::schemaVersion());
+        ServerJournal journal(location(QStringLiteral("clinic_staff"), database));
+        ASSERT_EQ(journal.state(), Journal::State::Ok) << journal.problem().toStdString();
+        EXPECT_EQ(contents(journal), expected);
+        // New entries take ids past the old ones.
+        Entry e = sample(QStringLiteral("Анна"), 5, at(9, 9));
+        ASSERT_TRUE(journal.add(e)) << journal.problem().toStdString();
+    }
+
+    // Older and newer than this program: refused, and told what to do.
+    ASSERT_NO_FATAL_FAILURE(setUpJournal());
+    const int known = ServerJournal::schemaVersion();
+    for (const int version : {known - 1, known + 1}) {
+        SCOPED_TRACE(version);
+        ASSERT_EQ(cluster->exec(
+                      QStringLiteral("UPDATE kelvora.journal_schema SET version = %1").arg(version),
+                      QStringLiteral("clinic")),
+                  QString());
+        ServerJournal journal(staff());
+        EXPECT_EQ(journal.state(),
+                  version > known ? Journal::State::Newer : Journal::State::Unavailable);
+        EXPECT_EQ(journal.cause(),
+                  version > known ? Journal::Cause::NewerSchema : Journal::Cause::OlderSchema);
+        EXPECT_TRUE(journal.problem().contains(version > known
+                                                   ? QStringLiteral("новую версию программы")
+                                                   : QStringLiteral("--setup-server")))
+            << journal.problem().toStdString();
+        EXPECT_TRUE(journal.people().isEmpty());
+        Entry e = sample(QStringLiteral("Анна"), 1, at(1, 1));
+        EXPECT_FALSE(journal.add(e));
+    }
+    EXPECT_FALSE(setupServer(owner(), QString()).ok); // newer: left as it is
+}
+
+// A change on one workstation reaches the other's open journal through the event loop, never
+// its own; a command on what the other has just changed is refused, saying what changed, and
+// changes nothing.
+TEST_F(ServerTest, OtherWorkstationsChangesAreHeardAndStaleCommandsRefused) {
+    ASSERT_NO_FATAL_FAILURE(setUpJournal());
+    ServerJournal first(staff());
+    ServerJournal second(staff());
+    ASSERT_EQ(first.state(), Journal::State::Ok);
+    ASSERT_EQ(second.state(), Journal::State::Ok);
+    int heard = 0;
+    first.onOthersChanges([&heard] { ++heard; });
+    Entry own = sample(QStringLiteral("Анна"), 1, at(1, 9));
+    ASSERT_TRUE(first.add(own)); // its own: not heard
+    Entry other = sample(QStringLiteral("Анна"), 2, at(2, 9));
+    ASSERT_TRUE(second.add(other));
+    QTRY_VERIFY_WITH_TIMEOUT(heard >= 1, 30000);
+    first.people(); // whatever was on its way has come
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(first.entries(QStringLiteral("Анна")).size(), 2);
+
+    // Stale: the second deleted what the first would move, and merged whom the first would
+    // rename.
+    Entry boris = sample(QStringLiteral("Борис"), 3, at(3, 9));
+    ASSERT_TRUE(first.add(boris));
+    ASSERT_TRUE(second.remove(other.id));
+    ASSERT_TRUE(second.rename(QStringLiteral("Борис"), QStringLiteral("Анна")));
+    const QStringList before = contents(first);
+    struct Stale {
+        const char* what;
+        std::function<bool()> command;
+    };
+    const QList<Stale> stale{
+        {"delete the deleted", [&] { return first.remove(other.id); }},
+        {"move the deleted", [&] { return first.moveEntry(other.id, QStringLiteral("Вера")); }},
+        {"rename the merged",
+         [&] { return first.rename(QStringLiteral("Борис"), QStringLiteral("Вера")); }},
+        {"move the merged's",
+         [&] {
+             return first.moveEntries({boris.id}, QStringLiteral("Борис"), QStringLiteral("Вера"));
+         }},
+    };
+    for (const Stale& s : stale) {
+        SCOPED_TRACE(s.what);
+        EXPECT_FALSE(s.command());
+        EXPECT_TRUE(first.entryMissing());
+        EXPECT_EQ(first.cause(), Journal::Cause::Stale);
+        EXPECT_TRUE(first.problem().contains(QStringLiteral("другом рабочем месте")))
+            << first.problem().toStdString();
+        EXPECT_EQ(contents(first), before);
+    }
+    // Changes are numbered in the order the server made them, each once.
+    EXPECT_EQ(second.lastChange(), 5);
+    EXPECT_EQ(first.lastChange(), 5); // what the refused command found
+}
+
+// The server's failures, each in words that name the server and the cause; a password given
+// for the run never shows in them.
+TEST_F(ServerTest, ServerFailuresAreToldByTheirCause) {
+    ASSERT_NO_FATAL_FAILURE(setUpJournal());
+    const QString marker = QStringLiteral("Пароль-MARKER-7q");
+    struct Case {
+        const char* what;
+        QString where;
+        QString password;
+        Journal::Cause cause;
+        QString words;
+    };
+    const QString port = QString::number(cluster->port());
+    const QList<Case> cases{
+        {"no password", cluster->tcpUri("clinic_staff", "clinic"), QString(),
+         Journal::Cause::PasswordNeeded, QStringLiteral("просит пароль")},
+        {"wrong password", cluster->tcpUri("clinic_staff", "clinic"), marker,
+         Journal::Cause::WrongPassword, QStringLiteral("не принял")},
+        {"no such database", cluster->socketUri("clinic_staff", "nosuch"), QString(),
+         Journal::Cause::NoDatabase, QStringLiteral("нет базы данных nosuch")},
+        {"TLS asked of a server without it",
+         cluster->tcpUri("clinic_staff", "clinic", QStringLiteral("sslmode=require")), marker,
+         Journal::Cause::TlsRequired, QStringLiteral("TLS")},
+        {"nothing listens",
+         QStringLiteral("postgresql://clinic_staff@127.0.0.1:%1/clinic")
+             .arg(kelvora::test::PrivateCluster::freePort()),
+         QString(), Journal::Cause::Refused, QStringLiteral("отказал в соединении")},
+        {"unknown host", QStringLiteral("postgresql://clinic_staff@no-such-host.invalid/clinic"),
+         QString(), Journal::Cause::HostUnknown, QStringLiteral("не найден")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const JournalLocation l = JournalLocation::parse(c.where);
+        ASSERT_TRUE(l.isValid());
+        l.givePassword(c.password);
+        ServerJournal journal(l);
+        EXPECT_EQ(journal.state(), Journal::State::Unavailable);
+        EXPECT_EQ(journal.cause(), c.cause) << journal.lastError().toStdString();
+        EXPECT_TRUE(journal.problem().contains(c.words)) << journal.problem().toStdString();
+        EXPECT_TRUE(journal.problem().contains(l.serverName())) << journal.problem().toStdString();
+        EXPECT_FALSE(journal.problem().contains(QStringLiteral("MARKER")));
+        EXPECT_FALSE(journal.lastError().contains(QStringLiteral("MARKER")));
+        EXPECT_FALSE(setupServer(l).message.contains(QStringLiteral("MARKER")));
+        l.givePassword(QString());
+    }
+    // The right password, given for this run only.
+    const JournalLocation tcp = JournalLocation::parse(cluster->tcpUri("clinic_staff", "clinic"));
+    tcp.givePassword(QStringLiteral("staff-secret"));
+    EXPECT_EQ(ServerJournal(tcp).state(), Journal::State::Ok);
+    EXPECT_FALSE(tcp.text().contains(QStringLiteral("staff-secret")));
+    // One written into the address is taken out of it and kept the same way.
+    const JournalLocation written = JournalLocation::parse(
+        QStringLiteral("postgresql://clinic_staff:staff-secret@127.0.0.1:%1/clinic").arg(port));
+    EXPECT_FALSE(written.text().contains(QStringLiteral("staff-secret")));
+    EXPECT_EQ(ServerJournal(written).state(), Journal::State::Ok);
+    tcp.givePassword(QString());
+}
+
+// The server stopped under an open journal: the next command fails and says the connection is
+// lost, nothing half-written; once the server is back the next command connects again.
+TEST_F(ServerTest, AServerLostIsSaidAndTheNextCommandConnectsAgain) {
+    ASSERT_NO_FATAL_FAILURE(setUpJournal());
+    ServerJournal journal(staff());
+    ASSERT_EQ(journal.state(), Journal::State::Ok);
+    Entry first = sample(QStringLiteral("Анна"), 1, at(1, 9));
+    ASSERT_TRUE(journal.add(first));
+    const QStringList before = contents(journal);
+    ASSERT_TRUE(cluster->stop());
+    QList<Entry> pending{sample(QStringLiteral("Анна"), 2, at(2, 9)),
+                         sample(QStringLiteral("Борис"), 3, at(3, 9))};
+    EXPECT_FALSE(journal.addAll(pending));
+    EXPECT_EQ(journal.cause(), Journal::Cause::Lost);
+    EXPECT_TRUE(journal.problem().contains(QStringLiteral("Связь с сервером")))
+        << journal.problem().toStdString();
+    EXPECT_FALSE(journal.rename(QStringLiteral("Анна"), QStringLiteral("Вера")));
+    EXPECT_EQ(journal.cause(), Journal::Cause::Lost);
+    ASSERT_TRUE(cluster->start()) << cluster->error().toStdString();
+    EXPECT_EQ(contents(journal), before);
+    ASSERT_TRUE(journal.addAll(pending)) << journal.problem().toStdString();
+    EXPECT_EQ(journal.entries(QStringLiteral("Анна")).size(), 2);
+}

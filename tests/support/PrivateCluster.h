@@ -203,24 +203,6 @@ public:
             .arg(database, more.isEmpty() ? QString() : QLatin1Char('?') + more);
     }
 
-private:
-    QString dataDir() const { return folder_.filePath(QStringLiteral("data")); }
-
-    bool run(const QString& program, const QStringList& arguments, QString* output) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        if (runAs_.isEmpty()) {
-            p.start(bin_ + QLatin1Char('/') + program, arguments);
-        } else {
-            p.start(QStringLiteral("setpriv"),
-                    runAs_ + QStringList{bin_ + QLatin1Char('/') + program} + arguments);
-        }
-        p.setWorkingDirectory(folder_.path());
-        const bool finished = p.waitForFinished(180000);
-        *output = QString::fromLocal8Bit(p.readAll());
-        return finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-
     // A port on 127.0.0.1 that nothing listens on now, as the system hands one out.
     static int freePort() {
         const int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -238,6 +220,24 @@ private:
             ::close(s);
         }
         return port;
+    }
+
+private:
+    QString dataDir() const { return folder_.filePath(QStringLiteral("data")); }
+
+    bool run(const QString& program, const QStringList& arguments, QString* output) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        if (runAs_.isEmpty()) {
+            p.start(bin_ + QLatin1Char('/') + program, arguments);
+        } else {
+            p.start(QStringLiteral("setpriv"),
+                    runAs_ + QStringList{bin_ + QLatin1Char('/') + program} + arguments);
+        }
+        p.setWorkingDirectory(folder_.path());
+        const bool finished = p.waitForFinished(180000);
+        *output = QString::fromLocal8Bit(p.readAll());
+        return finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
     QTemporaryDir folder_;

@@ -787,6 +787,7 @@ ServerSetup setupOn(QSqlDatabase& db, const JournalLocation& location, const QSt
         return setup;
     }
     const QList<QStringList>& steps = serverSteps();
+    bool first = true;
     for (;;) {
         // One step at a time, each under a lock that keeps a second setup waiting.
         if (!db.transaction()) {
@@ -810,8 +811,9 @@ ServerSetup setupOn(QSqlDatabase& db, const JournalLocation& location, const QSt
             }
             version = q.value(0).toInt();
         }
-        if (setup.fromVersion == 0 && setup.toVersion == 0) {
+        if (first) {
             setup.fromVersion = version;
+            first = false;
         }
         setup.toVersion = version;
         if (version > steps.size()) {
@@ -879,8 +881,15 @@ ServerSetup setupOn(QSqlDatabase& db, const JournalLocation& location, const QSt
                               .arg(done.join(QLatin1Char(' ')), server, grantRole),
                           QSqlError());
         }
+        // Quoted by the server itself: Qt's escapeIdentifier() splits a name at its dots and
+        // leaves one in double quotes as it is.
+        q.prepare(QStringLiteral("SELECT quote_ident(?)"));
+        q.addBindValue(grantRole);
+        if (!q.exec() || !q.next()) {
+            return failed(QStringLiteral("Сервер %1 не ответил:").arg(server), q.lastError());
+        }
+        const QString role = q.value(0).toString();
         q.finish();
-        const QString role = db.driver()->escapeIdentifier(grantRole, QSqlDriver::TableName);
         for (const auto& [object, rights] : workingGrants()) {
             if (!q.exec(QStringLiteral("GRANT %1 ON %2 TO %3").arg(rights, object, role))) {
                 return failed(QStringLiteral("Роли %1 не удалось дать права:").arg(grantRole),
