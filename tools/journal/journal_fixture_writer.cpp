@@ -10,6 +10,11 @@
 // version's statements are written out here as that version ran them: never edit them.
 //
 //   journal_fixture_writer FOLDER [VERSION]
+//
+// With VERSION "server-N" it writes the server's journal of schema version N instead
+// ("server_vN.sql": the statements that make it, as that version made its tables, and the
+// entries and details of FOLDER/journal-v3.sqlite, ids and all), which a test loads into a
+// database of its own.
 #include "EntryLine.h"
 #include "assessment/InputValues.h"
 #include "journal/store/JournalEntry.h"
@@ -20,6 +25,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTimeZone>
 #include <QVariant>
 
@@ -160,6 +166,103 @@ bool write(const QString& path, int version) {
     return ok;
 }
 
+// The server's version 1, as setupServer() made it (its step 0 → 1).
+const QStringList kServerVersion1{
+    QStringLiteral("CREATE SCHEMA IF NOT EXISTS kelvora"),
+    QStringLiteral("CREATE TABLE kelvora.journal_schema (version integer NOT NULL)"),
+    QStringLiteral("INSERT INTO kelvora.journal_schema (version) VALUES (0)"),
+    QStringLiteral("CREATE TABLE kelvora.journal_changes ("
+                   " id integer PRIMARY KEY CHECK (id = 1),"
+                   " change bigint NOT NULL)"),
+    QStringLiteral("INSERT INTO kelvora.journal_changes (id, change) VALUES (1, 0)"),
+    QStringLiteral("CREATE TABLE kelvora.entries ("
+                   " id bigserial PRIMARY KEY,"
+                   " person text NOT NULL,"
+                   " taken_utc_ms bigint NOT NULL,"
+                   " utc_offset_s integer NOT NULL,"
+                   " sex integer NOT NULL,"
+                   " age integer NOT NULL,"
+                   " body_mass integer NOT NULL,"
+                   " systolic integer NOT NULL,"
+                   " diastolic integer NOT NULL,"
+                   " breath_hold integer NOT NULL,"
+                   " balance integer NOT NULL,"
+                   " answers text NOT NULL,"
+                   " health integer NOT NULL,"
+                   " calendar_age integer NOT NULL,"
+                   " due_age bigint NOT NULL,"
+                   " biological_age bigint NOT NULL,"
+                   " difference bigint NOT NULL,"
+                   " grade integer NOT NULL,"
+                   " score integer NOT NULL,"
+                   " conclusion text NOT NULL,"
+                   " version text NOT NULL,"
+                   " CONSTRAINT entries_identity UNIQUE (person, taken_utc_ms, sex, age,"
+                   "  body_mass, systolic, diastolic, breath_hold, balance, answers, health))"),
+    QStringLiteral("CREATE INDEX entries_by_person"
+                   " ON kelvora.entries (person, taken_utc_ms DESC, id DESC)"),
+    QStringLiteral("CREATE TABLE kelvora.people ("
+                   " person text PRIMARY KEY,"
+                   " birth_date text NOT NULL,"
+                   " record_number text NOT NULL)"),
+    QStringLiteral("UPDATE kelvora.journal_schema SET version = 1")};
+
+// A value as an SQL literal: a number bare, a text quoted.
+QString literal(const QVariant& value) {
+    if (value.typeId() == QMetaType::QString) {
+        return QLatin1Char('\'') +
+               value.toString().replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    }
+    return value.toString();
+}
+
+// The server's journal of `version` with the entries and details of the file journal `from`.
+bool writeServer(const QString& path, const QString& from, int version) {
+    if (version != 1) {
+        std::fprintf(stderr, "no server version %d\n", version);
+        return false;
+    }
+    QStringList sql{QStringLiteral("-- The journal as the server's version %1 keeps it, with the "
+                                   "entries and details of journal-v3.sqlite.")
+                        .arg(version)};
+    for (const QString& statement : kServerVersion1) {
+        sql << statement + QLatin1Char(';');
+    }
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("r"));
+        db.setDatabaseName(from);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        ok = db.open();
+        QSqlQuery q(db);
+        for (const QString& table : {QStringLiteral("entries"), QStringLiteral("people")}) {
+            ok = ok && q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table));
+            while (ok && q.next()) {
+                QStringList values;
+                for (int i = 0; i < q.record().count(); ++i) {
+                    values << literal(q.value(i));
+                }
+                sql << QStringLiteral("INSERT INTO kelvora.%1 VALUES (%2);")
+                           .arg(table, values.join(QStringLiteral(", ")));
+            }
+        }
+        if (!ok) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(from), qPrintable(q.lastError().text()));
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("r"));
+    sql << QStringLiteral("SELECT setval('kelvora.entries_id_seq', (SELECT max(id) FROM "
+                          "kelvora.entries));");
+    QFile out(path);
+    if (!ok || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    out.write((sql.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    return out.flush();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -169,6 +272,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
+    if (argc > 2 && QByteArray(argv[2]).startsWith("server-")) {
+        const QString path =
+            folder.filePath(QStringLiteral("server_v%1.sql").arg(QString::fromLatin1(argv[2] + 7)));
+        if (!writeServer(path, folder.filePath(QStringLiteral("journal-v3.sqlite")),
+                         std::atoi(argv[2] + 7))) {
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(path));
+        return 0;
+    }
     for (int version = 1; version <= 3; ++version) {
         if (argc > 2 && std::atoi(argv[2]) != version) {
             continue;

@@ -1,6 +1,7 @@
 #include "journal/store/JournalStore.h"
 
 #include "journal/store/JournalCopies.h"
+#include "journal/store/JournalRecords.h"
 #include "journal/store/JournalSchema.h"
 #include "platform/Identity.h"
 #include "platform/store/SqliteFile.h"
@@ -122,90 +123,6 @@ int copyFileDurably(const QString& from, const QString& to) {
     }
     syncToDisk(to);
     return 0;
-}
-
-constexpr char kColumns[] =
-    "id, person, taken_utc_ms, utc_offset_s, sex, age, body_mass, systolic, diastolic,"
-    " breath_hold, balance, answers, health, calendar_age, due_age, biological_age,"
-    " difference, grade, score, conclusion, version";
-
-QString answersText(const assessment::InputValues& v) {
-    QString s(static_cast<qsizetype>(v.answers.size()), QLatin1Char('0'));
-    for (std::size_t i = 0; i < v.answers.size(); ++i) {
-        if (v.answers[i]) {
-            s[static_cast<qsizetype>(i)] = QLatin1Char('1');
-        }
-    }
-    return s;
-}
-
-// Binds an entry's stored fields, in kColumns' order after the id, to `q`'s 20 placeholders.
-void bindEntry(QSqlQuery& q, const Entry& entry) {
-    int i = 0;
-    const auto bind = [&q, &i](const QVariant& value) { q.bindValue(i++, value); };
-    bind(entry.person);
-    bind(entry.takenUtc.toMSecsSinceEpoch());
-    bind(entry.utcOffsetSeconds);
-    bind(entry.inputs.sex == kelvora::Sex::Female ? 1 : 0);
-    for (int value : entry.inputs.sliders) {
-        bind(value);
-    }
-    bind(answersText(entry.inputs));
-    bind(entry.inputs.health);
-    bind(entry.calendarAge);
-    bind(static_cast<qint64>(entry.dueAge.raw()));
-    bind(static_cast<qint64>(entry.biologicalAge.raw()));
-    bind(static_cast<qint64>(entry.difference.raw()));
-    bind(entry.grade);
-    bind(entry.score);
-    bind(entry.conclusion);
-    bind(entry.version);
-}
-
-// Runs `sql` with `values` bound on `db`; the rows it changed, or -1 with `error` set.
-int run(QSqlDatabase& db, const QString& sql, const QVariantList& values, QSqlError& error) {
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant& value : values) {
-        q.addBindValue(value);
-    }
-    if (!q.exec()) {
-        error = q.lastError();
-        return -1;
-    }
-    const int rows = q.numRowsAffected();
-    q.finish();
-    return rows;
-}
-
-// Whether `person` has any entry left; false when it cannot be read (the reason in `error`).
-bool hasEntries(QSqlDatabase& db, const QString& person, bool* has, QSqlError& error) {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM entries WHERE person = ?)"));
-    q.addBindValue(person);
-    if (!q.exec() || !q.next()) {
-        error = q.lastError();
-        return false;
-    }
-    *has = q.value(0).toBool();
-    return true;
-}
-
-// The person of the entry `id` in `*person`; false when there is no such entry, or with
-// `error` set when it cannot be read.
-bool personOfEntry(QSqlDatabase& db, qint64 id, QString* person, QSqlError& error) {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT person FROM entries WHERE id = ?"));
-    q.addBindValue(id);
-    if (!q.exec()) {
-        error = q.lastError();
-        return false;
-    }
-    if (!q.next()) {
-        return false;
-    }
-    *person = q.value(0).toString();
-    return true;
 }
 
 } // namespace
@@ -566,25 +483,8 @@ QStringList JournalStore::people() const {
     if (state_ != State::Ok) {
         return names;
     }
-    read([this, &names] {
-        names.clear();
-        // Walks the index from one person to the next instead of over every entry.
-        QSqlQuery q(db_);
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral(
-                "WITH RECURSIVE p(name) AS ("
-                " SELECT MIN(person) FROM entries"
-                " UNION ALL"
-                " SELECT (SELECT MIN(person) FROM entries WHERE person > p.name) FROM p"
-                " WHERE p.name IS NOT NULL)"
-                " SELECT name FROM p WHERE name IS NOT NULL"))) {
-            return q.lastError();
-        }
-        while (q.next()) {
-            names << q.value(0).toString();
-        }
-        return q.lastError();
-    });
+    const JournalRecords records(db_, JournalRecords::Engine::Sqlite);
+    read([&records, &names] { return records.people(&names); });
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int c = QString::localeAwareCompare(a, b);
         return c != 0 ? c < 0 : a < b;
@@ -597,48 +497,8 @@ QList<Entry> JournalStore::entries(const QString& person) const {
     if (state_ != State::Ok) {
         return list;
     }
-    read([this, &list, &person] {
-        list.clear();
-        QSqlQuery q(db_);
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT %1 FROM entries WHERE person = ?"
-                                 " ORDER BY taken_utc_ms DESC, id DESC")
-                      .arg(QLatin1String(kColumns)));
-        q.addBindValue(personName(person));
-        if (!q.exec()) {
-            return q.lastError();
-        }
-        while (q.next()) {
-            Entry e;
-            e.id = q.value(0).toLongLong();
-            e.person = q.value(1).toString();
-            // Plain UTC (Qt 6.4's QTimeZone::utc() is a zone object, which toUTC() turns into
-            // it).
-            e.takenUtc =
-                QDateTime::fromMSecsSinceEpoch(q.value(2).toLongLong(), QTimeZone::utc()).toUTC();
-            e.utcOffsetSeconds = q.value(3).toInt();
-            e.inputs.sex = q.value(4).toInt() == 1 ? kelvora::Sex::Female : kelvora::Sex::Male;
-            for (std::size_t i = 0; i < e.inputs.sliders.size(); ++i) {
-                e.inputs.sliders[i] = q.value(5 + static_cast<int>(i)).toInt();
-            }
-            const QString answers = q.value(11).toString();
-            for (std::size_t i = 0; i < e.inputs.answers.size(); ++i) {
-                e.inputs.answers[i] =
-                    answers.mid(static_cast<qsizetype>(i), 1) == QLatin1String("1");
-            }
-            e.inputs.health = q.value(12).toInt();
-            e.calendarAge = q.value(13).toInt();
-            e.dueAge = Fixed4::fromRaw(q.value(14).toLongLong());
-            e.biologicalAge = Fixed4::fromRaw(q.value(15).toLongLong());
-            e.difference = Fixed4::fromRaw(q.value(16).toLongLong());
-            e.grade = q.value(17).toInt();
-            e.score = q.value(18).toInt();
-            e.conclusion = q.value(19).toString();
-            e.version = q.value(20).toString();
-            list.append(std::move(e));
-        }
-        return q.lastError();
-    });
+    const JournalRecords records(db_, JournalRecords::Engine::Sqlite);
+    read([&records, &list, &person] { return records.entries(person, &list); });
     return list;
 }
 
@@ -671,32 +531,11 @@ bool JournalStore::addAll(QList<Entry>& entries) {
     for (Entry& entry : entries) {
         entry.person = personName(entry.person);
     }
-    if (!db_.transaction()) {
-        noteFailure(db_.lastError());
-        return false;
-    }
     QList<qint64> ids;
-    ids.reserve(entries.size());
-    QSqlError error;
-    {
-        QSqlQuery q(db_);
-        q.prepare(QStringLiteral("INSERT INTO entries (%1) VALUES (NULL%2)")
-                      .arg(QLatin1String(kColumns), QStringLiteral(", ?").repeated(20)));
-        for (const Entry& entry : entries) {
-            bindEntry(q, entry);
-            if (!q.exec()) {
-                error = q.lastError();
-                break;
-            }
-            ids.append(q.lastInsertId().toLongLong());
-        }
-    }
-    if (!error.isValid() && !db_.commit()) {
-        error = db_.lastError();
-    }
-    if (error.isValid()) {
-        db_.rollback();
-        noteFailure(error);
+    const Transaction done = transact([&](QSqlError& error) {
+        return JournalRecords(db_, JournalRecords::Engine::Sqlite).insertAll(entries, &ids, error);
+    });
+    if (done != Transaction::Committed) {
         return false;
     }
     for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -705,9 +544,7 @@ bool JournalStore::addAll(QList<Entry>& entries) {
     return true;
 }
 
-bool JournalStore::addMissing(
-    QList<Entry>& entries, Added* count,
-    const std::function<bool(qsizetype done, qsizetype total)>& progress) {
+bool JournalStore::addMissing(QList<Entry>& entries, Added* count, const Progress& progress) {
     if (!writableNow()) {
         return false;
     }
@@ -723,81 +560,19 @@ bool JournalStore::addMissing(
             return false;
         }
     }
-    if (!db_.transaction()) {
-        noteFailure(db_.lastError());
+    QList<qint64> ids;
+    Added added;
+    bool cancelled = false;
+    const Transaction done = transact([&](QSqlError& error) {
+        return JournalRecords(db_, JournalRecords::Engine::Sqlite)
+            .insertMissing(entries, &ids, &added, progress, &cancelled, error);
+    });
+    if (cancelled) {
+        lastError_ = QStringLiteral("cancelled");
+        failure_ = kCancelled;
         return false;
     }
-    constexpr qsizetype kEntriesPerProgress = 1000;
-    QList<qint64> ids(entries.size(), 0);
-    Added added;
-    QSqlError error;
-    bool cancelled = false;
-    {
-        // The index on (person, taken_utc_ms) finds an entry of that person and moment; the
-        // inputs are compared among those few. Entries stored earlier in this transaction are
-        // found too.
-        QSqlQuery find(db_);
-        find.setForwardOnly(true);
-        find.prepare(QStringLiteral("SELECT 1 FROM entries WHERE person = ? AND taken_utc_ms = ?"
-                                    " AND sex = ? AND age = ? AND body_mass = ? AND systolic = ?"
-                                    " AND diastolic = ? AND breath_hold = ? AND balance = ?"
-                                    " AND answers = ? AND health = ? LIMIT 1"));
-        QSqlQuery insert(db_);
-        insert.prepare(QStringLiteral("INSERT INTO entries (%1) VALUES (NULL%2)")
-                           .arg(QLatin1String(kColumns), QStringLiteral(", ?").repeated(20)));
-        for (qsizetype k = entries.size() - 1; k >= 0; --k) {
-            const Entry& entry = entries[k];
-            const QString person = personName(entry.person);
-            const qint64 taken = entry.takenUtc.toMSecsSinceEpoch();
-            const int sex = entry.inputs.sex == kelvora::Sex::Female ? 1 : 0;
-            const QString answers = answersText(entry.inputs);
-            int i = 0;
-            const auto bind = [&find, &i](const QVariant& value) { find.bindValue(i++, value); };
-            bind(person);
-            bind(taken);
-            bind(sex);
-            for (int value : entry.inputs.sliders) {
-                bind(value);
-            }
-            bind(answers);
-            bind(entry.inputs.health);
-            if (!find.exec()) {
-                error = find.lastError();
-                break;
-            }
-            const bool there = find.next();
-            find.finish();
-            if (there) {
-                ++added.present;
-            } else {
-                Entry stored = entry; // its fields are shared, not copied
-                stored.person = person;
-                bindEntry(insert, stored);
-                if (!insert.exec()) {
-                    error = insert.lastError();
-                    break;
-                }
-                ids[k] = insert.lastInsertId().toLongLong();
-                ++added.added;
-            }
-            const qsizetype done = entries.size() - k;
-            if (progress && done % kEntriesPerProgress == 0 && !progress(done, entries.size())) {
-                cancelled = true;
-                break;
-            }
-        }
-    }
-    if (!error.isValid() && !cancelled && !db_.commit()) {
-        error = db_.lastError();
-    }
-    if (error.isValid() || cancelled) {
-        db_.rollback();
-        if (cancelled) {
-            lastError_ = QStringLiteral("cancelled");
-            failure_ = kCancelled;
-        } else {
-            noteFailure(error);
-        }
+    if (done != Transaction::Committed) {
         return false;
     }
     for (qsizetype k = 0; k < entries.size(); ++k) {
@@ -814,17 +589,7 @@ bool JournalStore::addMissing(
 
 bool JournalStore::remove(qint64 id) {
     const Transaction done = transact([&](QSqlError& error) {
-        QString person;
-        if (!personOfEntry(db_, id, &person, error)) {
-            return false;
-        }
-        const bool removed =
-            run(db_, QStringLiteral("DELETE FROM entries WHERE id = ?"), {id}, error) == 1;
-        // With the person's last entry, their details.
-        return removed && run(db_,
-                              QStringLiteral("DELETE FROM people WHERE person = ? AND NOT EXISTS"
-                                             " (SELECT 1 FROM entries WHERE person = ?)"),
-                              {person, person}, error) >= 0;
+        return JournalRecords(db_, JournalRecords::Engine::Sqlite).remove(id, error);
     });
     if (done == Transaction::NothingDone) {
         lastError_ = QStringLiteral("no entry %1").arg(id);
@@ -845,10 +610,7 @@ bool JournalStore::rename(const QString& from, const QString& to) {
         return true;
     }
     const Transaction done = transact([&](QSqlError& error) {
-        const int renamed =
-            run(db_, QStringLiteral("UPDATE entries SET person = ? WHERE person = ?"),
-                {target, source}, error);
-        return renamed > 0 && carryDetails(source, target, error);
+        return JournalRecords(db_, JournalRecords::Engine::Sqlite).rename(source, target, error);
     });
     if (done == Transaction::NothingDone) {
         lastError_ = QStringLiteral("no entries for %1").arg(source);
@@ -865,21 +627,7 @@ bool JournalStore::moveEntry(qint64 id, const QString& person) {
         return false;
     }
     const Transaction done = transact([&](QSqlError& error) {
-        QString source;
-        if (!personOfEntry(db_, id, &source, error)) {
-            return false;
-        }
-        if (run(db_, QStringLiteral("UPDATE entries SET person = ? WHERE id = ?"), {target, id},
-                error) != 1) {
-            return false;
-        }
-        if (source == target) {
-            return true;
-        }
-        // The person's last entries: their details go with them.
-        bool left = false;
-        return hasEntries(db_, source, &left, error) &&
-               (left || carryDetails(source, target, error));
+        return JournalRecords(db_, JournalRecords::Engine::Sqlite).moveEntry(id, target, error);
     });
     if (done == Transaction::NothingDone) {
         lastError_ = QStringLiteral("no entry %1").arg(id);
@@ -888,41 +636,13 @@ bool JournalStore::moveEntry(qint64 id, const QString& person) {
     return done == Transaction::Committed;
 }
 
-bool JournalStore::carryDetails(const QString& from, const QString& to, QSqlError& error) {
-    // The target's own details stay; a part they lack is the source's.
-    return run(db_,
-               QStringLiteral(
-                   "INSERT INTO people (person, birth_date, record_number)"
-                   " SELECT ?, birth_date, record_number FROM people WHERE person = ?"
-                   " ON CONFLICT (person) DO UPDATE SET"
-                   "  birth_date = CASE WHEN people.birth_date = '' THEN excluded.birth_date"
-                   "   ELSE people.birth_date END,"
-                   "  record_number = CASE WHEN people.record_number = ''"
-                   "   THEN excluded.record_number ELSE people.record_number END"),
-               {to, from}, error) >= 0 &&
-           run(db_, QStringLiteral("DELETE FROM people WHERE person = ?"), {from}, error) >= 0;
-}
-
 PersonDetails JournalStore::details(const QString& person) const {
     PersonDetails d;
     if (state_ != State::Ok) {
         return d;
     }
-    read([this, &d, &person] {
-        d = PersonDetails();
-        QSqlQuery q(db_);
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT birth_date, record_number FROM people WHERE person = ?"));
-        q.addBindValue(personName(person));
-        if (!q.exec()) {
-            return q.lastError();
-        }
-        if (q.next()) {
-            d.birthDate = QDate::fromString(q.value(0).toString(), Qt::ISODate);
-            d.recordNumber = q.value(1).toString();
-        }
-        return q.lastError();
-    });
+    const JournalRecords records(db_, JournalRecords::Engine::Sqlite);
+    read([&records, &d, &person] { return records.details(person, &d); });
     return d;
 }
 
@@ -933,15 +653,10 @@ bool JournalStore::setDetails(const QString& person, const PersonDetails& detail
         failure_ = kBlankName;
         return false;
     }
-    if (details.isEmpty()) {
-        return change(QStringLiteral("DELETE FROM people WHERE person = ?"), {name}) >= 0;
-    }
-    const QString birth =
-        details.birthDate.isValid() ? details.birthDate.toString(Qt::ISODate) : QString();
-    return change(QStringLiteral("INSERT OR REPLACE INTO people (person, birth_date,"
-                                 " record_number) VALUES (?, ?, ?)"),
-                  {name, birth.isNull() ? QStringLiteral("") : birth,
-                   details.recordNumber.isNull() ? QStringLiteral("") : details.recordNumber}) >= 0;
+    return transact([&](QSqlError& error) {
+               return JournalRecords(db_, JournalRecords::Engine::Sqlite)
+                   .keepDetails(name, details, error);
+           }) == Transaction::Committed;
 }
 
 JournalStore::Transaction
@@ -980,40 +695,13 @@ bool JournalStore::moveEntries(const QList<qint64>& ids, const QString& from, co
         failure_ = kBlankName;
         return false;
     }
+    qint64 missing = 0;
     const Transaction done = transact([&](QSqlError& error) {
-        QSqlQuery q(db_);
-        q.prepare(QStringLiteral("UPDATE entries SET person = ? WHERE id = ? AND person = ?"));
-        for (const qint64 id : ids) {
-            q.bindValue(0, target);
-            q.bindValue(1, id);
-            q.bindValue(2, source);
-            if (!q.exec()) {
-                error = q.lastError();
-                return false;
-            }
-            if (q.numRowsAffected() != 1) {
-                lastError_ = QStringLiteral("no entry %1 of %2").arg(id).arg(source);
-                return false;
-            }
-        }
-        q.finish();
-        if (!details.isEmpty()) {
-            for (const DetailsOf& d : details) {
-                if (!keepDetails(personName(d.person), d.details, error)) {
-                    return false;
-                }
-            }
-            return true;
-        }
-        if (source == target) {
-            return true;
-        }
-        // The person's last entries: their details go with them.
-        bool left = false;
-        return hasEntries(db_, source, &left, error) &&
-               (left || carryDetails(source, target, error));
+        return JournalRecords(db_, JournalRecords::Engine::Sqlite)
+            .moveEntries(ids, source, target, details, &missing, error);
     });
     if (done == Transaction::NothingDone) {
+        lastError_ = QStringLiteral("no entry %1 of %2").arg(missing).arg(source);
         failure_ = kNoSuchEntry;
     }
     return done == Transaction::Committed;
@@ -1033,68 +721,11 @@ bool JournalStore::putBack(Entry& entry, const PersonDetails& details) {
     }
     qint64 id = 0;
     const Transaction done = transact([&](QSqlError& error) {
-        QSqlQuery find(db_);
-        find.setForwardOnly(true);
-        find.prepare(QStringLiteral("SELECT 1 FROM entries WHERE person = ? AND taken_utc_ms = ?"
-                                    " AND sex = ? AND age = ? AND body_mass = ? AND systolic = ?"
-                                    " AND diastolic = ? AND breath_hold = ? AND balance = ?"
-                                    " AND answers = ? AND health = ? LIMIT 1"));
-        find.addBindValue(person);
-        find.addBindValue(entry.takenUtc.toMSecsSinceEpoch());
-        find.addBindValue(entry.inputs.sex == kelvora::Sex::Female ? 1 : 0);
-        for (int value : entry.inputs.sliders) {
-            find.addBindValue(value);
-        }
-        find.addBindValue(answersText(entry.inputs));
-        find.addBindValue(entry.inputs.health);
-        if (!find.exec()) {
-            error = find.lastError();
-            return false;
-        }
-        if (find.next()) {
-            lastError_ = QStringLiteral("the entry is there already");
-            return false;
-        }
-        find.finish();
-        QSqlQuery insert(db_);
-        insert.prepare(QStringLiteral("INSERT INTO entries (%1) VALUES (NULL%2)")
-                           .arg(QLatin1String(kColumns), QStringLiteral(", ?").repeated(20)));
-        Entry stored = entry;
-        stored.person = person;
-        bindEntry(insert, stored);
-        if (!insert.exec()) {
-            error = insert.lastError();
-            return false;
-        }
-        id = insert.lastInsertId().toLongLong();
-        insert.finish();
-        // Its own id back, while no entry has taken it.
-        if (entry.id > 0 && entry.id != id) {
-            const int moved =
-                run(db_,
-                    QStringLiteral("UPDATE entries SET id = ? WHERE id = ? AND NOT EXISTS"
-                                   " (SELECT 1 FROM entries WHERE id = ?)"),
-                    {entry.id, id, entry.id}, error);
-            if (moved < 0) {
-                return false;
-            }
-            id = moved == 1 ? entry.id : id;
-        }
-        if (details.isEmpty()) {
-            return true;
-        }
-        QSqlQuery kept(db_);
-        kept.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM people WHERE person = ?)"));
-        kept.addBindValue(person);
-        if (!kept.exec() || !kept.next()) {
-            error = kept.lastError();
-            return false;
-        }
-        const bool has = kept.value(0).toBool();
-        kept.finish();
-        return has || keepDetails(person, details, error);
+        return JournalRecords(db_, JournalRecords::Engine::Sqlite)
+            .putBack(entry, details, &id, error);
     });
     if (done == Transaction::NothingDone) {
+        lastError_ = QStringLiteral("the entry is there already");
         failure_ = kEntryThere;
         return false;
     }
@@ -1106,20 +737,19 @@ bool JournalStore::putBack(Entry& entry, const PersonDetails& details) {
     return true;
 }
 
-bool JournalStore::keepDetails(const QString& person, const PersonDetails& details,
-                               QSqlError& error) {
-    if (details.isEmpty()) {
-        return run(db_, QStringLiteral("DELETE FROM people WHERE person = ?"), {person}, error) >=
-               0;
+QString JournalStore::title() const {
+    return QFileInfo(path_).fileName();
+}
+
+Journal::Cause JournalStore::cause() const {
+    switch (failure_) {
+    case 0:
+        return Cause::None;
+    case kNoDriver:
+        return Cause::NoDriver;
+    default:
+        return Cause::Other;
     }
-    const QString birth =
-        details.birthDate.isValid() ? details.birthDate.toString(Qt::ISODate) : QString();
-    return run(db_,
-               QStringLiteral("INSERT OR REPLACE INTO people (person, birth_date, record_number)"
-                              " VALUES (?, ?, ?)"),
-               {person, birth.isNull() ? QStringLiteral("") : birth,
-                details.recordNumber.isNull() ? QStringLiteral("") : details.recordNumber},
-               error) >= 0;
 }
 
 bool JournalStore::entryMissing() const {
@@ -1128,37 +758,6 @@ bool JournalStore::entryMissing() const {
 
 bool JournalStore::entryPresent() const {
     return failure_ == kEntryThere;
-}
-
-int JournalStore::change(const QString& sql, const QVariantList& values) {
-    if (!writableNow()) {
-        return -1;
-    }
-    if (!db_.transaction()) {
-        noteFailure(db_.lastError());
-        return -1;
-    }
-    QSqlQuery q(db_);
-    q.prepare(sql);
-    for (const QVariant& value : values) {
-        q.addBindValue(value);
-    }
-    if (!q.exec()) {
-        const QSqlError error = q.lastError();
-        q.finish();
-        db_.rollback();
-        noteFailure(error);
-        return -1;
-    }
-    const int rows = q.numRowsAffected();
-    q.finish();
-    if (!db_.commit()) {
-        const QSqlError error = db_.lastError();
-        db_.rollback();
-        noteFailure(error);
-        return -1;
-    }
-    return rows;
 }
 
 bool JournalStore::writableNow() const {
