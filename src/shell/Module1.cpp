@@ -1,5 +1,6 @@
 #include "shell/Module1.h"
 
+#include "journal/store/ServerJournal.h"
 #include "platform/art/Artwork.h"
 #include "platform/instance/ActivationToken.h"
 #include "platform/instance/SingleInstance.h"
@@ -8,6 +9,9 @@
 #include "shell/Form1.h"
 
 #include <QApplication>
+#include <QTextStream>
+
+#include <cstdio>
 
 namespace kelvora::shell {
 
@@ -25,6 +29,21 @@ void BringForward(QWidget* mainWindow) {
 }
 
 int Main(int argc, char** argv, const MainOptions& options) {
+    // The journal's options: --journal <where> for this run, and --setup-server, which sets a
+    // server's journal up without opening a window.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const journal::JournalOptions journalOptions = journal::readJournalOptions(arguments);
+    if (journalOptions.setupServer || !journalOptions.error.isEmpty()) {
+        QCoreApplication core(argc, argv);
+        QTextStream out(journalOptions.error.isEmpty() ? stdout : stderr);
+        return journal::runServerSetup(journalOptions, out);
+    }
+    if (journalOptions.given) {
+        journal::JournalLocation::choose(journalOptions.location);
+    }
     // Read before Qt's X11 support takes the startup id out of the environment.
     const platform::ActivationToken ownToken = platform::ActivationToken::fromEnvironment();
     QApplication app(argc, argv);

@@ -8,9 +8,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
 
+using kelvora::journal::copyToServer;
 using kelvora::journal::Entry;
 using kelvora::journal::Journal;
 using kelvora::journal::JournalLocation;
@@ -410,4 +412,80 @@ TEST_F(ServerTest, AServerLostIsSaidAndTheNextCommandConnectsAgain) {
     EXPECT_EQ(contents(journal), before);
     ASSERT_TRUE(journal.addAll(pending)) << journal.problem().toStdString();
     EXPECT_EQ(journal.entries(QStringLiteral("Анна")).size(), 2);
+}
+
+// A file's journal moved to the server: every entry in one transaction, a cancel leaving the
+// server as it was, a second run adding nothing, the file only read.
+TEST_F(ServerTest, AFilesJournalIsCopiedToTheServerOnceAndWhole) {
+    ASSERT_NO_FATAL_FAILURE(setUpJournal());
+    JournalStore file(journalFile());
+    QList<Entry> many;
+    for (unsigned i = 0; i < 2500; ++i) {
+        many << sample(
+            QStringLiteral("Человек %1").arg(i % 7), i,
+            at(1 + static_cast<int>(i % 28), static_cast<int>(i % 24), static_cast<int>(i % 60)));
+    }
+    ASSERT_TRUE(file.addAll(many)) << file.lastError().toStdString();
+    const QStringList local = contents(file);
+    const QByteArray bytes = JournalTest::bytes(journalFile());
+
+    ServerJournal server(staff());
+    ASSERT_EQ(server.state(), Journal::State::Ok);
+    Journal::Added count;
+    int reports = 0;
+    EXPECT_FALSE(copyToServer(file, server, &count, [&](qsizetype done, qsizetype total) {
+        EXPECT_EQ(total, 2500);
+        EXPECT_LE(done, total);
+        return ++reports < 2; // cancelled at the second report
+    }));
+    EXPECT_TRUE(server.people().isEmpty());
+
+    reports = 0;
+    ASSERT_TRUE(copyToServer(file, server, &count, [&](qsizetype, qsizetype) {
+        ++reports;
+        return true;
+    })) << server.problem().toStdString();
+    EXPECT_EQ(count.added, 2500);
+    EXPECT_EQ(count.present, 0);
+    EXPECT_EQ(reports, 2);
+    ASSERT_TRUE(copyToServer(file, server, &count));
+    EXPECT_EQ(count.added, 0);
+    EXPECT_EQ(count.present, 2500);
+
+    EXPECT_EQ(contents(ServerJournal(staff())), local);
+    EXPECT_EQ(contents(file), local);
+    EXPECT_EQ(JournalTest::bytes(journalFile()), bytes);
+}
+
+// `kelvora --journal <URI> --setup-server [--grant <role>]`: no window, what it did in Russian,
+// exit status 0 when it worked and 1 when not.
+TEST_F(ServerTest, TheProgramSetsAServerUpFromTheCommandLine) {
+    struct Run {
+        QStringList arguments;
+        int status;
+        QString says;
+    };
+    const QString uri =
+        cluster->socketUri(QStringLiteral("clinic_owner"), QStringLiteral("clinic"));
+    const QList<Run> runs{
+        {{"--journal", uri, "--setup-server", "--grant", "clinic_staff"}, 0, "создан"},
+        {{"--setup-server", "--journal", uri}, 0, "менять нечего"},
+        {{"--journal", cluster->socketUri(QStringLiteral("clinic_owner"), QStringLiteral("nosuch")),
+          "--setup-server"},
+         1,
+         "нет базы данных nosuch"},
+        {{"--setup-server", "--grant", "clinic_staff"}, 1, "--journal"},
+        {{"--journal", "mysql://x/y", "--setup-server"}, 1, "postgresql://"},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.arguments.join(' ').toStdString());
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(KELVORA_PROGRAM), run.arguments);
+        ASSERT_TRUE(program.waitForFinished(60000));
+        const QString said = QString::fromUtf8(program.readAll());
+        EXPECT_EQ(program.exitCode(), run.status) << said.toStdString();
+        EXPECT_TRUE(said.contains(run.says)) << said.toStdString();
+    }
+    EXPECT_EQ(ServerJournal(staff()).state(), Journal::State::Ok);
 }

@@ -76,6 +76,20 @@ void bindIdentity(QSqlQuery& q, const Entry& entry, const QString& person) {
     bind(entry.inputs.health);
 }
 
+// On a server an entry's identity is unique: entries that would meet their twin at the target
+// (the same moment and inputs; a copy imported twice under two names) are the same entry, and
+// go instead of being moved. `which` narrows the entries of person ?1 moved to person ?2.
+QString dropTwinsSql(const QString& which) {
+    return QStringLiteral(
+               "DELETE FROM entries s WHERE s.person = ? AND %1 EXISTS (SELECT 1 FROM entries t"
+               " WHERE t.person = ? AND t.taken_utc_ms = s.taken_utc_ms AND t.sex = s.sex"
+               " AND t.age = s.age AND t.body_mass = s.body_mass AND t.systolic = s.systolic"
+               " AND t.diastolic = s.diastolic AND t.breath_hold = s.breath_hold"
+               " AND t.balance = s.balance AND t.answers = s.answers AND t.health = s.health)"
+               " RETURNING s.id")
+        .arg(which);
+}
+
 QString findIdentitySql() {
     return QStringLiteral("SELECT 1 FROM entries WHERE person = ? AND taken_utc_ms = ?"
                           " AND sex = ? AND age = ? AND body_mass = ? AND systolic = ?"
@@ -408,9 +422,16 @@ bool JournalRecords::remove(qint64 id, QSqlError& error) {
 }
 
 bool JournalRecords::rename(const QString& source, const QString& target, QSqlError& error) {
+    int twins = 0;
+    if (engine_ == Engine::Postgres) {
+        twins = run(dropTwinsSql(QString()), {source, target}, error);
+        if (twins < 0) {
+            return false;
+        }
+    }
     const int renamed = run(QStringLiteral("UPDATE entries SET person = ? WHERE person = ?"),
                             {target, source}, error);
-    return renamed > 0 && carryDetails(source, target, error);
+    return renamed >= 0 && renamed + twins > 0 && carryDetails(source, target, error);
 }
 
 bool JournalRecords::moveEntry(qint64 id, const QString& target, QSqlError& error) {
@@ -418,12 +439,16 @@ bool JournalRecords::moveEntry(qint64 id, const QString& target, QSqlError& erro
     if (!personOfEntry(id, &source, error)) {
         return false;
     }
-    if (run(QStringLiteral("UPDATE entries SET person = ? WHERE id = ?"), {target, id}, error) !=
-        1) {
-        return false;
-    }
     if (source == target) {
-        return true;
+        return run(QStringLiteral("UPDATE entries SET person = ? WHERE id = ?"), {target, id},
+                   error) == 1;
+    }
+    const int twin = engine_ == Engine::Postgres ? run(dropTwinsSql(QStringLiteral("s.id = ? AND")),
+                                                       {source, id, target}, error)
+                                                 : 0;
+    if (twin < 0 || (twin == 0 && run(QStringLiteral("UPDATE entries SET person = ? WHERE id = ?"),
+                                      {target, id}, error) != 1)) {
+        return false;
     }
     // The person's last entries: their details go with them.
     bool left = false;
@@ -439,20 +464,33 @@ bool JournalRecords::moveEntries(const QList<qint64>& ids, const QString& source
         for (const qint64 id : ids) {
             list << QString::number(id);
         }
-        QSqlQuery q(db_);
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("UPDATE entries SET person = ? WHERE person = ?"
-                                 " AND id = ANY (CAST(? AS bigint[])) RETURNING id"));
-        q.addBindValue(target);
-        q.addBindValue(source);
-        q.addBindValue(QLatin1Char('{') + list.join(QLatin1Char(',')) + QLatin1Char('}'));
-        if (!q.exec()) {
-            error = q.lastError();
+        const QString array = QLatin1Char('{') + list.join(QLatin1Char(',')) + QLatin1Char('}');
+        QSet<qint64> moved;
+        const auto each = [&](const QString& sql, const QVariantList& values) {
+            QSqlQuery q(db_);
+            q.setForwardOnly(true);
+            q.prepare(sql);
+            for (const QVariant& value : values) {
+                q.addBindValue(value);
+            }
+            if (!q.exec()) {
+                error = q.lastError();
+                return false;
+            }
+            while (q.next()) {
+                moved.insert(q.value(0).toLongLong());
+            }
+            return true;
+        };
+        if (source != target &&
+            !each(dropTwinsSql(QStringLiteral("s.id = ANY (CAST(? AS bigint[])) AND")),
+                  {source, array, target})) {
             return false;
         }
-        QSet<qint64> moved;
-        while (q.next()) {
-            moved.insert(q.value(0).toLongLong());
+        if (!each(QStringLiteral("UPDATE entries SET person = ? WHERE person = ?"
+                                 " AND id = ANY (CAST(? AS bigint[])) RETURNING id"),
+                  {target, source, array})) {
+            return false;
         }
         for (const qint64 id : ids) {
             if (!moved.contains(id)) {

@@ -943,6 +943,62 @@ bool copyToServer(const JournalStore& from, ServerJournal& to, Journal::Added* c
     return to.addMissing(entries, count, progress);
 }
 
+JournalOptions readJournalOptions(const QStringList& arguments) {
+    JournalOptions options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        const auto value = [&]() -> QString {
+            if (i + 1 >= arguments.size()) {
+                options.error = QStringLiteral("После %1 нужно значение.").arg(a);
+                return {};
+            }
+            return arguments[++i];
+        };
+        if (a == QLatin1String("--journal")) {
+            const QString where = value();
+            if (!options.error.isEmpty()) {
+                return options;
+            }
+            options.given = true;
+            options.location = JournalLocation::parse(where, &options.error);
+            if (!options.error.isEmpty()) {
+                return options;
+            }
+        } else if (a.startsWith(QLatin1String("--journal="))) {
+            options.given = true;
+            options.location = JournalLocation::parse(a.mid(10), &options.error);
+            if (!options.error.isEmpty()) {
+                return options;
+            }
+        } else if (a == QLatin1String("--setup-server")) {
+            options.setupServer = true;
+        } else if (a == QLatin1String("--grant")) {
+            options.grantRole = value();
+            if (!options.error.isEmpty()) {
+                return options;
+            }
+        }
+    }
+    if ((options.setupServer || !options.grantRole.isEmpty()) &&
+        (!options.given || !options.location.isServer())) {
+        options.error = QStringLiteral("--setup-server и --grant работают с журналом на сервере: "
+                                       "укажите --journal postgresql://пользователь@сервер/база.");
+    } else if (!options.grantRole.isEmpty() && !options.setupServer) {
+        options.error = QStringLiteral("--grant дается вместе с --setup-server.");
+    }
+    return options;
+}
+
+int runServerSetup(const JournalOptions& options, QTextStream& out) {
+    if (!options.error.isEmpty()) {
+        out << options.error << Qt::endl;
+        return 1;
+    }
+    const ServerSetup setup = setupServer(options.location, options.grantRole);
+    out << setup.message << Qt::endl;
+    return setup.ok ? 0 : 1;
+}
+
 std::unique_ptr<Journal> openJournalAt(const JournalLocation& location) {
     if (location.isServer()) {
         return std::make_unique<ServerJournal>(location);

@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QStringList>
+#include <QTextStream>
 
 #include <functional>
 #include <memory>
@@ -128,6 +130,21 @@ ServerSetup setupServer(const JournalLocation& location, const QString& grantRol
 // file is only read.
 bool copyToServer(const JournalStore& from, ServerJournal& to, Journal::Added* count,
                   const Journal::Progress& progress = {});
+
+// The journal's options on the program's command line: `--journal <where>`, and with it
+// `--setup-server [--grant <role>]`.
+struct JournalOptions {
+    bool given = false; // --journal was given
+    JournalLocation location;
+    bool setupServer = false;
+    QString grantRole;
+    QString error; // in Russian, when the options cannot be used
+};
+JournalOptions readJournalOptions(const QStringList& arguments);
+
+// `--setup-server`: sets the journal up, says in Russian what it did or why it failed into
+// `out`; the program's exit code (0 when it worked, 1 when not).
+int runServerSetup(const JournalOptions& options, QTextStream& out);
 
 // The journal at `location`: its file, or its server.
 std::unique_ptr<Journal> openJournalAt(const JournalLocation& location);
