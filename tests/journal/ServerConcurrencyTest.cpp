@@ -86,7 +86,13 @@ TEST_F(ServerTest, TwoWorkstationsEndAsASerialRunOfTheirAcknowledgedCommands) {
                 << c.args.join(' ').toStdString();
         }
     }
-    EXPECT_EQ(readServer(staff()), model.entries);
+    const QMap<qint64, QString> held = readServer(staff());
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        EXPECT_EQ(it.value(), model.entries.value(it.key())) << "entry " << it.key();
+    }
+    for (auto it = model.entries.cbegin(); it != model.entries.cend(); ++it) {
+        EXPECT_TRUE(held.contains(it.key())) << "entry " << it.key() << " lost";
+    }
     for (const char* kind : {"ADD", "REMOVE", "MOVE", "RENAME", "IMPORT"}) {
         EXPECT_GT(kinds.value(QLatin1String(kind)), 0) << kind;
     }

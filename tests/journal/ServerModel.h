@@ -99,15 +99,16 @@ public:
             moveTo(id, journal::personName(c.args[1]));
         } else if (c.kind == QLatin1String("RENAME")) {
             const QString from = journal::personName(c.args[0]);
-            int renamed = 0;
-            for (QString& line : entries) {
-                if (personOf(line) == from) {
-                    line =
-                        journal::personName(c.args[1]) + line.mid(line.indexOf(QLatin1Char('\t')));
-                    ++renamed;
+            QList<qint64> theirs;
+            for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+                if (personOf(it.value()) == from) {
+                    theirs << it.key();
                 }
             }
-            if (renamed == 0) {
+            for (const qint64 id : theirs) {
+                moveTo(id, journal::personName(c.args[1]));
+            }
+            if (theirs.isEmpty()) {
                 return wrong(QStringLiteral("renamed a person without entries"));
             }
         } else if (c.kind == QLatin1String("IMPORT")) {
