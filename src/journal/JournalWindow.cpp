@@ -297,6 +297,7 @@ void JournalWindow::openAt(const JournalLocation& location) {
     finishDailyCopy();
     const QString shown = person();
     openJournal(location);
+    outOfReach_ = false;
     // What could be undone was in the journal left.
     undoSteps_.clear();
     updateUndo();
@@ -634,6 +635,12 @@ void JournalWindow::runCommand(void (JournalWindow::*handler)()) {
     ++running_;
     (this->*handler)();
     --running_;
+    // The server back after it was out of reach: what other workstations changed meanwhile
+    // was not heard.
+    if (outOfReach_ && !serverOutOfReach()) {
+        outOfReach_ = false;
+        othersChanged_ = true;
+    }
     if (running_ == 0 && othersChanged_) {
         showOthersChanges();
     }
@@ -685,6 +692,7 @@ void JournalWindow::commandFailed(const QString& what, const QString& person) {
                      why.isEmpty() ? what : what + QLatin1Char('\n') + why);
     if (serverOutOfReach()) {
         // Nothing can be read either: the window keeps what it shows, and says why.
+        outOfReach_ = true;
         showStoreState();
         return;
     }
@@ -845,6 +853,7 @@ void JournalWindow::Command1_Click() {
         MessageBox::show(this, MessageKind::Refusal,
                          QStringLiteral("Не удалось записать результат в журнал.\n") +
                              journal_->problem());
+        outOfReach_ = outOfReach_ || serverOutOfReach();
         showStoreState();
         return;
     }

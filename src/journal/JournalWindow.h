@@ -243,6 +243,7 @@ private:
     JournalStore* file_ = nullptr; // journal_, when the journal is a file
     int running_ = 0;              // commands running (nested in their dialogs)
     bool othersChanged_ = false;   // heard while a command ran
+    bool outOfReach_ = false;      // a command found the server out of reach
     std::optional<Entry> pending_;
     bool recorded_ = false;
 

@@ -321,7 +321,7 @@ TEST_F(ServerWindowTest, OtherWorkstationsChangesShowKeepingSelectionAndScroll) 
 
 // The server stopped under the open window: the next command says the connection is lost,
 // the window keeps what it shows and the result waiting to be recorded; once the server is
-// back, the result is recorded.
+// back, the result is recorded, and what another workstation did meanwhile shows too.
 TEST_F(ServerWindowTest, AServerLostIsSaidAndTheResultWaitsToBeRecorded) {
     {
         ServerJournal other(staff());
@@ -354,13 +354,16 @@ TEST_F(ServerWindowTest, AServerLostIsSaidAndTheResultWaitsToBeRecorded) {
     EXPECT_EQ(rows(w.get()), 2);
 
     ASSERT_TRUE(cluster->start()) << cluster->error().toStdString();
+    Entry meanwhile = entryFor(QStringLiteral("Анна"), utc(2026, 3, 1), 41);
+    ASSERT_TRUE(ServerJournal(staff()).add(meanwhile));
     click(w.get(), "Command1");
     EXPECT_EQ(messages.shown().size(), 3);
-    EXPECT_EQ(rows(w.get()), 3);
+    EXPECT_EQ(rows(w.get()), 4);
+    EXPECT_EQ(w->shownEntries().front().biologicalAge, pending.biologicalAge);
     EXPECT_FALSE(action(w.get(), "Command1")->isEnabled());
     EXPECT_FALSE(problem(w.get())->isVisible());
     const QList<Entry> kept = ServerJournal(staff()).entries(QStringLiteral("Анна"));
-    ASSERT_EQ(kept.size(), 3);
+    ASSERT_EQ(kept.size(), 4);
     EXPECT_EQ(kept.front().biologicalAge, pending.biologicalAge);
 }
 
