@@ -2,9 +2,11 @@
 
 #include "assessment/InputCatalog.h"
 #include "journal/AttributionPanel.h"
+#include "journal/JournalChoice.h"
 #include "journal/PersonDetailsDialog.h"
 #include "journal/Report.h"
 #include "journal/ReportSettings.h"
+#include "journal/ServerAccess.h"
 #include "journal/SystemDialogs.h"
 #include "journal/TrendChart.h"
 #include "journal/store/AttributionText.h"
@@ -14,6 +16,7 @@
 #include "journal/store/Figures.h"
 #include "journal/store/JournalCopies.h"
 #include "journal/store/JournalStore.h"
+#include "journal/store/ServerJournal.h"
 #include "platform/Twips.h"
 #include "platform/look/Layout.h"
 #include "platform/look/MessageBox.h"
@@ -64,6 +67,10 @@ constexpr qint64 kImportProgressFromBytes = 512 * 1024;
 // tooltip and accessible name give it whole.
 constexpr double kRecordNameTwips = 2000;
 
+// The widest the line naming the journal takes; a longer name is cut in the middle, and its
+// tooltip and accessible name give it whole.
+constexpr double kJournalTitleTwips = 4500;
+
 // Names the parts of a scrolled view that a screen reader lists beside its content: the
 // viewport and each scroll bar with the frame around it ("Прокрутка записей").
 void nameScrollParts(QAbstractScrollArea* area, const QString& what) {
@@ -89,8 +96,11 @@ bool isPointOf(const TrendPoint& p, const Entry& e, const QDateTime& taken) {
 
 JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::optional<Entry> pending,
                              const QString& storePath)
-    : QDialog(parent), store_(std::make_unique<JournalStore>(storePath)),
-      pending_(std::move(pending)) {
+    : JournalWindow(parent, person, std::move(pending), JournalLocation::file(storePath)) {}
+
+JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::optional<Entry> pending,
+                             const JournalLocation& location)
+    : QDialog(parent), pending_(std::move(pending)) {
     if (pending_) {
         pending_->person = personName(pending_->person);
     }
@@ -127,6 +137,12 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
     top->addWidget(peopleCaption_);
     top->addWidget(people_, 1);
     top->addStretch(1);
+    // Which journal is open, in the room the list leaves on its right.
+    journalTitle_ = new QLabel(this);
+    journalTitle_->setObjectName(QStringLiteral("Label3"));
+    journalTitle_->setTextFormat(Qt::PlainText);
+    journalTitle_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    top->addWidget(journalTitle_);
     layout->addLayout(top);
 
     auto* problemRow = new QHBoxLayout;
@@ -245,10 +261,62 @@ JournalWindow::JournalWindow(QWidget* parent, const QString& person, std::option
         chart_->setCurrentPoint(pointOfCurrentRow());
     });
 
+    openJournal(location);
+    showJournalTitle();
     showStoreState();
     reload(personName(person));
     updateUndo();
     fitToScreen();
+}
+
+void JournalWindow::openJournal(const JournalLocation& location) {
+    if (journal_) {
+        journal_->onOthersChanges({});
+    }
+    file_ = nullptr;
+    journal_.reset(); // its connection or file closed before the next is opened
+    location_ = location;
+    journal_ = openAsking(this, location);
+    if (location.isServer() && journal_->state() != Journal::State::Ok) {
+        const QString question =
+            QStringLiteral("Не удалось открыть журнал на сервере.\n%1\n\nОткрыть локальный "
+                           "журнал?")
+                .arg(journal_->problem());
+        if (MessageBox::show(this, MessageKind::Question, question) == MessageAnswer::Yes) {
+            journal_.reset();
+            location_ = JournalLocation();
+            journal_ = openJournalAt(location_);
+        }
+    }
+    file_ = dynamic_cast<JournalStore*>(journal_.get());
+    journal_->onOthersChanges([this] { othersChanged(); });
+}
+
+void JournalWindow::openAt(const JournalLocation& location) {
+    stopReadingCopies();
+    finishDailyCopy();
+    const QString shown = person();
+    openJournal(location);
+    outOfReach_ = false;
+    // What could be undone was in the journal left.
+    undoSteps_.clear();
+    updateUndo();
+    showJournalTitle();
+    showStoreState();
+    reload(shown);
+    if (dailyCopyAsked_) {
+        startDailyCopy();
+    }
+}
+
+void JournalWindow::showJournalTitle() {
+    const QString whole = QStringLiteral("Журнал: ") + journal_->title();
+    journalTitle_->setText(
+        QFontMetrics(journalTitle_->font())
+            .elidedText(whole, Qt::ElideMiddle, qRound(platform::twipsToPx(kJournalTitleTwips))));
+    journalTitle_->setAccessibleName(whole);
+    journalTitle_->setToolTip(file_ ? QDir::toNativeSeparators(file_->path()) : location_.text());
+    updateMinimumSize();
 }
 
 void JournalWindow::makeCommands() {
@@ -275,7 +343,7 @@ void JournalWindow::makeCommands() {
         }
         // The window's own: the keys work whether or not a menu has been opened.
         addAction(a);
-        connect(a, &QAction::triggered, this, handler);
+        connect(a, &QAction::triggered, this, [this, handler] { runCommand(handler); });
         return a;
     };
     using Key = QKeySequence::StandardKey;
@@ -321,6 +389,17 @@ void JournalWindow::makeCommands() {
                     &JournalWindow::editPersonDetails,
                     QStringLiteral("Дата рождения и номер медицинской карты человека, "
                                    "учреждение и врач для отчетов"));
+    chooseServer_ = make("Command15", QStringLiteral("Журнал на се&рвере…"), std::nullopt,
+                         &JournalWindow::Command15_Click,
+                         QStringLiteral("Открыть журнал, который несколько рабочих мест ведут "
+                                        "вместе на сервере PostgreSQL"));
+    local_ = make("Command16", QStringLiteral("Локальн&ый журнал"), std::nullopt,
+                  &JournalWindow::Command16_Click,
+                  QStringLiteral("Вернуться к журналу в файле на этом компьютере"));
+    toServer_ = make("Command17", QStringLiteral("Перенести журна&л на сервер…"), std::nullopt,
+                     &JournalWindow::Command17_Click,
+                     QStringLiteral("Скопировать все записи локального журнала в журнал на "
+                                    "сервере; файл останется как был"));
     // On the toolbar, without the ellipsis' twin dots Qt would cut and without a letter.
     reportPdf_->setIconText(QStringLiteral("Отчет PDF…"));
     print_->setIconText(QStringLiteral("Печать…"));
@@ -343,6 +422,8 @@ void JournalWindow::makeCommands() {
     journal->addAction(record_);
     journal->addSeparator();
     journal->addActions({import_, exportAll_});
+    journal->addSeparator();
+    journal->addActions({chooseServer_, local_, toServer_});
     journal->addSeparator();
     journal->addActions({restore_, startNew_});
     journal->addSeparator();
@@ -422,11 +503,12 @@ void JournalWindow::showEvent(QShowEvent* event) {
 }
 
 void JournalWindow::startDailyCopy() {
-    if (dailyCopier_.running() || store_->state() != JournalStore::State::Ok ||
-        store_->readOnly()) {
+    // A server's journal is copied by the server.
+    if (dailyCopier_.running() || !file_ || file_->state() != Journal::State::Ok ||
+        file_->readOnly()) {
         return;
     }
-    dailyCopier_.start(store_->path(), CopyClock::now(), this, [this] { finishDailyCopy(); });
+    dailyCopier_.start(file_->path(), CopyClock::now(), this, [this] { finishDailyCopy(); });
 }
 
 void JournalWindow::finishDailyCopy() {
@@ -445,41 +527,58 @@ QString JournalWindow::person() const {
 }
 
 void JournalWindow::showStoreState() {
-    const JournalStore::State state = store_->state();
+    const Journal::State state = journal_->state();
     QString text;
-    switch (state) {
-    case JournalStore::State::Ok:
-        if (store_->readOnly()) {
-            text = QStringLiteral("Журнал открыт только для чтения: в его файл или папку нельзя "
-                                  "записывать. Записи можно смотреть, экспортировать и "
-                                  "печатать, но не изменять.\n%1");
+    if (!file_) {
+        // The server's own words: which server, and what went wrong there.
+        if (state != Journal::State::Ok) {
+            text = QStringLiteral("Не удалось открыть журнал на сервере.\n") + journal_->problem();
+        } else if (serverOutOfReach()) {
+            text = journal_->problem();
         }
-        break;
-    case JournalStore::State::Damaged:
-        text = QStringLiteral("Файл журнала поврежден или не является журналом этой программы, "
-                              "поэтому его нельзя прочитать. Файл оставлен без изменений:\n%1");
-        break;
-    case JournalStore::State::Newer:
-        text = QStringLiteral("Журнал записан более новой версией программы, и эта версия не "
-                              "может его прочитать. Файл оставлен без изменений:\n%1");
-        break;
-    case JournalStore::State::Unavailable:
-        text = QStringLiteral("Не удалось открыть файл журнала:\n%1\n") + store_->problem();
-        break;
+    } else {
+        switch (state) {
+        case Journal::State::Ok:
+            if (file_->readOnly()) {
+                text = QStringLiteral("Журнал открыт только для чтения: в его файл или папку "
+                                      "нельзя записывать. Записи можно смотреть, экспортировать "
+                                      "и печатать, но не изменять.\n%1");
+            }
+            break;
+        case Journal::State::Damaged:
+            text = QStringLiteral("Файл журнала поврежден или не является журналом этой "
+                                  "программы, поэтому его нельзя прочитать. Файл оставлен без "
+                                  "изменений:\n%1");
+            break;
+        case Journal::State::Newer:
+            text = QStringLiteral("Журнал записан более новой версией программы, и эта версия не "
+                                  "может его прочитать. Файл оставлен без изменений:\n%1");
+            break;
+        case Journal::State::Unavailable:
+            text = QStringLiteral("Не удалось открыть файл журнала:\n%1\n") + file_->problem();
+            break;
+        }
+        text = text.isEmpty() ? text : text.arg(QDir::toNativeSeparators(file_->path()));
     }
     const bool bad = !text.isEmpty();
-    problem_->setText(bad ? text.arg(QDir::toNativeSeparators(store_->path())) : QString());
+    problem_->setText(text);
     problem_->setVisible(bad);
     // Never for a journal that may not be written: it can be neither moved aside nor replaced
-    // (and may well be sound, read while another computer writes it).
-    const bool replaceable =
-        (state == JournalStore::State::Damaged || state == JournalStore::State::Newer) &&
-        !store_->readOnly();
+    // (and may well be sound, read while another computer writes it); never for a server's.
+    const bool replaceable = file_ &&
+                             (state == Journal::State::Damaged || state == Journal::State::Newer) &&
+                             !file_->readOnly();
     startNew_->setEnabled(replaceable);
     if (startNewButton_->isVisibleTo(this) != replaceable) {
         startNewButton_->setVisible(replaceable);
         updateMinimumSize();
     }
+    // On a server, "Восстановить…" says who keeps its copies.
+    restore_->setStatusTip(file_ ? QStringLiteral("Восстановить журнал из копии: копия делается "
+                                                  "каждый день и перед обновлением журнала")
+                                 : QStringLiteral("Копии журнала на сервере делает и "
+                                                  "восстанавливает сам сервер"));
+    restore_->setToolTip(restore_->statusTip());
 }
 
 void JournalWindow::showRecordTarget() {
@@ -506,8 +605,8 @@ void JournalWindow::showRecordTarget() {
 }
 
 void JournalWindow::reload(const QString& person) {
-    const bool ok = store_->state() == JournalStore::State::Ok;
-    QStringList people = ok ? store_->people() : QStringList();
+    const bool ok = journal_->state() == Journal::State::Ok;
+    QStringList people = ok ? journal_->people() : QStringList();
     // The person asked for stays in the list though they have no entries yet; with none
     // asked for, the list shows its placeholder.
     if (!person.isEmpty() && !people.contains(person)) {
@@ -519,7 +618,7 @@ void JournalWindow::reload(const QString& person) {
         people_->addItems(people);
         people_->setCurrentIndex(static_cast<int>(people.indexOf(person)));
     }
-    fillTable(ok && !person.isEmpty() ? store_->entries(person) : QList<Entry>());
+    fillTable(ok && !person.isEmpty() ? journal_->entries(person) : QList<Entry>());
     QList<TrendPoint> points;
     points.reserve(entries().size());
     for (const Entry& e : entries()) {
@@ -530,6 +629,75 @@ void JournalWindow::reload(const QString& person) {
     // Reading may have found the journal damaged.
     showStoreState();
     updateButtons();
+}
+
+void JournalWindow::runCommand(void (JournalWindow::*handler)()) {
+    ++running_;
+    (this->*handler)();
+    --running_;
+    // The server back after it was out of reach: what other workstations changed meanwhile
+    // was not heard.
+    if (outOfReach_ && !serverOutOfReach()) {
+        outOfReach_ = false;
+        othersChanged_ = true;
+    }
+    if (running_ == 0 && othersChanged_) {
+        showOthersChanges();
+    }
+}
+
+void JournalWindow::othersChanged() {
+    // Not under a command's feet (its question may be open): once it is done.
+    if (running_ > 0) {
+        othersChanged_ = true;
+        return;
+    }
+    showOthersChanges();
+}
+
+void JournalWindow::showOthersChanges() {
+    othersChanged_ = false;
+    if (journal_->state() != Journal::State::Ok) {
+        return;
+    }
+    const Entry* current = currentEntry();
+    const qint64 id = current ? current->id : 0;
+    const int row = table_->currentIndex().row();
+    QScrollBar* vertical = table_->verticalScrollBar();
+    QScrollBar* horizontal = table_->horizontalScrollBar();
+    const int down = vertical->value();
+    const int across = horizontal->value();
+    reload(person());
+    // The entry chosen stays chosen wherever it is now; when it has gone, the row in its place.
+    int chosen = id != 0 ? model_->rowOf(id) : -1;
+    if (chosen < 0 && row >= 0 && model_->rowCount() > 0) {
+        chosen = std::min(row, model_->rowCount() - 1);
+    }
+    if (chosen >= 0) {
+        table_->selectRow(chosen);
+        table_->setCurrentIndex(model_->index(chosen, 0));
+    }
+    vertical->setValue(down);
+    horizontal->setValue(across);
+    emit othersChangesShown();
+}
+
+bool JournalWindow::serverOutOfReach() const {
+    return !file_ && journal_->cause() == Journal::Cause::Lost;
+}
+
+void JournalWindow::commandFailed(const QString& what, const QString& person) {
+    const QString why = journal_->problem();
+    MessageBox::show(this, MessageKind::Refusal,
+                     why.isEmpty() ? what : what + QLatin1Char('\n') + why);
+    if (serverOutOfReach()) {
+        // Nothing can be read either: the window keeps what it shows, and says why.
+        outOfReach_ = true;
+        showStoreState();
+        return;
+    }
+    // Refused for what another workstation changed, or failed: the journal as it is now.
+    reload(person);
 }
 
 void JournalWindow::fillTable(QList<Entry> entries) {
@@ -637,8 +805,8 @@ const Entry* JournalWindow::currentEntry() const {
 }
 
 void JournalWindow::updateButtons() {
-    const bool ok = store_->state() == JournalStore::State::Ok;
-    const bool writable = ok && !store_->readOnly();
+    const bool ok = journal_->state() == Journal::State::Ok;
+    const bool writable = ok && !journal_->readOnly();
     record_->setEnabled(writable && pending_ && !recorded_);
     remove_->setEnabled(writable && currentEntry() != nullptr);
     exportCsv_->setEnabled(ok && !entries().isEmpty());
@@ -653,9 +821,12 @@ void JournalWindow::updateButtons() {
     print_->setEnabled(reportable);
     people_->setEnabled(ok);
     details_->setEnabled(ok && !person().isEmpty());
-    // A damaged or newer journal can be replaced by a copy too.
-    restore_->setEnabled(store_->state() != JournalStore::State::Unavailable &&
-                         !store_->readOnly() && !copyReader_);
+    // A damaged or newer journal can be replaced by a copy too; on a server the command says
+    // who keeps its copies.
+    restore_->setEnabled(!file_ || (file_->state() != Journal::State::Unavailable &&
+                                    !file_->readOnly() && !copyReader_));
+    // Back to the user's own file from a server's journal or another file.
+    local_->setEnabled(!(location_ == JournalLocation()));
     undo_->setEnabled(writable && !undoSteps_.isEmpty());
 }
 
@@ -666,9 +837,9 @@ void JournalWindow::Command1_Click() {
     Entry entry = *pending_;
     if (entry.person.isEmpty()) {
         // No name in the main window: asked for, never piled under one nameless person.
-        const std::optional<QString> name =
-            askPerson(QStringLiteral("Записать результат"),
-                      QStringLiteral("Для кого записать результат?"), store_->people(), QString());
+        const std::optional<QString> name = askPerson(
+            QStringLiteral("Записать результат"), QStringLiteral("Для кого записать результат?"),
+            journal_->people(), QString());
         if (!name) {
             return;
         }
@@ -677,10 +848,13 @@ void JournalWindow::Command1_Click() {
     // The entry is taken when it is recorded.
     entry.takenUtc = QDateTime::currentDateTimeUtc();
     entry.utcOffsetSeconds = entry.takenUtc.toLocalTime().offsetFromUtc();
-    if (!store_->add(entry)) {
+    if (!journal_->add(entry)) {
+        // The result stays, to be recorded once the journal can take it.
         MessageBox::show(this, MessageKind::Refusal,
                          QStringLiteral("Не удалось записать результат в журнал.\n") +
-                             store_->problem());
+                             journal_->problem());
+        outOfReach_ = outOfReach_ || serverOutOfReach();
+        showStoreState();
         return;
     }
     recorded_ = true;
@@ -705,7 +879,7 @@ void JournalWindow::Command1_Click() {
 
 void JournalWindow::Command2_Click() {
     const Entry* e = currentEntry();
-    if (!e || store_->state() != JournalStore::State::Ok || store_->readOnly()) {
+    if (!e || journal_->state() != Journal::State::Ok || journal_->readOnly()) {
         return;
     }
     const Entry removed = *e;
@@ -714,17 +888,16 @@ void JournalWindow::Command2_Click() {
         return;
     }
     // Their details go with a person's last entry; undone, the entry brings them back.
-    const PersonDetails details = store_->details(removed.person);
-    if (!store_->remove(removed.id)) {
-        MessageBox::show(this, MessageKind::Refusal,
-                         QStringLiteral("Не удалось удалить запись.\n") + store_->problem());
-    } else {
-        UndoStep step;
-        step.kind = UndoStep::Kind::Delete;
-        step.entry = removed;
-        step.fromDetails = details;
-        pushUndo(step);
+    const PersonDetails details = journal_->details(removed.person);
+    if (!journal_->remove(removed.id)) {
+        commandFailed(QStringLiteral("Не удалось удалить запись."), person());
+        return;
     }
+    UndoStep step;
+    step.kind = UndoStep::Kind::Delete;
+    step.entry = removed;
+    step.fromDetails = details;
+    pushUndo(step);
     reload(person());
 }
 
@@ -747,10 +920,10 @@ std::optional<QString> JournalWindow::askPerson(const QString& caption, const QS
 
 void JournalWindow::Command9_Click() {
     const QString from = person();
-    if (from.isEmpty() || entries().isEmpty() || store_->state() != JournalStore::State::Ok) {
+    if (from.isEmpty() || entries().isEmpty() || journal_->state() != Journal::State::Ok) {
         return;
     }
-    QStringList others = store_->people();
+    QStringList others = journal_->people();
     others.removeAll(from);
     const std::optional<QString> to =
         askPerson(QStringLiteral("Переименовать"), QStringLiteral("Новое имя для «%1»:").arg(from),
@@ -763,7 +936,8 @@ void JournalWindow::Command9_Click() {
         const QString question =
             QStringLiteral("В журнале уже есть «%1». Объединить записи «%2» с записями «%1»?")
                 .arg(*to, from);
-        if (!confirmJoin(entries(), store_->entries(*to), QStringLiteral("записей «%1»").arg(from),
+        if (!confirmJoin(entries(), journal_->entries(*to),
+                         QStringLiteral("записей «%1»").arg(from),
                          QStringLiteral("записей «%1»").arg(*to), question, true)) {
             return;
         }
@@ -772,13 +946,11 @@ void JournalWindow::Command9_Click() {
     for (const Entry& e : entries()) {
         ids.append(e.id);
     }
-    const PersonDetails fromDetails = store_->details(from);
-    const PersonDetails toDetails = store_->details(*to);
+    const PersonDetails fromDetails = journal_->details(from);
+    const PersonDetails toDetails = journal_->details(*to);
     // Only the entries shown are renamed: one that came in since (another program's) stays.
-    if (!store_->moveEntries(ids, from, *to)) {
-        MessageBox::show(this, MessageKind::Refusal,
-                         QStringLiteral("Не удалось переименовать «%1».").arg(from));
-        reload(from);
+    if (!journal_->moveEntries(ids, from, *to)) {
+        commandFailed(QStringLiteral("Не удалось переименовать «%1».").arg(from), from);
         return;
     }
     UndoStep step;
@@ -801,13 +973,13 @@ void JournalWindow::Command9_Click() {
 
 void JournalWindow::Command10_Click() {
     const Entry* e = currentEntry();
-    if (!e || store_->state() != JournalStore::State::Ok) {
+    if (!e || journal_->state() != Journal::State::Ok) {
         return;
     }
     const Entry moving = *e;
     const QString from = person();
     const int row = table_->currentIndex().row();
-    QStringList others = store_->people();
+    QStringList others = journal_->people();
     others.removeAll(from);
     const std::optional<QString> to = askPerson(
         QStringLiteral("Перенести запись"),
@@ -816,18 +988,16 @@ void JournalWindow::Command10_Click() {
         return;
     }
     if (!confirmJoin(
-            {moving}, store_->entries(*to), QStringLiteral("переносимой записи"),
+            {moving}, journal_->entries(*to), QStringLiteral("переносимой записи"),
             QStringLiteral("записей «%1»").arg(*to),
             QStringLiteral("Все равно перенести запись от %1 к «%2»?").arg(shownTime(moving), *to),
             false)) {
         return;
     }
-    const PersonDetails fromDetails = store_->details(from);
-    const PersonDetails toDetails = store_->details(*to);
-    if (!store_->moveEntries({moving.id}, from, *to)) {
-        MessageBox::show(this, MessageKind::Refusal,
-                         QStringLiteral("Не удалось перенести запись."));
-        reload(from);
+    const PersonDetails fromDetails = journal_->details(from);
+    const PersonDetails toDetails = journal_->details(*to);
+    if (!journal_->moveEntries({moving.id}, from, *to)) {
+        commandFailed(QStringLiteral("Не удалось перенести запись."), from);
         return;
     }
     UndoStep step;
@@ -841,7 +1011,7 @@ void JournalWindow::Command10_Click() {
     // The person shown stays while they have entries left, so that a pile of entries is
     // sorted out one after another, the next one selected in the moved one's place. A person
     // with none left is gone from the journal, and the window follows the entry.
-    if (store_->entries(from).isEmpty()) {
+    if (journal_->entries(from).isEmpty()) {
         reload(*to);
         return;
     }
@@ -971,7 +1141,7 @@ void JournalWindow::selectEntry(qint64 id) {
 }
 
 void JournalWindow::Command14_Click() {
-    if (undoSteps_.isEmpty() || store_->state() != JournalStore::State::Ok || store_->readOnly()) {
+    if (undoSteps_.isEmpty() || journal_->state() != Journal::State::Ok || journal_->readOnly()) {
         return;
     }
     const UndoStep step = undoSteps_.back();
@@ -982,15 +1152,14 @@ void JournalWindow::Command14_Click() {
         updateUndo();
     };
     const auto failed = [this](const QString& what) {
-        // The disk or the file failed: the step stays, to be tried again.
-        MessageBox::show(this, MessageKind::Refusal, what + QLatin1Char('\n') + store_->problem());
-        reload(person());
+        // The disk, the file or the server failed: the step stays, to be tried again.
+        commandFailed(what, person());
     };
     switch (step.kind) {
     case UndoStep::Kind::Delete: {
         Entry back = step.entry;
-        if (!store_->putBack(back, step.fromDetails)) {
-            if (store_->entryPresent()) {
+        if (!journal_->putBack(back, step.fromDetails)) {
+            if (journal_->entryPresent()) {
                 refuse(
                     QStringLiteral("Удаление не отменено: запись от %1 уже снова есть в журнале.")
                         .arg(shownTime(step.entry)));
@@ -1014,9 +1183,9 @@ void JournalWindow::Command14_Click() {
         break;
     }
     case UndoStep::Kind::Move:
-        if (!store_->moveEntries({step.entry.id}, step.to, step.from,
-                                 {{step.from, step.fromDetails}, {step.to, step.toDetails}})) {
-            if (store_->entryMissing()) {
+        if (!journal_->moveEntries({step.entry.id}, step.to, step.from,
+                                   {{step.from, step.fromDetails}, {step.to, step.toDetails}})) {
+            if (journal_->entryMissing()) {
                 refuse(QStringLiteral("Перенос не отменен: запись от %1 больше не числится за "
                                       "«%2».")
                            .arg(shownTime(step.entry), step.to));
@@ -1032,9 +1201,9 @@ void JournalWindow::Command14_Click() {
         break;
     case UndoStep::Kind::Rename:
     case UndoStep::Kind::Merge:
-        if (!store_->moveEntries(step.ids, step.to, step.from,
-                                 {{step.from, step.fromDetails}, {step.to, step.toDetails}})) {
-            if (store_->entryMissing()) {
+        if (!journal_->moveEntries(step.ids, step.to, step.from,
+                                   {{step.from, step.fromDetails}, {step.to, step.toDetails}})) {
+            if (journal_->entryMissing()) {
                 refuse((step.kind == UndoStep::Kind::Merge
                             ? QStringLiteral("Объединение не отменено: ")
                             : QStringLiteral("Переименование не отменено: ")) +
@@ -1059,7 +1228,7 @@ void JournalWindow::Command14_Click() {
 }
 
 void JournalWindow::Command11_Click() {
-    if (store_->state() != JournalStore::State::Ok || store_->readOnly()) {
+    if (journal_->state() != Journal::State::Ok || journal_->readOnly()) {
         return;
     }
     const QString path = SystemDialogs::openFileName(this, QStringLiteral("Импорт записей"),
@@ -1113,10 +1282,10 @@ void JournalWindow::Command11_Click() {
     }
     // A table saved back by a spreadsheet may have lost the seconds: its entries still count
     // as there already when the journal holds them.
-    matchWholeMinutes(reading, *store_);
-    JournalStore::Added count;
+    matchWholeMinutes(reading, *journal_);
+    Journal::Added count;
     const bool stored =
-        store_->addMissing(reading.entries, &count, [&step](qsizetype done, qsizetype total) {
+        journal_->addMissing(reading.entries, &count, [&step](qsizetype done, qsizetype total) {
             return step(1, done, total);
         });
     const bool cancelled = progress && progress->wasCanceled();
@@ -1125,7 +1294,7 @@ void JournalWindow::Command11_Click() {
         MessageBox::show(this, cancelled ? MessageKind::Information : MessageKind::Refusal,
                          cancelled ? nothing
                                    : QStringLiteral("Не удалось добавить записи в журнал.\n") +
-                                         store_->problem());
+                                         journal_->problem());
         return;
     }
     // With nobody shown, the window turns to the first person of the table.
@@ -1151,7 +1320,7 @@ void JournalWindow::Command3_Click() {
 }
 
 void JournalWindow::Command8_Click() {
-    exportEntries(everyonesEntries(*store_), QStringLiteral("Экспорт записей всех людей"),
+    exportEntries(everyonesEntries(*journal_), QStringLiteral("Экспорт записей всех людей"),
                   QStringLiteral("Все люди - журнал.csv"));
 }
 
@@ -1190,7 +1359,7 @@ std::optional<ReportContent> JournalWindow::reportContent() const {
         history = {*pending_};
         reported = 0;
     }
-    return reportContentOf(history, reported, store_->details(reportPerson(history.at(reported))),
+    return reportContentOf(history, reported, journal_->details(reportPerson(history.at(reported))),
                            ReportSettings::load(), QDate::currentDate());
 }
 
@@ -1232,11 +1401,11 @@ void JournalWindow::Command5_Click() {
 
 void JournalWindow::editPersonDetails() {
     const QString shown = person();
-    if (shown.isEmpty() || store_->state() != JournalStore::State::Ok) {
+    if (shown.isEmpty() || journal_->state() != Journal::State::Ok) {
         return;
     }
-    const bool writable = !store_->readOnly();
-    PersonDetailsDialog dialog(this, shown, store_->details(shown), writable,
+    const bool writable = !journal_->readOnly();
+    PersonDetailsDialog dialog(this, shown, journal_->details(shown), writable,
                                ReportSettings::load());
     if (dialog.exec() != QDialog::Accepted) {
         return;
@@ -1246,16 +1415,16 @@ void JournalWindow::editPersonDetails() {
                          QStringLiteral("Не удалось сохранить учреждение и врача в настройках "
                                         "программы."));
     }
-    if (writable && dialog.details() != store_->details(shown) &&
-        !store_->setDetails(shown, dialog.details())) {
+    if (writable && dialog.details() != journal_->details(shown) &&
+        !journal_->setDetails(shown, dialog.details())) {
         MessageBox::show(this, MessageKind::Refusal,
                          QStringLiteral("Не удалось сохранить данные человека.\n") +
-                             store_->problem());
+                             journal_->problem());
     }
 }
 
 void JournalWindow::Command7_Click() {
-    if (store_->readOnly()) {
+    if (!file_ || file_->readOnly()) {
         return;
     }
     finishDailyCopy();
@@ -1265,7 +1434,7 @@ void JournalWindow::Command7_Click() {
     if (MessageBox::show(this, MessageKind::Question, question) != MessageAnswer::Yes) {
         return;
     }
-    const QString moved = store_->moveAsideAndStartNew();
+    const QString moved = file_->moveAsideAndStartNew();
     // What could be undone was in the journal put aside.
     undoSteps_.clear();
     updateUndo();
@@ -1345,12 +1514,20 @@ void JournalWindow::Command12_Click() {
     if (copyReader_) {
         return;
     }
+    if (!file_) {
+        MessageBox::show(this, MessageKind::Information,
+                         QStringLiteral("Журнал на сервере копирует и восстанавливает сам сервер: "
+                                        "копии делает его администратор (например, программой "
+                                        "pg_dump), и восстанавливает журнал из копии тоже он. "
+                                        "Программа копий журнала на сервере не делает."));
+        return;
+    }
     finishDailyCopy();
     stopCopyReader_ = false;
     copiesRead_.clear();
-    const QString path = store_->path();
+    const QString path = file_->path();
     // What a restore would take from the journal is counted where the journal is sound.
-    const bool againstJournal = store_->state() == JournalStore::State::Ok;
+    const bool againstJournal = journal_->state() == Journal::State::Ok;
     copyReader_ = QThread::create([this, path, againstJournal] {
         copiesRead_ = journalCopies(path, true, &stopCopyReader_, againstJournal);
     });
@@ -1391,7 +1568,12 @@ void JournalWindow::copiesRead() {
     const QList<JournalCopy> copies = std::exchange(copiesRead_, {});
     unsetCursor();
     updateButtons();
+    ++running_;
     chooseAndRestore(copies);
+    --running_;
+    if (running_ == 0 && othersChanged_) {
+        showOthersChanges();
+    }
     emit copiesListed();
 }
 
@@ -1419,7 +1601,7 @@ void JournalWindow::chooseAndRestore(const QList<JournalCopy>& copies) {
     }
     const JournalCopy& copy = copies[*chosen];
     const QString when = copy.made.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-    const bool sound = store_->state() == JournalStore::State::Ok;
+    const bool sound = journal_->state() == Journal::State::Ok;
     QString question = QStringLiteral("Заменить журнал копией от %1? ").arg(when);
     if (!sound) {
         question += QStringLiteral("Нынешний файл журнала останется в той же папке.");
@@ -1435,7 +1617,7 @@ void JournalWindow::chooseAndRestore(const QList<JournalCopy>& copies) {
     if (MessageBox::show(this, MessageKind::RiskyQuestion, question) != MessageAnswer::Yes) {
         return;
     }
-    const QString kept = store_->restoreFrom(copy.path);
+    const QString kept = file_->restoreFrom(copy.path);
     if (!kept.isEmpty()) {
         // What could be undone was in the journal replaced.
         undoSteps_.clear();
@@ -1444,7 +1626,7 @@ void JournalWindow::chooseAndRestore(const QList<JournalCopy>& copies) {
     if (kept.isEmpty()) {
         MessageBox::show(this, MessageKind::Refusal,
                          QStringLiteral("Не удалось восстановить журнал из копии.\n") +
-                             store_->problem());
+                             journal_->problem());
     } else {
         MessageBox::show(this, MessageKind::Information,
                          QStringLiteral("Журнал восстановлен из копии от %1.\nПрежний журнал "
@@ -1453,6 +1635,125 @@ void JournalWindow::chooseAndRestore(const QList<JournalCopy>& copies) {
     }
     showStoreState();
     reload(person());
+}
+
+namespace {
+
+// The server's journal the user last chose or has open: where the server's dialog starts.
+JournalLocation serverToOffer(const JournalLocation& open) {
+    if (open.isServer()) {
+        return open;
+    }
+    const std::optional<JournalLocation> kept = JournalChoice::kept();
+    return kept && kept->isServer() ? *kept : JournalLocation();
+}
+
+} // namespace
+
+void JournalWindow::Command15_Click() {
+    const std::optional<JournalLocation> chosen =
+        SystemDialogs::askServer(this, serverToOffer(location_), &checkServer);
+    if (!chosen || !chosen->isValid()) {
+        return;
+    }
+    if (!JournalChoice::keep(*chosen)) {
+        MessageBox::show(this, MessageKind::Refusal,
+                         QStringLiteral("Не удалось сохранить выбор журнала в настройках "
+                                        "программы: он действует, пока программа открыта."));
+    }
+    openAt(*chosen);
+}
+
+void JournalWindow::Command16_Click() {
+    if (location_ == JournalLocation()) {
+        return;
+    }
+    if (!JournalChoice::keep(JournalLocation())) {
+        MessageBox::show(this, MessageKind::Refusal,
+                         QStringLiteral("Не удалось сохранить выбор журнала в настройках "
+                                        "программы: он действует, пока программа открыта."));
+    }
+    openAt(JournalLocation());
+}
+
+void JournalWindow::Command17_Click() {
+    // The local journal: the file shown, or else the user's own.
+    std::unique_ptr<JournalStore> own;
+    const JournalStore* local = file_;
+    if (!local) {
+        own = std::make_unique<JournalStore>(JournalStore::defaultPath());
+        local = own.get();
+    }
+    if (local->state() != Journal::State::Ok) {
+        MessageBox::show(this, MessageKind::Refusal,
+                         QStringLiteral("Локальный журнал не читается, переносить нечего.\n") +
+                             local->problem());
+        return;
+    }
+    const std::optional<JournalLocation> chosen =
+        SystemDialogs::askServer(this, serverToOffer(location_), &checkServer);
+    if (!chosen || !chosen->isValid() || !chosen->isServer()) {
+        return;
+    }
+    // Into the journal shown when it is that server's, or else one opened for the copy.
+    std::unique_ptr<Journal> opened;
+    auto* server = location_ == *chosen ? dynamic_cast<ServerJournal*>(journal_.get()) : nullptr;
+    if (!server) {
+        opened = openAsking(this, *chosen);
+        server = dynamic_cast<ServerJournal*>(opened.get());
+    }
+    if (!server || server->state() != Journal::State::Ok) {
+        MessageBox::show(this, MessageKind::Refusal,
+                         QStringLiteral("Не удалось открыть журнал на сервере, записи не "
+                                        "перенесены.\n") +
+                             (server ? server->problem() : QString()));
+        return;
+    }
+    QProgressDialog progress(QStringLiteral("Перенос записей на сервер…"), QStringLiteral("Отмена"),
+                             0, 1000, this);
+    progress.setObjectName(QStringLiteral("ServerProgress"));
+    progress.setWindowTitle(QStringLiteral("Перенос журнала на сервер"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    Journal::Added count;
+    const bool copied =
+        copyToServer(*local, *server, &count, [&progress](qsizetype done, qsizetype total) {
+            progress.setValue(static_cast<int>(total > 0 ? done * 1000 / total : 0));
+            return !progress.wasCanceled();
+        });
+    const bool cancelled = progress.wasCanceled();
+    progress.hide();
+    if (!copied) {
+        if (cancelled) {
+            MessageBox::show(this, MessageKind::Information,
+                             QStringLiteral("Перенос отменен: журнал на сервере не изменился."));
+        } else {
+            MessageBox::show(this, MessageKind::Refusal,
+                             QStringLiteral("Не удалось перенести журнал на сервер.\n") +
+                                 server->problem());
+        }
+        return;
+    }
+    MessageBox::show(
+        this, MessageKind::Information,
+        QStringLiteral("Журнал перенесен на %1: добавлено записей: %2, уже были там: "
+                       "%3. Локальный журнал остался как был.")
+            .arg(chosen->title(), QString::number(count.added), QString::number(count.present)));
+    // The practice's journal from now on.
+    if (!JournalChoice::keep(*chosen)) {
+        MessageBox::show(this, MessageKind::Refusal,
+                         QStringLiteral("Не удалось сохранить выбор журнала в настройках "
+                                        "программы: он действует, пока программа открыта."));
+    }
+    opened.reset();
+    if (location_ == *chosen) {
+        reload(person());
+    } else {
+        openAt(*chosen);
+    }
 }
 
 } // namespace kelvora::journal

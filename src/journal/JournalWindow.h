@@ -3,6 +3,7 @@
 #include "journal/EntryTableModel.h"
 #include "journal/store/JournalCopies.h"
 #include "journal/store/JournalEntry.h"
+#include "journal/store/JournalLocation.h"
 
 #include <QDialog>
 #include <QList>
@@ -23,6 +24,7 @@ class QToolButton;
 
 namespace kelvora::journal {
 
+class Journal;
 class JournalStore;
 class TrendChart;
 struct ReportContent;
@@ -33,7 +35,10 @@ struct ReportContent;
 // the entries of an exported table and undo the last changes. The list at the top switches
 // between the people who have entries.
 //
-// The commands are actions (objectNames Command1 … Command14) in the menu bar: "Журнал" (the
+// The journal is a file of the user's own or a journal a practice shares on a database server;
+// the window says which ("Журнал: …") and switches between them.
+//
+// The commands are actions (objectNames Command1 … Command17) in the menu bar: "Журнал" (the
 // journal as a whole), "Запись" (the selected entry, and "Отменить") and "Человек" (the
 // person shown); the frequent ones are on the toolbar, and the entry's own in the menu a
 // right-click on its row opens. Each keeps its Alt letter, and takes the standard key Qt
@@ -47,10 +52,20 @@ public:
     // `person` is whose entries are shown first (none chosen when it is blank). `pending` is
     // the result the window was opened from, which the record button records once, for its
     // own person, or for the person the button asks for when that is blank; without it the
-    // button is hidden. The store's file is `storePath`.
+    // button is hidden. The journal is at `location`; on a server that wants a password the
+    // window asks for it, and one that cannot be opened is said in a message that offers the
+    // user's own file instead.
+    JournalWindow(QWidget* parent, const QString& person, std::optional<Entry> pending,
+                  const JournalLocation& location);
+    // The journal in the file at `storePath`.
     JournalWindow(QWidget* parent, const QString& person, std::optional<Entry> pending,
                   const QString& storePath);
     ~JournalWindow() override;
+
+    // Where the open journal is.
+    JournalLocation location() const { return location_; }
+    // The open journal.
+    const Journal& journal() const { return *journal_; }
 
     // The person shown; empty when none is chosen.
     QString person() const;
@@ -92,6 +107,21 @@ public:
     // What "Отменить" would undo, as its menu item says it ("Отменить удаление записи"); empty
     // when there is nothing to undo.
     QString undoText() const;
+    // "Журнал на сервере…": asks where the server's journal is (SystemDialogs::askServer),
+    // keeps the choice in the settings (JournalChoice) and opens it in the window at once.
+    void Command15_Click();
+    // "Локальный журнал": back to the user's own file, the choice kept likewise.
+    void Command16_Click();
+    // "Перенести журнал на сервер…": every entry of the local journal (the file shown, or the
+    // user's own file) copied into the server's journal the user chooses, in one transaction,
+    // under a progress bar with "Отмена"; says how many were added and how many were there
+    // already, leaves the file as it was, and opens the server's journal, kept as the choice.
+    void Command17_Click();
+
+    // Opens the journal at `location` in the window (asking for a server's password, and
+    // offering the user's own file when the server's journal cannot be opened), the person
+    // shown staying; what could be undone was in the journal left.
+    void openAt(const JournalLocation& location);
 
     // The command actions by their objectNames, and the right-click menu of a row.
     QAction* command(const char* name) const;
@@ -113,6 +143,8 @@ signals:
     // The copies "Восстановить…" read were offered, and the user's choice carried out (or the
     // reading was stopped, the window closing).
     void copiesListed();
+    // The window has read the journal again after another workstation changed it.
+    void othersChangesShown();
     // The person `from` is now called `to` in the journal: renamed, or merged into `to`.
     void personRenamed(const QString& from, const QString& to);
     // The rename or merge of `from` into `to` was undone: the entries it moved are `from`'s
@@ -143,6 +175,21 @@ private:
     std::optional<QString> askPerson(const QString& caption, const QString& label,
                                      const QStringList& offered, const QString& initial);
     void reload(const QString& person);
+    // Another workstation changed the journal: the people and the person's entries read
+    // again, the selected entry (by its id) and the table's scroll position kept. Waits while
+    // a command of this window runs.
+    void othersChanged();
+    void showOthersChanges();
+    // Runs a command; what other workstations changed meanwhile is shown after it.
+    void runCommand(void (JournalWindow::*handler)());
+    // Says that `what` failed, with the journal's own words on why; reads the journal again
+    // (showing `person`) unless its server is out of reach, when the window keeps what it shows.
+    void commandFailed(const QString& what, const QString& person);
+    bool serverOutOfReach() const;
+    // The journal at `location` opened into journal_, the user's own file offered instead of a
+    // server's journal that cannot be opened.
+    void openJournal(const JournalLocation& location);
+    void showJournalTitle();
     // The copies read: offers them, asks, and restores the one chosen.
     void copiesRead();
     void chooseAndRestore(const QList<JournalCopy>& copies);
@@ -191,13 +238,19 @@ private:
     // Enter on a row: the chart's cursor goes to its point, and the focus to the chart.
     void showCurrentRowInChart();
 
-    std::unique_ptr<JournalStore> store_;
+    JournalLocation location_;
+    std::unique_ptr<Journal> journal_;
+    JournalStore* file_ = nullptr; // journal_, when the journal is a file
+    int running_ = 0;              // commands running (nested in their dialogs)
+    bool othersChanged_ = false;   // heard while a command ran
+    bool outOfReach_ = false;      // a command found the server out of reach
     std::optional<Entry> pending_;
     bool recorded_ = false;
 
     QComboBox* people_ = nullptr;
     QLabel* peopleCaption_ = nullptr;
     QLabel* problem_ = nullptr;
+    QLabel* journalTitle_ = nullptr;
     QTableView* table_ = nullptr;
     EntryTableModel* model_ = nullptr;
     TrendChart* chart_ = nullptr;
@@ -219,6 +272,9 @@ private:
     QAction* details_ = nullptr;
     QAction* close_ = nullptr;
     QAction* undo_ = nullptr;
+    QAction* chooseServer_ = nullptr;
+    QAction* local_ = nullptr;
+    QAction* toServer_ = nullptr;
     QList<UndoStep> undoSteps_; // oldest first
 
     QThread* copyReader_ = nullptr; // reads the copies for "Восстановить…"

@@ -1,8 +1,8 @@
 #include "journal/OpenJournal.h"
 
+#include "journal/JournalChoice.h"
 #include "journal/JournalWindow.h"
 #include "journal/store/JournalEntry.h"
-#include "journal/store/JournalStore.h"
 
 #include <QDateTime>
 
@@ -15,8 +15,7 @@ std::unique_ptr<JournalWindow> createJournalWindow(const OpenRequest& request) {
                             QDateTime::currentDateTimeUtc());
     }
     return std::make_unique<JournalWindow>(request.parent, request.person, std::move(pending),
-                                           request.storePath.isEmpty() ? JournalStore::defaultPath()
-                                                                       : request.storePath);
+                                           request.location.value_or(JournalChoice::current()));
 }
 
 void openJournal(const OpenRequest& request) {

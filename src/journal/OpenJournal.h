@@ -2,10 +2,12 @@
 
 #include "Assessment.h"
 #include "assessment/InputValues.h"
+#include "journal/store/JournalLocation.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -20,7 +22,8 @@ struct OpenRequest {
     bool withResult = false;   // opened from a result: it can be recorded
     assessment::InputValues inputs;
     kelvora::AssessmentResult result;
-    QString storePath; // the journal's file; empty for the user's own
+    // Where the journal is; nothing: the one chosen (JournalChoice::current()).
+    std::optional<JournalLocation> location;
 };
 
 // The journal window for the request, created afresh and not yet shown (its signals can be

@@ -11,8 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QUrl>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 
 namespace kelvora::journal {
@@ -41,77 +39,29 @@ QLabel* caption(QWidget* parent, const QString& text, QWidget* buddy) {
 
 } // namespace
 
-QString serverUri(const ServerFields& fields) {
-    QUrl url;
-    url.setScheme(QStringLiteral("postgresql"));
-    QUrlQuery query(fields.options);
-    const QString host = fields.host.trimmed();
-    if (host.startsWith(QLatin1Char('/'))) {
-        query.removeAllQueryItems(QStringLiteral("host"));
-        query.addQueryItem(QStringLiteral("host"), host);
-        url.setHost(QString()); // libpq: the socket folder comes from the query
-    } else {
-        url.setHost(host);
-    }
-    if (fields.port != kDefaultPort) {
-        url.setPort(fields.port);
-    }
-    if (!fields.user.trimmed().isEmpty()) {
-        url.setUserName(fields.user.trimmed());
-    }
-    url.setPath(QLatin1Char('/') + fields.database.trimmed());
-    if (!query.isEmpty()) {
-        url.setQuery(query);
-    }
-    QString text = url.toString(QUrl::FullyEncoded);
-    // QUrl drops the "//" of a URI without a host; libpq wants it.
-    if (url.host().isEmpty() && !text.startsWith(QStringLiteral("postgresql://"))) {
-        text.replace(0, int(sizeof("postgresql:") - 1), QStringLiteral("postgresql://"));
-    }
-    return text;
-}
-
-std::optional<ServerFields> serverFields(const QString& uri) {
-    const QUrl url(uri.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme();
-    if (!url.isValid() ||
-        (scheme != QStringLiteral("postgresql") && scheme != QStringLiteral("postgres"))) {
-        return std::nullopt;
-    }
-    ServerFields fields;
-    fields.database = url.path(QUrl::FullyDecoded).mid(1);
-    if (fields.database.isEmpty() || fields.database.contains(QLatin1Char('/'))) {
-        return std::nullopt;
-    }
-    fields.host = url.host(QUrl::FullyDecoded);
-    fields.port = url.port(kDefaultPort);
-    fields.user = url.userName(QUrl::FullyDecoded);
-    QUrlQuery query(url);
-    if (fields.host.isEmpty() && query.hasQueryItem(QStringLiteral("host"))) {
-        fields.host = query.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded);
-        query.removeAllQueryItems(QStringLiteral("host"));
-    }
-    fields.options = query.toString(QUrl::FullyDecoded);
-    return fields;
-}
-
-ServerJournalDialog::ServerJournalDialog(QWidget* parent, const ServerFields& fields, Probe probe)
+ServerJournalDialog::ServerJournalDialog(QWidget* parent, const JournalLocation& initial,
+                                         Probe probe)
     : QDialog(parent), probe_(std::move(probe)) {
+    const bool server = initial.isServer();
+    QStringList settings;
+    for (const auto& [key, value] : initial.settings()) {
+        settings << key + QLatin1Char('=') + value;
+    }
     setObjectName(QStringLiteral("ServerJournal"));
     setWindowTitle(QStringLiteral("Журнал на сервере"));
     setFont(platform::uiFont());
 
-    host_ = field(this, "Text1", fields.host);
+    host_ = field(this, "Text1", server ? initial.host() : QString());
     host_->setPlaceholderText(QStringLiteral("db.local"));
     port_ = new QSpinBox(this);
     port_->setObjectName(QStringLiteral("Text2"));
     port_->setRange(1, 65535);
-    port_->setValue(fields.port);
+    port_->setValue(server && initial.port() != 0 ? initial.port() : kDefaultPort);
     port_->setGroupSeparatorShown(false);
-    database_ = field(this, "Text3", fields.database);
-    user_ = field(this, "Text4", fields.user);
+    database_ = field(this, "Text3", server ? initial.database() : QString());
+    user_ = field(this, "Text4", server ? initial.user() : QString());
     user_->setPlaceholderText(QStringLiteral("имя входа в систему"));
-    options_ = field(this, "Text5", fields.options);
+    options_ = field(this, "Text5", settings.join(QLatin1Char('&')));
     options_->setPlaceholderText(QStringLiteral("sslmode=require"));
 
     auto* form = new QFormLayout;
@@ -165,17 +115,46 @@ ServerJournalDialog::ServerJournalDialog(QWidget* parent, const ServerFields& fi
     edited();
 }
 
-ServerFields ServerJournalDialog::fields() const {
-    return {host_->text().trimmed(), port_->value(), database_->text().trimmed(),
-            user_->text().trimmed(), options_->text().trimmed()};
+JournalLocation ServerJournalDialog::location() const {
+    QString error;
+    return read(&error);
+}
+
+QString ServerJournalDialog::error() const {
+    QString error;
+    read(&error);
+    return error;
+}
+
+JournalLocation ServerJournalDialog::read(QString* error) const {
+    const QString host = host_->text().trimmed();
+    const QString database = database_->text().trimmed();
+    if (host.isEmpty() || database.isEmpty()) {
+        *error = QStringLiteral("Укажите сервер и базу данных.");
+        return JournalLocation::parse(QString());
+    }
+    // Through the connection URI, which reads and checks the further settings as `--journal`
+    // does.
+    const int port = port_->value() == kDefaultPort ? 0 : port_->value();
+    QString text = JournalLocation::server(host, port, database, user_->text().trimmed()).text();
+    const QString options = options_->text().trimmed();
+    if (!options.isEmpty()) {
+        text += (text.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + options;
+    }
+    return JournalLocation::parse(text, error);
 }
 
 void ServerJournalDialog::edited() {
-    const bool complete =
-        !host_->text().trimmed().isEmpty() && !database_->text().trimmed().isEmpty();
-    check_->setEnabled(complete);
-    ok_->setEnabled(complete);
-    finding_->clear();
+    const QString error = this->error();
+    check_->setEnabled(error.isEmpty());
+    ok_->setEnabled(error.isEmpty());
+    // What no longer holds goes; why the fields cannot be used shows instead, once there is
+    // something to read.
+    const bool started = !host_->text().trimmed().isEmpty() ||
+                         !database_->text().trimmed().isEmpty() ||
+                         !options_->text().trimmed().isEmpty();
+    finding_->setText(started ? error : QString());
+    platform::setTextColour(finding_, QColor(160, 0, 0));
 }
 
 void ServerJournalDialog::check() {
@@ -183,7 +162,7 @@ void ServerJournalDialog::check() {
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const Finding found = probe_ ? probe_(uri()) : Finding{};
+    const Finding found = probe_ ? probe_(this, location()) : Finding{};
     QApplication::restoreOverrideCursor();
     finding_->setText(found.text);
     platform::setTextColour(finding_, found.usable ? QColor(0, 100, 0) : QColor(160, 0, 0));

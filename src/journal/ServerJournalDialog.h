@@ -1,10 +1,11 @@
 #pragma once
 
+#include "journal/store/JournalLocation.h"
+
 #include <QDialog>
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -13,28 +14,11 @@ class QSpinBox;
 
 namespace kelvora::journal {
 
-// Where a journal on a database server is: what the window "Журнал на сервере" asks for.
-struct ServerFields {
-    QString host; // a host name or address, or the folder of the server's local socket
-    int port = 5432;
-    QString database;
-    QString user;    // empty: the login name, as libpq takes it
-    QString options; // further libpq settings, as a URI's query has them: "sslmode=require&…"
-
-    bool operator==(const ServerFields&) const = default;
-};
-
-// The connection URI of `fields` ("postgresql://user@host:port/database?options"), each part
-// percent-encoded; a socket folder goes into the query as host=…
-QString serverUri(const ServerFields& fields);
-// The fields of a connection URI; nothing for a text that is not a postgresql:// or
-// postgres:// URI with a database.
-std::optional<ServerFields> serverFields(const QString& uri);
-
-// "Журнал на сервере": server, port, database and user of the journal a practice shares, and
-// "Проверить", which connects and says what it found there. The password is not asked here:
-// libpq finds it (~/.pgpass, a service file, a login of the system) or the journal's window
-// asks for it when the server wants one.
+// "Журнал на сервере": server, port, database and user of the journal a practice shares,
+// further libpq settings of a connection URI ("sslmode=require&…"), and "Проверить", which
+// connects and says what it found there. No field holds a password: libpq finds it
+// (~/.pgpass, a service file, a login of the system), or it is asked for when the server wants
+// one (by the probe, or by the journal's window) and kept only while the program runs.
 class ServerJournalDialog : public QDialog {
     Q_OBJECT
 public:
@@ -43,18 +27,23 @@ public:
         bool usable = false;
         QString text;
     };
-    using Probe = std::function<Finding(const QString& uri)>;
+    // Asked over `dialog` (a password, when the server wants one).
+    using Probe = std::function<Finding(QWidget* dialog, const JournalLocation& location)>;
 
-    ServerJournalDialog(QWidget* parent, const ServerFields& fields, Probe probe);
+    // The fields start from `initial` when it is a server (empty for a file).
+    ServerJournalDialog(QWidget* parent, const JournalLocation& initial, Probe probe);
 
-    ServerFields fields() const;
-    QString uri() const { return serverUri(fields()); }
+    // Where the fields say the journal is; invalid (error() says why in Russian) while they
+    // cannot be read.
+    JournalLocation location() const;
+    QString error() const;
 
     // Runs "Проверить" (the button calls it).
     void check();
 
 private:
     void edited();
+    JournalLocation read(QString* error) const;
 
     Probe probe_;
     QLineEdit* host_ = nullptr;

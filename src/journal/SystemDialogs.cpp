@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
@@ -103,6 +104,38 @@ std::optional<int> SystemDialogs::chooseItem(QWidget* parent, const QString& cap
     }
     const qsizetype chosen = items.indexOf(dialog.textValue());
     return chosen < 0 ? std::nullopt : std::optional<int>(static_cast<int>(chosen));
+}
+
+std::optional<QString> SystemDialogs::askPassword(QWidget* parent, const QString& caption,
+                                                  const QString& label) {
+    if (script) {
+        script->passwordQuestions_.append(label);
+        return script->passwords_.isEmpty() ? std::nullopt : script->passwords_.takeFirst();
+    }
+    QInputDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("PasswordQuestion"));
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(label);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.textValue();
+}
+
+std::optional<JournalLocation> SystemDialogs::askServer(QWidget* parent,
+                                                        const JournalLocation& initial,
+                                                        const ServerJournalDialog::Probe& probe) {
+    if (script) {
+        script->serverQuestions_.append(initial);
+        return script->servers_.isEmpty() ? std::nullopt : script->servers_.takeFirst();
+    }
+    ServerJournalDialog dialog(parent, initial, probe);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.location();
 }
 
 } // namespace kelvora::journal

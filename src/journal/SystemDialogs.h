@@ -1,5 +1,8 @@
 #pragma once
 
+#include "journal/ServerJournalDialog.h"
+#include "journal/store/JournalLocation.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -38,14 +41,25 @@ public:
     // cancelled.
     static std::optional<int> chooseItem(QWidget* parent, const QString& caption,
                                          const QString& label, const QStringList& items);
+
+    // Asks for a password under `caption`, explained by `label`, the characters hidden.
+    // Returns it as typed, nothing when the user cancelled.
+    static std::optional<QString> askPassword(QWidget* parent, const QString& caption,
+                                              const QString& label);
+
+    // "Журнал на сервере": asks where the journal on a server is, starting from `initial`
+    // (ServerJournalDialog, whose "Проверить" asks `probe`). Nothing when the user cancelled.
+    static std::optional<JournalLocation> askServer(QWidget* parent, const JournalLocation& initial,
+                                                    const ServerJournalDialog::Probe& probe);
 };
 
 // For tests: while one is alive, the dialogs are not shown. A save dialog returns the next
 // queued path (empty: cancelled), an open dialog the next queued path of its own (none
 // queued, or empty: cancelled); a print dialog prints into the next queued PDF file (empty:
 // cancelled); a text dialog returns the next queued answer (none queued, or nullopt:
-// cancelled); a list dialog returns the next queued index (none queued, or nullopt: cancelled).
-// What each dialog was asked is recorded.
+// cancelled); a list dialog returns the next queued index (none queued, or nullopt: cancelled);
+// a password dialog and the server's dialog return their next queued answers (none queued, or
+// nullopt: cancelled). What each dialog was asked is recorded.
 class DialogScript {
 public:
     // What a text dialog was asked.
@@ -66,6 +80,10 @@ public:
     void answerNextPrint(const QString& pdfPath) { prints_.append(pdfPath); }
     void answerNextText(const std::optional<QString>& text) { texts_.append(text); }
     void answerNextChoice(std::optional<int> index) { choices_.append(index); }
+    void answerNextPassword(const std::optional<QString>& password) { passwords_.append(password); }
+    void answerNextServer(const std::optional<JournalLocation>& location) {
+        servers_.append(location);
+    }
     // The suggested file names of the save dialogs shown, in order.
     const QStringList& suggested() const { return suggested_; }
     int printDialogs() const { return printDialogs_; }
@@ -75,6 +93,10 @@ public:
     const QList<TextQuestion>& textQuestions() const { return textQuestions_; }
     // The items of the list dialogs shown, in order.
     const QList<QStringList>& choiceLists() const { return choiceLists_; }
+    // The labels of the password dialogs shown, in order.
+    const QStringList& passwordQuestions() const { return passwordQuestions_; }
+    // Where the server's dialogs shown started from, in order.
+    const QList<JournalLocation>& serverQuestions() const { return serverQuestions_; }
 
 private:
     friend class SystemDialogs;
@@ -87,6 +109,10 @@ private:
     QList<TextQuestion> textQuestions_;
     QList<std::optional<int>> choices_;
     QList<QStringList> choiceLists_;
+    QList<std::optional<QString>> passwords_;
+    QStringList passwordQuestions_;
+    QList<std::optional<JournalLocation>> servers_;
+    QList<JournalLocation> serverQuestions_;
     int printDialogs_ = 0;
     DialogScript* previous_;
 };

@@ -121,8 +121,8 @@ TEST_F(JournalWindowTest, MenusTheToolbarAndARowsMenuRunTheCommands) {
         return list;
     };
     EXPECT_EQ(names(child<QMenu>(w.get(), "Menu1")->actions()),
-              (QStringList{"Command1", "-", "Command11", "Command8", "-", "Command12", "Command7",
-                           "-", "Command6"}));
+              (QStringList{"Command1", "-", "Command11", "Command8", "-", "Command15", "Command16",
+                           "Command17", "-", "Command12", "Command7", "-", "Command6"}));
     EXPECT_EQ(
         names(child<QMenu>(w.get(), "Menu2")->actions()),
         (QStringList{"Command14", "-", "Command4", "Command5", "-", "Command10", "Command2"}));

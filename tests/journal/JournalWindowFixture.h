@@ -4,6 +4,7 @@
 // temporary folder, the window opened on it, and the commands chosen as the user chooses them.
 
 #include "assessment/InputCatalog.h"
+#include "journal/JournalChoice.h"
 #include "journal/JournalWindow.h"
 #include "journal/ReportSettings.h"
 #include "journal/SystemDialogs.h"
@@ -151,12 +152,16 @@ protected:
         return w;
     }
 
-    // The report's clinic and doctor in settings of the test's own.
+    // The report's clinic and doctor, and the journal chosen, in settings of the test's own.
     struct SettingsFile {
         explicit SettingsFile(const QString& path) {
             kelvora::journal::ReportSettings::useFile(path);
+            kelvora::journal::JournalChoice::useFile(path);
         }
-        ~SettingsFile() { kelvora::journal::ReportSettings::useFile(QString()); }
+        ~SettingsFile() {
+            kelvora::journal::ReportSettings::useFile(QString());
+            kelvora::journal::JournalChoice::useFile(QString());
+        }
     };
 
     QTemporaryDir dir;

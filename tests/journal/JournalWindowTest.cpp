@@ -566,7 +566,7 @@ TEST_F(JournalWindowTest, EachCommandHasItsOwnLetter) {
         texts << title->text();
     }
     EXPECT_EQ(texts.size(), 4); // the caption and three menus
-    for (int n = 1; n <= 14; ++n) {
+    for (int n = 1; n <= 17; ++n) {
         QAction* command = action(w.get(), QStringLiteral("Command%1").arg(n).toLatin1());
         texts << command->text();
         // The letter works without the menu: it is one of the command's keys.

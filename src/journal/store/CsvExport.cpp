@@ -236,10 +236,10 @@ QByteArray toCsv(const QList<Entry>& entries) {
     return QByteArrayLiteral("\xEF\xBB\xBF") + out.toUtf8();
 }
 
-QList<Entry> everyonesEntries(const JournalStore& store) {
+QList<Entry> everyonesEntries(const Journal& journal) {
     QList<Entry> all;
-    for (const QString& person : store.people()) {
-        all += store.entries(person);
+    for (const QString& person : journal.people()) {
+        all += journal.entries(person);
     }
     return all;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "journal/store/Journal.h"
 #include "journal/store/JournalEntry.h"
-#include "journal/store/JournalStore.h"
 
 #include <QByteArray>
 #include <QList>
@@ -42,9 +42,9 @@ QString unguardedText(const QString& field);
 QString versionText(const QString& version);
 QString unusedText(int value);
 
-// Every person's entries for one table: the people in the store's order, each person's
+// Every person's entries for one table: the people in the journal's order, each person's
 // entries in the order of the one-person export (newest first).
-QList<Entry> everyonesEntries(const JournalStore& store);
+QList<Entry> everyonesEntries(const Journal& journal);
 
 // Writes toCsv(entries) to `path` at once or not at all (the file is replaced only when the
 // whole table is in the new file; see writeWholeFile()), the user's alone. On failure returns

@@ -707,7 +707,7 @@ CsvReading readCsv(const QString& path, const CsvProgress& progress) {
     return fromCsv(bytes, progress);
 }
 
-void matchWholeMinutes(CsvReading& reading, const JournalStore& store) {
+void matchWholeMinutes(CsvReading& reading, const Journal& journal) {
     // Each person's entries in the journal, by their moments (milliseconds since the epoch).
     QHash<QString, QList<std::pair<qint64, Entry>>> held;
     for (const qsizetype k : reading.withoutSeconds) {
@@ -716,7 +716,7 @@ void matchWholeMinutes(CsvReading& reading, const JournalStore& store) {
         auto it = held.find(person);
         if (it == held.end()) {
             QList<std::pair<qint64, Entry>> byMoment;
-            for (Entry& h : store.entries(person)) {
+            for (Entry& h : journal.entries(person)) {
                 byMoment.append({h.takenUtc.toMSecsSinceEpoch(), std::move(h)});
             }
             std::sort(byMoment.begin(), byMoment.end(),

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "journal/store/Journal.h"
 #include "journal/store/JournalEntry.h"
-#include "journal/store/JournalStore.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -65,10 +65,10 @@ CsvReading fromCsv(const QByteArray& bytes, const CsvProgress& progress = {},
 // The same for the file at `path`; a file that cannot be read is an error too.
 CsvReading readCsv(const QString& path, const CsvProgress& progress = {});
 
-// An entry read without seconds stands for a moment anywhere in its minute: where `store`
+// An entry read without seconds stands for a moment anywhere in its minute: where `journal`
 // holds an entry of the same person (personName()) with the same inputs within that minute,
-// the read entry takes that entry's moment and offset, so that JournalStore::addMissing()
+// the read entry takes that entry's moment and offset, so that addMissing()
 // counts it as there already instead of adding it again. Entries with seconds are left alone.
-void matchWholeMinutes(CsvReading& reading, const JournalStore& store);
+void matchWholeMinutes(CsvReading& reading, const Journal& journal);
 
 } // namespace kelvora::journal
