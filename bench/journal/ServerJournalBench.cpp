@@ -222,16 +222,42 @@ int main(int argc, char** argv) {
         return JournalLocation::parse(cluster.socketUri(user, base));
     };
 
+    DelayRelay direct(cluster.port(), std::chrono::microseconds(0));
+    DelayRelay distant(cluster.port(), std::chrono::milliseconds(10));
+    if (direct.port() == 0 || distant.port() == 0) {
+        fail(QStringLiteral("the relay cannot listen"));
+    }
+    const auto overTcp = [](int port, const QString& base) {
+        const JournalLocation l = JournalLocation::parse(
+            QStringLiteral("postgresql://%1@127.0.0.1:%2/%3").arg(kStaff).arg(port).arg(base));
+        l.givePassword(kStaffPassword);
+        return std::make_unique<ServerJournal>(l);
+    };
+
     // The same entries in a file and on the server, copied there as "Перенести журнал на
-    // сервер…" does.
+    // сервер…" does (through the relay, which counts the copy's round trips), every tenth of
+    // the 10,000 people with details of their own.
     const QString entriesFile = folder.filePath(QStringLiteral("journal.sqlite"));
     const QString peopleFile = folder.filePath(QStringLiteral("many-people.sqlite"));
     QElapsedTimer t;
     t.start();
     fill(entriesFile, kPeople, kPerPerson);
     fill(peopleFile, kManyPeople, kPerManyPerson);
+    {
+        JournalStore many(peopleFile);
+        for (int p = 0; p < kManyPeople; p += 10) {
+            if (!many.setDetails(personName(p),
+                                 {QDate(1950, 1, 1).addDays(p), QStringLiteral("№ %1").arg(p)})) {
+                fail(QStringLiteral("keeping details failed: ") + many.lastError());
+            }
+        }
+    }
     const double filled = ms(t);
-    double copied = 0;
+    std::printf("server_journal_bench: PostgreSQL %s, %d runs; two journals of %d entries each"
+                " (%d people × %d, %d people × %d) filled as files in %.1f s\n",
+                qPrintable(cluster.value(QStringLiteral("SHOW server_version"))), runs,
+                kPeople * kPerPerson, kPeople, kPerPerson, kManyPeople, kPerManyPerson,
+                filled / 1000);
     for (const auto& [file, base] :
          {std::pair{entriesFile, kEntriesBase}, {peopleFile, kPeopleBase}}) {
         const kelvora::journal::ServerSetup setup = setupServer(onSocket(kOwner, base), kStaff);
@@ -239,36 +265,19 @@ int main(int argc, char** argv) {
             fail(setup.message);
         }
         const JournalStore from(file);
-        ServerJournal to(onSocket(kStaff, base));
+        const std::unique_ptr<ServerJournal> to = overTcp(direct.port(), base);
         Journal::Added count;
+        const long long before = direct.roundTrips();
         t.start();
-        if (!copyToServer(from, to, &count) || count.added != kPeople * kPerPerson) {
-            fail(QStringLiteral("copying to the server failed: ") + to.lastError());
+        if (!copyToServer(from, *to, &count) || count.added != kPeople * kPerPerson) {
+            fail(QStringLiteral("copying to the server failed: ") + to->lastError());
         }
-        copied += ms(t);
+        std::printf("  copied to the server (database %s) in %.1f s, %lld round trips\n",
+                    qPrintable(base), ms(t) / 1000, direct.roundTrips() - before);
         // As the server's autovacuum leaves the tables after a while.
         cluster.exec(QStringLiteral("VACUUM ANALYZE"), base);
     }
-    std::printf("server_journal_bench: PostgreSQL %s, %d runs; two journals of %d entries each"
-                " (%d people × %d, %d people × %d), filled as files in %.1f s and copied to the"
-                " server in %.1f s\n",
-                qPrintable(cluster.value(QStringLiteral("SHOW server_version"))), runs,
-                kPeople * kPerPerson, kPeople, kPerPerson, kManyPeople, kPerManyPerson,
-                filled / 1000, copied / 1000);
 
-    DelayRelay direct(cluster.port(), std::chrono::microseconds(0));
-    DelayRelay distant(cluster.port(), std::chrono::milliseconds(10));
-    if (direct.port() == 0 || distant.port() == 0) {
-        fail(QStringLiteral("the relay cannot listen"));
-    }
-    const auto overTcp = [](int port) {
-        return [port](const QString& base) -> std::unique_ptr<Journal> {
-            const JournalLocation l = JournalLocation::parse(
-                QStringLiteral("postgresql://%1@127.0.0.1:%2/%3").arg(kStaff).arg(port).arg(base));
-            l.givePassword(kStaffPassword);
-            return std::make_unique<ServerJournal>(l);
-        };
-    };
     std::vector<Way> ways(4);
     ways[0].name = "local file (baseline)";
     ways[0].open = [&](const QString& base) -> std::unique_ptr<Journal> {
@@ -279,10 +288,14 @@ int main(int argc, char** argv) {
         return std::make_unique<ServerJournal>(onSocket(kStaff, base));
     };
     ways[2].name = "server, TCP through the relay, no delay";
-    ways[2].open = overTcp(direct.port());
+    ways[2].open = [&](const QString& base) -> std::unique_ptr<Journal> {
+        return overTcp(direct.port(), base);
+    };
     ways[2].relay = &direct;
     ways[3].name = "server, TCP, 20 ms a round trip";
-    ways[3].open = overTcp(distant.port());
+    ways[3].open = [&](const QString& base) -> std::unique_ptr<Journal> {
+        return overTcp(distant.port(), base);
+    };
     ways[3].relay = &distant;
     for (Way& way : ways) {
         way.held = way.open(kEntriesBase);
