@@ -414,8 +414,9 @@ TEST_F(ServerTest, AServerLostIsSaidAndTheNextCommandConnectsAgain) {
     EXPECT_EQ(journal.entries(QStringLiteral("Анна")).size(), 2);
 }
 
-// A file's journal moved to the server: every entry in one transaction, a cancel leaving the
-// server as it was, a second run adding nothing, the file only read.
+// A file's journal moved to the server: every entry and the people's details in one
+// transaction, a cancel leaving the server as it was, a second run adding nothing, the file
+// only read.
 TEST_F(ServerTest, AFilesJournalIsCopiedToTheServerOnceAndWhole) {
     ASSERT_NO_FATAL_FAILURE(setUpJournal());
     JournalStore file(journalFile());
@@ -426,6 +427,11 @@ TEST_F(ServerTest, AFilesJournalIsCopiedToTheServerOnceAndWhole) {
             at(1 + static_cast<int>(i % 28), static_cast<int>(i % 24), static_cast<int>(i % 60)));
     }
     ASSERT_TRUE(file.addAll(many)) << file.lastError().toStdString();
+    ASSERT_TRUE(file.setDetails(QStringLiteral("Человек 0"),
+                                {QDate(1979, 3, 5), QStringLiteral("А-1024/19")}));
+    ASSERT_TRUE(file.setDetails(QStringLiteral("Человек 3"), {QDate(2001, 12, 31), QString()}));
+    ASSERT_TRUE(
+        file.setDetails(QStringLiteral("Человек 6"), {QDate(), QStringLiteral("77 '; --")}));
     const QStringList local = contents(file);
     const QByteArray bytes = JournalTest::bytes(journalFile());
 
@@ -439,6 +445,7 @@ TEST_F(ServerTest, AFilesJournalIsCopiedToTheServerOnceAndWhole) {
         return ++reports < 2; // cancelled at the second report
     }));
     EXPECT_TRUE(server.people().isEmpty());
+    EXPECT_TRUE(server.details(QStringLiteral("Человек 0")).isEmpty());
 
     reports = 0;
     ASSERT_TRUE(copyToServer(file, server, &count, [&](qsizetype, qsizetype) {
@@ -455,6 +462,75 @@ TEST_F(ServerTest, AFilesJournalIsCopiedToTheServerOnceAndWhole) {
     EXPECT_EQ(contents(ServerJournal(staff())), local);
     EXPECT_EQ(contents(file), local);
     EXPECT_EQ(JournalTest::bytes(journalFile()), bytes);
+}
+
+// Copying to a server that knows some of the people already: their details there stay, and
+// only a part they lack is taken from the file; people the server does not know get the file's.
+TEST_F(ServerTest, CopyingToTheServerFillsInOnlyTheDetailsItLacks) {
+    ASSERT_NO_FATAL_FAILURE(setUpJournal());
+    struct Case {
+        QString person;
+        PersonDetails inFile, onServer, copied;
+    };
+    const QDate born(1979, 3, 5);
+    const QDate other(1990, 7, 1);
+    const QList<Case> cases{
+        {QStringLiteral("Анна"), {born, QStringLiteral("А-1")}, {}, {born, QStringLiteral("А-1")}},
+        {QStringLiteral("Борис"), {born, QString()}, {}, {born, QString()}},
+        {QStringLiteral("Вера"),
+         {QDate(), QStringLiteral("В-3")},
+         {},
+         {QDate(), QStringLiteral("В-3")}},
+        {QStringLiteral("Глеб"),
+         {born, QStringLiteral("Г-файл")},
+         {other, QStringLiteral("Г-сервер")},
+         {other, QStringLiteral("Г-сервер")}},
+        {QStringLiteral("Дарья"),
+         {born, QStringLiteral("Д-файл")},
+         {QDate(), QStringLiteral("Д-сервер")},
+         {born, QStringLiteral("Д-сервер")}},
+        {QStringLiteral("Егор"),
+         {born, QStringLiteral("Е-файл")},
+         {other, QString()},
+         {other, QStringLiteral("Е-файл")}},
+        {QStringLiteral("Жанна"),
+         {},
+         {other, QStringLiteral("Ж-сервер")},
+         {other, QStringLiteral("Ж-сервер")}},
+    };
+    JournalStore file(journalFile());
+    ServerJournal server(staff());
+    ASSERT_EQ(server.state(), Journal::State::Ok);
+    unsigned seed = 0;
+    for (const Case& c : cases) {
+        Entry e = sample(c.person, ++seed, at(1, 9));
+        ASSERT_TRUE(file.add(e)) << file.lastError().toStdString();
+        if (!c.inFile.isEmpty()) {
+            ASSERT_TRUE(file.setDetails(c.person, c.inFile));
+        }
+        if (!c.onServer.isEmpty()) {
+            // The server has the person already, with one entry of their own.
+            Entry own = sample(c.person, 100 + seed, at(2, 9));
+            ASSERT_TRUE(server.add(own)) << server.problem().toStdString();
+            ASSERT_TRUE(server.setDetails(c.person, c.onServer));
+        }
+    }
+    const QStringList local = contents(file);
+    const auto shown = [](const PersonDetails& d) {
+        return (d.birthDate.toString(Qt::ISODate) + QStringLiteral(" / ") + d.recordNumber)
+            .toStdString();
+    };
+
+    for (int run = 1; run <= 2; ++run) {
+        Journal::Added count;
+        ASSERT_TRUE(copyToServer(file, server, &count)) << server.problem().toStdString();
+        EXPECT_EQ(count.added, run == 1 ? cases.size() : 0);
+        for (const Case& c : cases) {
+            EXPECT_EQ(shown(server.details(c.person)), shown(c.copied))
+                << c.person.toStdString() << " after copy " << run;
+        }
+    }
+    EXPECT_EQ(contents(file), local);
 }
 
 // `kelvora --journal <URI> --setup-server [--grant <role>]`: no window, what it did in Russian,

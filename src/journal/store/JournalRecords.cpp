@@ -598,6 +598,41 @@ bool JournalRecords::keepDetails(const QString& person, const PersonDetails& det
                error) >= 0;
 }
 
+bool JournalRecords::fillDetails(const QList<Journal::DetailsOf>& details, QSqlError& error) {
+    // A batch of people in one statement, as one JSON text bound as a parameter; a part kept
+    // already stays, and an empty part is no part.
+    for (qsizetype from = 0; from < details.size(); from += kEntriesPerBatch) {
+        QJsonArray rows;
+        for (qsizetype k = from; k < qMin(from + kEntriesPerBatch, details.size()); ++k) {
+            const PersonDetails& d = details[k].details;
+            if (d.isEmpty()) {
+                continue;
+            }
+            rows.append(
+                QJsonObject{{QStringLiteral("person"), details[k].person},
+                            {QStringLiteral("birth_date"),
+                             d.birthDate.isValid() ? d.birthDate.toString(Qt::ISODate) : QString()},
+                            {QStringLiteral("record_number"), d.recordNumber}});
+        }
+        if (!rows.isEmpty() &&
+            run(QStringLiteral(
+                    "INSERT INTO people (person, birth_date, record_number)"
+                    " SELECT person, birth_date, record_number"
+                    " FROM json_to_recordset(CAST(? AS json))"
+                    " AS x(person text, birth_date text, record_number text)"
+                    " ON CONFLICT (person) DO UPDATE SET"
+                    "  birth_date = CASE WHEN people.birth_date = '' THEN excluded.birth_date"
+                    "   ELSE people.birth_date END,"
+                    "  record_number = CASE WHEN people.record_number = ''"
+                    "   THEN excluded.record_number ELSE people.record_number END"),
+                {QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))},
+                error) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool JournalRecords::carryDetails(const QString& from, const QString& to, QSqlError& error) {
     // The target's own details stay; a part they lack is the source's.
     return run(QStringLiteral(

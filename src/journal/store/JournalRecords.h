@@ -47,6 +47,10 @@ public:
     bool putBack(const Entry& entry, const PersonDetails& details, qint64* id, QSqlError& error);
     // `details` kept for `person`, exactly (empty ones take away what was kept).
     bool keepDetails(const QString& person, const PersonDetails& details, QSqlError& error);
+    // On a server: each person's details filled in from `details` where the journal lacks
+    // them, a batch of people a statement. A date of birth or a record number kept already
+    // stays, a missing one is taken. Each name must be personName()'s already, each once.
+    bool fillDetails(const QList<Journal::DetailsOf>& details, QSqlError& error);
 
     // Runs `sql` with `values` bound; the rows it changed, or -1 with `error` set.
     int run(const QString& sql, const QVariantList& values, QSqlError& error);

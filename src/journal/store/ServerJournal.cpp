@@ -1,10 +1,10 @@
 #include "journal/store/ServerJournal.h"
 
-#include "journal/store/CsvExport.h"
 #include "journal/store/JournalRecords.h"
 #include "journal/store/JournalStore.h"
 
 #include <QAtomicInteger>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QVariant>
@@ -612,15 +612,31 @@ bool ServerJournal::addAll(QList<Entry>& entries) {
 }
 
 bool ServerJournal::addMissing(QList<Entry>& entries, Added* count, const Progress& progress) {
+    return addMissingWithDetails(entries, {}, count, progress);
+}
+
+bool ServerJournal::addMissingWithDetails(QList<Entry>& entries, const QList<DetailsOf>& details,
+                                          Added* count, const Progress& progress) {
     if (!checkEntries(entries)) {
         return false;
+    }
+    // Each person once, by the name the entries are kept under.
+    QList<DetailsOf> named;
+    QSet<QString> seen;
+    for (const DetailsOf& d : details) {
+        const QString person = personName(d.person);
+        if (!person.isEmpty() && !seen.contains(person)) {
+            seen.insert(person);
+            named.append({person, d.details});
+        }
     }
     QList<qint64> ids;
     Added added;
     bool cancelled = false;
     const Transaction done = transact([&](QSqlError& error) {
-        return JournalRecords(db_, JournalRecords::Engine::Postgres)
-            .insertMissing(entries, &ids, &added, progress, &cancelled, error);
+        JournalRecords records(db_, JournalRecords::Engine::Postgres);
+        return records.insertMissing(entries, &ids, &added, progress, &cancelled, error) &&
+               records.fillDetails(named, error);
     });
     if (cancelled) {
         lastError_ = QStringLiteral("cancelled");
@@ -936,11 +952,19 @@ ServerSetup setupServer(const JournalLocation& location, const QString& grantRol
 
 bool copyToServer(const JournalStore& from, ServerJournal& to, Journal::Added* count,
                   const Journal::Progress& progress) {
-    QList<Entry> entries = everyonesEntries(from);
+    QList<Entry> entries;
+    QList<Journal::DetailsOf> details;
+    for (const QString& person : from.people()) {
+        entries += from.entries(person);
+        const PersonDetails d = from.details(person);
+        if (!d.isEmpty()) {
+            details.append({person, d});
+        }
+    }
     for (Entry& e : entries) {
         e.id = 0;
     }
-    return to.addMissing(entries, count, progress);
+    return to.addMissingWithDetails(entries, details, count, progress);
 }
 
 JournalOptions readJournalOptions(const QStringList& arguments) {

@@ -48,6 +48,11 @@ public:
     bool addAll(QList<Entry>& entries) override;
     bool addMissing(QList<Entry>& entries, Added* count = nullptr,
                     const Progress& progress = {}) override;
+    // addMissing(), and in the same transaction the people's `details` filled in where the
+    // server lacks them: a date of birth or a record number the server has for that person
+    // stays, one it has not is taken from `details`.
+    bool addMissingWithDetails(QList<Entry>& entries, const QList<DetailsOf>& details,
+                               Added* count = nullptr, const Progress& progress = {});
     bool remove(qint64 id) override;
     bool rename(const QString& from, const QString& to) override;
     bool moveEntry(qint64 id, const QString& person) override;
@@ -126,8 +131,9 @@ ServerSetup setupServer(const JournalLocation& location, const QString& grantRol
 
 // Copies every entry of the local journal `from` into the server journal `to` in one
 // transaction, as addMissing() adds them: entries there already are counted, not copied
-// twice. `progress(done, total)` returning false cancels it, with nothing copied. The local
-// file is only read.
+// twice. The people's details (date of birth, record number) go in the same transaction, only
+// where the server lacks them: what the server has for a person stays. `progress(done, total)`
+// returning false cancels it, with nothing copied. The local file is only read.
 bool copyToServer(const JournalStore& from, ServerJournal& to, Journal::Added* count,
                   const Journal::Progress& progress = {});
 
