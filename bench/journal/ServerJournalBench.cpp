@@ -28,6 +28,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -94,14 +95,16 @@ struct Way {
     const char* name;
     std::function<std::unique_ptr<Journal>(const QString& base)> open;
     const DelayRelay* relay = nullptr;
-    std::vector<double> opening, connecting, listing100, reading, recording, listing;
+    std::vector<double> opening, connecting, listing100, reading, recording, listing, seen;
     std::vector<double> openingTrips, recordingTrips, listingTrips;
     std::unique_ptr<Journal> held;     // the 100,000 entries, open as the window holds them
     std::unique_ptr<Journal> heldMany; // the 10,000 people
+    std::unique_ptr<Journal> other;    // a second workstation's, hearing the recordings
 
     void forget() {
-        for (std::vector<double>* v : {&opening, &connecting, &listing100, &reading, &recording,
-                                       &listing, &openingTrips, &recordingTrips, &listingTrips}) {
+        for (std::vector<double>* v :
+             {&opening, &connecting, &listing100, &reading, &recording, &listing, &seen,
+              &openingTrips, &recordingTrips, &listingTrips}) {
             v->clear();
         }
     }
@@ -151,6 +154,24 @@ void measureRecording(Way& way, std::mt19937& random, qint64 when) {
     }
     way.recording.push_back(took);
     way.recordingTrips.push_back(static_cast<double>(trips(way) - before));
+    if (!way.other) {
+        return;
+    }
+    // The second workstation: from the start of the recording until it has heard of it and
+    // read the person's entries again, as its window does.
+    bool heard = false;
+    way.other->onOthersChanges([&heard] { heard = true; });
+    while (!heard && t.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    const QList<Entry> entries = heard ? way.other->entries(entry.person) : QList<Entry>();
+    const double seen = ms(t);
+    way.other->onOthersChanges({});
+    if (!heard || entries.isEmpty() || entries.front().id != entry.id) {
+        fail(QStringLiteral("%1: the other workstation did not see the entry: %2")
+                 .arg(QString::fromUtf8(way.name), way.other->lastError()));
+    }
+    way.seen.push_back(seen);
 }
 
 void measureListing(Way& way) {
@@ -300,6 +321,9 @@ int main(int argc, char** argv) {
     for (Way& way : ways) {
         way.held = way.open(kEntriesBase);
         way.heldMany = way.open(kPeopleBase);
+        if (&way != &ways[0]) { // a file hears no other workstation
+            way.other = way.open(kEntriesBase);
+        }
         if (way.held->state() != Journal::State::Ok ||
             way.heldMany->state() != Journal::State::Ok) {
             fail(QStringLiteral("%1 cannot be opened: %2")
@@ -328,6 +352,13 @@ int main(int argc, char** argv) {
     for (const Way& way : ways) {
         row(way.name, cell(way.opening), cell(way.recording), cell(way.listing));
     }
+    std::printf("\n  an entry recorded, seen by a second workstation (heard, its entries read"
+                " again), milliseconds, median (min–max)\n");
+    for (const Way& way : ways) {
+        if (way.other) {
+            row(way.name, cell(way.seen), QString(), QString());
+        }
+    }
     std::printf("\n  round trips a command, over TCP (the same with and without delay)\n");
     for (const Way& way : ways) {
         if (way.relay) {
@@ -342,10 +373,12 @@ int main(int argc, char** argv) {
         row(way.name, cell(way.connecting), cell(way.listing100), cell(way.reading));
     }
     std::printf("\ngoals: opening <= 300 ms over the socket and <= 1 s at 20 ms a round trip;"
-                " recording <= 50 ms over the socket; no round trip per entry\n");
+                " recording <= 50 ms over the socket; seen by another workstation within 1 s;"
+                " no round trip per entry\n");
     for (Way& way : ways) {
         way.held.reset();
         way.heldMany.reset();
+        way.other.reset();
     }
     return 0;
 }
