@@ -464,7 +464,8 @@ TEST_F(ServerTest, AServerWithNoRouteToItIsSaid) {
 }
 
 // The server stopped under an open journal: the next command fails and says the connection is
-// lost, nothing half-written; once the server is back the next command connects again.
+// lost, nothing half-written; once the server is back the next read or command connects again,
+// and the journal no longer says it is lost.
 TEST_F(ServerTest, AServerLostIsSaidAndTheNextCommandConnectsAgain) {
     ASSERT_NO_FATAL_FAILURE(setUpJournal());
     ServerJournal journal(staff());
@@ -481,8 +482,13 @@ TEST_F(ServerTest, AServerLostIsSaidAndTheNextCommandConnectsAgain) {
         << journal.problem().toStdString();
     EXPECT_FALSE(journal.rename(QStringLiteral("Анна"), QStringLiteral("Вера")));
     EXPECT_EQ(journal.cause(), Journal::Cause::Lost);
+    EXPECT_TRUE(journal.people().isEmpty()); // a read finds it lost too
+    EXPECT_EQ(journal.cause(), Journal::Cause::Lost);
     ASSERT_TRUE(cluster->start()) << cluster->error().toStdString();
+    // The first read that reaches the server says it is no longer lost.
     EXPECT_EQ(contents(journal), before);
+    EXPECT_EQ(journal.cause(), Journal::Cause::None);
+    EXPECT_EQ(journal.problem(), QString());
     ASSERT_TRUE(journal.addAll(pending)) << journal.problem().toStdString();
     EXPECT_EQ(journal.entries(QStringLiteral("Анна")).size(), 2);
 }

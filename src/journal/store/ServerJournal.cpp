@@ -458,6 +458,12 @@ bool ServerJournal::read(const std::function<QSqlError()>& query) const {
         noteFailure(error);
         return false;
     }
+    // The server answers again: no longer lost.
+    if (cause_ == Cause::Lost) {
+        cause_ = Cause::None;
+        problem_.clear();
+        lastError_.clear();
+    }
     return true;
 }
 

@@ -29,7 +29,8 @@ class JournalStore;
 //
 // The connection is made at once, within a few seconds whatever the network does; a password
 // comes from libpq's own means (~/.pgpass, a service file, peer or Kerberos login) or from
-// JournalLocation::givePassword(). A connection lost is made again by the next command.
+// JournalLocation::givePassword(). A connection lost is made again by the next command or
+// read; the first read that reaches the server again clears cause() Lost and its problem().
 class ServerJournal : public Journal {
 public:
     explicit ServerJournal(const JournalLocation& location);
