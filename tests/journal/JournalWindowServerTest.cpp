@@ -234,6 +234,9 @@ TEST_F(ServerWindowTest, CheckSaysWhatTheServerHolds) {
                        entryFor(QStringLiteral("Анна"), utc(2026, 2, 1), 40),
                        entryFor(QStringLiteral("Борис"), utc(2026, 3, 1), 60)};
     ASSERT_TRUE(other.addAll(three));
+    // Details alone make no one counted.
+    ASSERT_TRUE(
+        other.setDetails(QStringLiteral("Вера"), {QDate(1980, 1, 2), QStringLiteral("В-1")}));
     const QString found = QStringLiteral("Журнал найден: PostgreSQL %1, версия журнала %2; людей: "
                                          "2, записей: 3.")
                               .arg(other.serverVersion())

@@ -4,6 +4,7 @@
 // journal to the server.
 
 #include "ServerFixture.h"
+#include "journal/store/CsvExport.h"
 #include "journal/store/JournalRecords.h"
 
 #include <QCoreApplication>
@@ -128,6 +129,11 @@ TEST_F(ServerTest, CommandsDoOnTheServerWhatTheyDoOnAFile) {
         << onFile.join('\n').toStdString();
     EXPECT_EQ(contents(server), contents(file));
     EXPECT_EQ(server.people(), file.people());
+    // Counted in one go: the people with entries (not those with details alone), the entries.
+    const std::optional<ServerJournal::Counts> counts = server.counts();
+    ASSERT_TRUE(counts.has_value()) << server.problem().toStdString();
+    EXPECT_EQ(counts->people, file.people().size());
+    EXPECT_EQ(counts->entries, kelvora::journal::everyonesEntries(file).size());
     EXPECT_EQ(contents(ServerJournal(staff())), contents(file)); // as another program reads it
     EXPECT_EQ(server.title(), QStringLiteral("сервер clinic на этом компьютере"));
 
@@ -483,6 +489,8 @@ TEST_F(ServerTest, AServerLostIsSaidAndTheNextCommandConnectsAgain) {
     EXPECT_FALSE(journal.rename(QStringLiteral("Анна"), QStringLiteral("Вера")));
     EXPECT_EQ(journal.cause(), Journal::Cause::Lost);
     EXPECT_TRUE(journal.people().isEmpty()); // a read finds it lost too
+    EXPECT_EQ(journal.cause(), Journal::Cause::Lost);
+    EXPECT_FALSE(journal.counts().has_value());
     EXPECT_EQ(journal.cause(), Journal::Cause::Lost);
     ASSERT_TRUE(cluster->start()) << cluster->error().toStdString();
     // The first read that reaches the server says it is no longer lost.

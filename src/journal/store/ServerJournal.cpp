@@ -555,6 +555,25 @@ PersonDetails ServerJournal::details(const QString& person) const {
     return d;
 }
 
+std::optional<ServerJournal::Counts> ServerJournal::counts() const {
+    if (state_ != State::Ok) {
+        return std::nullopt;
+    }
+    Counts counts;
+    const bool ok = read([this, &counts] {
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT count(DISTINCT person), count(*) FROM entries")) ||
+            !q.next()) {
+            return q.lastError();
+        }
+        counts.people = q.value(0).toLongLong();
+        counts.entries = q.value(1).toLongLong();
+        return QSqlError();
+    });
+    return ok ? std::optional<Counts>(counts) : std::nullopt;
+}
+
 void ServerJournal::begin() {
     entryMissing_ = false;
     entryPresent_ = false;

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kelvora::journal {
 
@@ -61,6 +62,13 @@ public:
                      const QList<DetailsOf>& details = {}) override;
     bool putBack(Entry& entry, const PersonDetails& details = {}) override;
     PersonDetails details(const QString& person) const override;
+    // How many people have entries (as people() lists them) and how many entries there are,
+    // read in one query; none, problem() saying why, when the server could not be read.
+    struct Counts {
+        qsizetype people = 0;
+        qsizetype entries = 0;
+    };
+    std::optional<Counts> counts() const;
     bool setDetails(const QString& person, const PersonDetails& details) override;
     bool entryMissing() const override;
     bool entryPresent() const override;
