@@ -626,7 +626,11 @@ void JournalWindow::reload(const QString& person) {
     }
     chart_->setPoints(std::move(points));
     chart_->setCurrentPoint(pointOfCurrentRow());
-    // Reading may have found the journal damaged.
+    // Read from the server again: what it shows is the journal as it is now.
+    if (outOfReach_ && !serverOutOfReach()) {
+        outOfReach_ = false;
+    }
+    // Reading may have found the journal damaged, or the server back.
     showStoreState();
     updateButtons();
 }

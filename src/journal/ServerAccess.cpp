@@ -57,12 +57,8 @@ ServerJournalDialog::Finding checkServer(QWidget* parent, const JournalLocation&
     if (server->state() != Journal::State::Ok) {
         return {false, server->problem()};
     }
-    const QStringList people = server->people();
-    qsizetype entries = 0;
-    for (const QString& person : people) {
-        entries += server->entries(person).size();
-    }
-    if (!server->problem().isEmpty()) {
+    const std::optional<ServerJournal::Counts> counts = server->counts();
+    if (!counts) {
         return {false, server->problem()};
     }
     const QLocale russian(QLocale::Russian);
@@ -70,7 +66,7 @@ ServerJournalDialog::Finding checkServer(QWidget* parent, const JournalLocation&
                                  "записей: %4.")
                       .arg(server->serverVersion())
                       .arg(server->journalVersion())
-                      .arg(russian.toString(people.size()), russian.toString(entries))};
+                      .arg(russian.toString(counts->people), russian.toString(counts->entries))};
 }
 
 } // namespace kelvora::journal

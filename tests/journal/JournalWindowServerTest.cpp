@@ -234,6 +234,9 @@ TEST_F(ServerWindowTest, CheckSaysWhatTheServerHolds) {
                        entryFor(QStringLiteral("Анна"), utc(2026, 2, 1), 40),
                        entryFor(QStringLiteral("Борис"), utc(2026, 3, 1), 60)};
     ASSERT_TRUE(other.addAll(three));
+    // Details alone make no one counted.
+    ASSERT_TRUE(
+        other.setDetails(QStringLiteral("Вера"), {QDate(1980, 1, 2), QStringLiteral("В-1")}));
     const QString found = QStringLiteral("Журнал найден: PostgreSQL %1, версия журнала %2; людей: "
                                          "2, записей: 3.")
                               .arg(other.serverVersion())
@@ -365,6 +368,33 @@ TEST_F(ServerWindowTest, AServerLostIsSaidAndTheResultWaitsToBeRecorded) {
     const QList<Entry> kept = ServerJournal(staff()).entries(QStringLiteral("Анна"));
     ASSERT_EQ(kept.size(), 4);
     EXPECT_EQ(kept.front().biologicalAge, pending.biologicalAge);
+}
+
+// The line saying the connection is lost stays while the server is down and goes as soon as
+// the window reads from the server again (another person chosen), the result still waiting.
+TEST_F(ServerWindowTest, TheLostLineGoesOnceTheServerAnswersARead) {
+    {
+        ServerJournal other(staff());
+        QList<Entry> two{entryFor(QStringLiteral("Анна"), utc(2026, 1, 1), 40),
+                         entryFor(QStringLiteral("Борис"), utc(2026, 2, 1), 60)};
+        ASSERT_TRUE(other.addAll(two));
+    }
+    auto w = openOn(staff(), QStringLiteral("Анна"),
+                    entryFor(QStringLiteral("Анна"), utc(2026, 7, 1), 43));
+    ASSERT_EQ(rows(w.get()), 1);
+    ASSERT_TRUE(cluster->stop());
+    click(w.get(), "Command1");
+    ASSERT_EQ(messages.shown().size(), 1);
+    ASSERT_TRUE(problem(w.get())->isVisible());
+    EXPECT_TRUE(problem(w.get())->text().contains(QStringLiteral("Связь с сервером")));
+
+    ASSERT_TRUE(cluster->start()) << cluster->error().toStdString();
+    QTest::keyClick(child<QComboBox>(w.get(), "Combo1"), Qt::Key_Down);
+    EXPECT_EQ(w->person(), QStringLiteral("Борис"));
+    EXPECT_EQ(rows(w.get()), 1);
+    EXPECT_FALSE(problem(w.get())->isVisible()) << problem(w.get())->text().toStdString();
+    EXPECT_TRUE(action(w.get(), "Command1")->isEnabled());
+    EXPECT_EQ(messages.shown().size(), 1);
 }
 
 // A command on what another workstation has just changed, before the window heard of it, is

@@ -22,7 +22,7 @@ protected:
         // No password from a file of the machine's user.
         qputenv("PGPASSFILE", folder.filePath(QStringLiteral("no-pgpass")).toUtf8());
         qputenv("PGSERVICEFILE", folder.filePath(QStringLiteral("no-service")).toUtf8());
-        cluster = std::make_unique<kelvora::test::PrivateCluster>();
+        cluster = std::make_unique<kelvora::test::PrivateCluster>(tcp);
         ASSERT_TRUE(cluster->ok()) << cluster->error().toStdString();
         for (const char* sql : {"CREATE ROLE clinic_owner LOGIN",
                                 "CREATE ROLE clinic_staff LOGIN PASSWORD 'staff-secret'",
@@ -66,5 +66,7 @@ protected:
         return lines;
     }
 
+    // What the server asks of clients over TCP; a fixture sets it before SetUp().
+    kelvora::test::PrivateCluster::Tcp tcp = kelvora::test::PrivateCluster::Tcp::Plain;
     std::unique_ptr<kelvora::test::PrivateCluster> cluster;
 };

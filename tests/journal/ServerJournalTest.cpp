@@ -4,6 +4,7 @@
 // journal to the server.
 
 #include "ServerFixture.h"
+#include "journal/store/CsvExport.h"
 #include "journal/store/JournalRecords.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,10 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <sched.h>
+
+#include <thread>
 
 using kelvora::journal::copyToServer;
 using kelvora::journal::Entry;
@@ -124,6 +129,11 @@ TEST_F(ServerTest, CommandsDoOnTheServerWhatTheyDoOnAFile) {
         << onFile.join('\n').toStdString();
     EXPECT_EQ(contents(server), contents(file));
     EXPECT_EQ(server.people(), file.people());
+    // Counted in one go: the people with entries (not those with details alone), the entries.
+    const std::optional<ServerJournal::Counts> counts = server.counts();
+    ASSERT_TRUE(counts.has_value()) << server.problem().toStdString();
+    EXPECT_EQ(counts->people, file.people().size());
+    EXPECT_EQ(counts->entries, kelvora::journal::everyonesEntries(file).size());
     EXPECT_EQ(contents(ServerJournal(staff())), contents(file)); // as another program reads it
     EXPECT_EQ(server.title(), QStringLiteral("сервер clinic на этом компьютере"));
 
@@ -390,8 +400,78 @@ TEST_F(ServerTest, ServerFailuresAreToldByTheirCause) {
     tcp.givePassword(QString());
 }
 
+namespace {
+
+// A server that takes TCP clients only over TLS.
+class TlsServerTest : public ServerTest {
+protected:
+    TlsServerTest() { tcp = kelvora::test::PrivateCluster::Tcp::TlsOnly; }
+};
+
+} // namespace
+
+// A server that lets clients in only over TLS: one that will not use it is told so, the server
+// named; one that asks for it (sslmode=require) opens the journal and works on it over TLS.
+TEST_F(TlsServerTest, AServerWantingTlsIsSaidAndOpensWithIt) {
+    ASSERT_NO_FATAL_FAILURE(setUpJournal());
+    const JournalLocation plain = JournalLocation::parse(
+        cluster->tcpUri("clinic_staff", "clinic", QStringLiteral("sslmode=disable")));
+    const JournalLocation tls = JournalLocation::parse(
+        cluster->tcpUri("clinic_staff", "clinic", QStringLiteral("sslmode=require")));
+    ASSERT_TRUE(plain.isValid() && tls.isValid());
+    plain.givePassword(QStringLiteral("staff-secret"));
+    tls.givePassword(QStringLiteral("staff-secret"));
+    {
+        ServerJournal refused(plain);
+        EXPECT_EQ(refused.state(), Journal::State::Unavailable);
+        EXPECT_EQ(refused.cause(), Journal::Cause::TlsRequired)
+            << refused.lastError().toStdString();
+        EXPECT_TRUE(refused.problem().contains(plain.serverName()))
+            << refused.problem().toStdString();
+        EXPECT_TRUE(refused.problem().contains(QStringLiteral("без защищенного соединения")))
+            << refused.problem().toStdString();
+    }
+    ServerJournal journal(tls);
+    ASSERT_EQ(journal.state(), Journal::State::Ok) << journal.problem().toStdString();
+    Entry e = sample(QStringLiteral("Анна"), 1, at(1, 9));
+    ASSERT_TRUE(journal.add(e)) << journal.problem().toStdString();
+    EXPECT_EQ(journal.entries(QStringLiteral("Анна")).size(), 1);
+    EXPECT_EQ(cluster->value(QStringLiteral("SELECT bool_and(s.ssl) FROM pg_stat_ssl s JOIN "
+                                            "pg_stat_activity a USING (pid) WHERE a.usename = "
+                                            "'clinic_staff'")),
+              QStringLiteral("true"));
+    plain.givePassword(QString());
+}
+
+// A server there is no way to reach is said as such, within the time a connection is given.
+// In a network namespace of this thread's own (as root), where the only interface is a
+// loopback that is down, the address is unreachable at once; where no namespace can be made,
+// it is a documentation address (TEST-NET-1) that nothing answers at.
+TEST_F(ServerTest, AServerWithNoRouteToItIsSaid) {
+    const JournalLocation l =
+        JournalLocation::parse(QStringLiteral("postgresql://clinic_staff@192.0.2.1/clinic"));
+    ASSERT_TRUE(l.isValid());
+    Journal::State state = Journal::State::Ok;
+    Journal::Cause cause = Journal::Cause::None;
+    QString problem;
+    QString lastError;
+    std::thread([&] {
+        ::unshare(CLONE_NEWNET);
+        const ServerJournal journal(l);
+        state = journal.state();
+        cause = journal.cause();
+        problem = journal.problem();
+        lastError = journal.lastError();
+    }).join();
+    EXPECT_EQ(state, Journal::State::Unavailable);
+    EXPECT_EQ(cause, Journal::Cause::NoRoute) << lastError.toStdString();
+    EXPECT_TRUE(problem.contains(QStringLiteral("Сервер 192.0.2.1 недоступен")))
+        << problem.toStdString();
+}
+
 // The server stopped under an open journal: the next command fails and says the connection is
-// lost, nothing half-written; once the server is back the next command connects again.
+// lost, nothing half-written; once the server is back the next read or command connects again,
+// and the journal no longer says it is lost.
 TEST_F(ServerTest, AServerLostIsSaidAndTheNextCommandConnectsAgain) {
     ASSERT_NO_FATAL_FAILURE(setUpJournal());
     ServerJournal journal(staff());
@@ -408,8 +488,15 @@ TEST_F(ServerTest, AServerLostIsSaidAndTheNextCommandConnectsAgain) {
         << journal.problem().toStdString();
     EXPECT_FALSE(journal.rename(QStringLiteral("Анна"), QStringLiteral("Вера")));
     EXPECT_EQ(journal.cause(), Journal::Cause::Lost);
+    EXPECT_TRUE(journal.people().isEmpty()); // a read finds it lost too
+    EXPECT_EQ(journal.cause(), Journal::Cause::Lost);
+    EXPECT_FALSE(journal.counts().has_value());
+    EXPECT_EQ(journal.cause(), Journal::Cause::Lost);
     ASSERT_TRUE(cluster->start()) << cluster->error().toStdString();
+    // The first read that reaches the server says it is no longer lost.
     EXPECT_EQ(contents(journal), before);
+    EXPECT_EQ(journal.cause(), Journal::Cause::None);
+    EXPECT_EQ(journal.problem(), QString());
     ASSERT_TRUE(journal.addAll(pending)) << journal.problem().toStdString();
     EXPECT_EQ(journal.entries(QStringLiteral("Анна")).size(), 2);
 }

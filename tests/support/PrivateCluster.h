@@ -4,7 +4,8 @@
 // its unix socket in that folder and TCP on 127.0.0.1 at a free port it picked itself. As root
 // (CI runs as root, which PostgreSQL refuses) the server runs as nobody, its folder theirs.
 // It is stopped and its folder removed when the object goes. It never touches a cluster or a
-// port it did not make.
+// port it did not make. With Tcp::TlsOnly it takes TCP clients only over TLS (a self-signed
+// certificate of its own), the socket as before.
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,12 @@ namespace kelvora::test {
 
 class PrivateCluster {
 public:
+    // What the server asks of a client over TCP.
+    enum class Tcp {
+        Plain,  // any connection, TLS or not, a password asked
+        TlsOnly // TLS only (ssl=on, hostssl lines alone), a password asked
+    };
+
     // Why the server tests cannot run here (no PostgreSQL, or no QPSQL driver); empty when
     // they can.
     static QString missing() {
@@ -58,7 +65,8 @@ public:
     }
 
     // Makes the cluster and starts it; error() says why when it failed.
-    PrivateCluster() : folder_(QDir::temp().filePath(QStringLiteral("kelvora-pg-XXXXXX"))) {
+    explicit PrivateCluster(Tcp tcp = Tcp::Plain)
+        : folder_(QDir::temp().filePath(QStringLiteral("kelvora-pg-XXXXXX"))) {
         if (!folder_.isValid()) {
             error_ = QStringLiteral("no temporary folder");
             return;
@@ -83,6 +91,9 @@ public:
                   QStringLiteral("--no-sync")},
                  &output)) {
             error_ = QStringLiteral("initdb failed: ") + output;
+            return;
+        }
+        if (tcp == Tcp::TlsOnly && !takeTlsOnly()) {
             return;
         }
         for (int attempt = 0; attempt < 5 && !running_; ++attempt) {
@@ -225,14 +236,47 @@ public:
 private:
     QString dataDir() const { return folder_.filePath(QStringLiteral("data")); }
 
+    // A certificate of the server's own (server.crt, its key server.key the server's user's
+    // alone, as the server demands), TLS on, and TCP clients let in only over TLS.
+    bool takeTlsOnly() {
+        QString output;
+        const QString key = QDir(dataDir()).filePath(QStringLiteral("server.key"));
+        if (!runProgram(QStringLiteral("openssl"),
+                        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                         QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+                         QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                         QStringLiteral("/CN=localhost"), QStringLiteral("-keyout"), key,
+                         QStringLiteral("-out"),
+                         QDir(dataDir()).filePath(QStringLiteral("server.crt"))},
+                        &output) ||
+            !QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            error_ = QStringLiteral("no certificate: ") + output;
+            return false;
+        }
+        QFile access(QDir(dataDir()).filePath(QStringLiteral("pg_hba.conf")));
+        QFile settings(QDir(dataDir()).filePath(QStringLiteral("postgresql.conf")));
+        if (!access.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            access.write("local all all trust\n"
+                         "hostssl all all 127.0.0.1/32 scram-sha-256\n") < 0 ||
+            !settings.open(QIODevice::Append) || settings.write("ssl = on\n") < 0) {
+            error_ = QStringLiteral("cannot write the server's settings");
+            return false;
+        }
+        return true;
+    }
+
     bool run(const QString& program, const QStringList& arguments, QString* output) {
+        return runProgram(bin_ + QLatin1Char('/') + program, arguments, output);
+    }
+
+    // Runs `program` as the server's user.
+    bool runProgram(const QString& program, const QStringList& arguments, QString* output) {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         if (runAs_.isEmpty()) {
-            p.start(bin_ + QLatin1Char('/') + program, arguments);
+            p.start(program, arguments);
         } else {
-            p.start(QStringLiteral("setpriv"),
-                    runAs_ + QStringList{bin_ + QLatin1Char('/') + program} + arguments);
+            p.start(QStringLiteral("setpriv"), runAs_ + QStringList{program} + arguments);
         }
         p.setWorkingDirectory(folder_.path());
         const bool finished = p.waitForFinished(180000);

@@ -458,6 +458,12 @@ bool ServerJournal::read(const std::function<QSqlError()>& query) const {
         noteFailure(error);
         return false;
     }
+    // The server answers again: no longer lost.
+    if (cause_ == Cause::Lost) {
+        cause_ = Cause::None;
+        problem_.clear();
+        lastError_.clear();
+    }
     return true;
 }
 
@@ -547,6 +553,25 @@ PersonDetails ServerJournal::details(const QString& person) const {
     const JournalRecords records(db_, JournalRecords::Engine::Postgres);
     read([&records, &d, &person] { return records.details(person, &d); });
     return d;
+}
+
+std::optional<ServerJournal::Counts> ServerJournal::counts() const {
+    if (state_ != State::Ok) {
+        return std::nullopt;
+    }
+    Counts counts;
+    const bool ok = read([this, &counts] {
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT count(DISTINCT person), count(*) FROM entries")) ||
+            !q.next()) {
+            return q.lastError();
+        }
+        counts.people = q.value(0).toLongLong();
+        counts.entries = q.value(1).toLongLong();
+        return QSqlError();
+    });
+    return ok ? std::optional<Counts>(counts) : std::nullopt;
 }
 
 void ServerJournal::begin() {

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kelvora::journal {
 
@@ -29,7 +30,8 @@ class JournalStore;
 //
 // The connection is made at once, within a few seconds whatever the network does; a password
 // comes from libpq's own means (~/.pgpass, a service file, peer or Kerberos login) or from
-// JournalLocation::givePassword(). A connection lost is made again by the next command.
+// JournalLocation::givePassword(). A connection lost is made again by the next command or
+// read; the first read that reaches the server again clears cause() Lost and its problem().
 class ServerJournal : public Journal {
 public:
     explicit ServerJournal(const JournalLocation& location);
@@ -60,6 +62,13 @@ public:
                      const QList<DetailsOf>& details = {}) override;
     bool putBack(Entry& entry, const PersonDetails& details = {}) override;
     PersonDetails details(const QString& person) const override;
+    // How many people have entries (as people() lists them) and how many entries there are,
+    // read in one query; none, problem() saying why, when the server could not be read.
+    struct Counts {
+        qsizetype people = 0;
+        qsizetype entries = 0;
+    };
+    std::optional<Counts> counts() const;
     bool setDetails(const QString& person, const PersonDetails& details) override;
     bool entryMissing() const override;
     bool entryPresent() const override;
