@@ -273,12 +273,13 @@ private:
     bool runProgram(const QString& program, const QStringList& arguments, QString* output) {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
+        // A folder the server's user may enter (it may not enter the caller's).
+        p.setWorkingDirectory(folder_.path());
         if (runAs_.isEmpty()) {
             p.start(program, arguments);
         } else {
             p.start(QStringLiteral("setpriv"), runAs_ + QStringList{program} + arguments);
         }
-        p.setWorkingDirectory(folder_.path());
         const bool finished = p.waitForFinished(180000);
         *output = QString::fromLocal8Bit(p.readAll());
         return finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
