@@ -104,6 +104,7 @@ QString connectOptions(const JournalLocation& location) {
     bool timeout = false;
     bool application = false;
     bool unacknowledged = false;
+    bool keepalives = false;
     for (auto [key, value] : location.settings()) {
         if (key == QLatin1String("connect_timeout")) {
             const int seconds = value.toInt();
@@ -113,6 +114,7 @@ QString connectOptions(const JournalLocation& location) {
         }
         application = application || key == QLatin1String("application_name");
         unacknowledged = unacknowledged || key == QLatin1String("tcp_user_timeout");
+        keepalives = keepalives || key.startsWith(QLatin1String("keepalives"));
         options << key + QLatin1Char('=') + quoted(value);
     }
     if (!timeout) {
@@ -123,6 +125,12 @@ QString connectOptions(const JournalLocation& location) {
     }
     if (!unacknowledged) {
         options << QStringLiteral("tcp_user_timeout=%1").arg(kUnacknowledgedMs);
+    }
+    // While a command waits for the server's answer nothing is sent: probes, so that a
+    // server gone silently (a network cut) is noticed within seconds, not TCP's hours.
+    if (!keepalives) {
+        options << QStringLiteral("keepalives=1") << QStringLiteral("keepalives_idle=2")
+                << QStringLiteral("keepalives_interval=1") << QStringLiteral("keepalives_count=2");
     }
     return options.join(QLatin1Char(';'));
 }
