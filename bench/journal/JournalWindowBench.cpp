@@ -4,6 +4,9 @@
 //   - "Записать результат": the durable write alone, and the whole click (write, then the
 //     table, list and chart read back);
 //   - repainting the chart (1,000 points, and 10,000 points of one person);
+//   - the same opening and click on the journal a practice shares, when PostgreSQL is at hand:
+//     the same entries on a private server, over its local socket and through a relay that
+//     adds 20 ms a round trip;
 //   - the day's copy, which the window's first showing on a day starts on a thread of its
 //     own: how long it takes, and the longest the window's event loop waits for a 5 ms timer
 //     from the showing until the copy is done, beside the same span of an opening on a day
@@ -15,12 +18,16 @@
 //   journal_window_bench [runs]   (default 15 runs; run it in an X server, e.g. under xvfb-run)
 
 #include "../Spread.h"
+#include "DelayRelay.h"
+#include "support/PrivateCluster.h"
 
 #include "journal/JournalWindow.h"
 #include "journal/TrendChart.h"
 #include "journal/store/JournalCopies.h"
 #include "journal/store/JournalEntry.h"
+#include "journal/store/JournalLocation.h"
 #include "journal/store/JournalStore.h"
+#include "journal/store/ServerJournal.h"
 #include "platform/look/MessageBox.h"
 #include "platform/look/Vstiles.h"
 
@@ -42,6 +49,7 @@
 namespace {
 
 using kelvora::journal::Entry;
+using kelvora::journal::JournalLocation;
 using kelvora::journal::JournalStore;
 using kelvora::journal::JournalWindow;
 
@@ -156,6 +164,69 @@ double longestWait(const QString& path, int person, double spanMs, double& tookM
     return longest;
 }
 
+// Opens the window on `where` with `pending` to record, to the chart's first paint (into
+// `open`), then records it (into `click`).
+void openAndRecord(const JournalLocation& where, int person, const Entry& pending,
+                   std::vector<double>& open, std::vector<double>& click) {
+    std::vector<double> cpu;
+    Timer clock;
+    clock.start();
+    auto window = std::make_unique<JournalWindow>(nullptr, personName(person), pending, where);
+    auto* chart = window->findChild<kelvora::journal::TrendChart*>();
+    PaintWatch watch(chart);
+    window->show();
+    while (!watch.painted) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    clock.into(open, cpu);
+    window->Command1_Click();
+    clock.into(click, cpu);
+}
+
+// The journal at `path` on a private server: the location over its socket, and one through
+// `relay` (20 ms a round trip). False, said why, when no server can be made here.
+struct Server {
+    std::unique_ptr<kelvora::test::PrivateCluster> cluster;
+    std::unique_ptr<DelayRelay> relay;
+    JournalLocation socket, distant;
+};
+bool serve(const QString& path, Server& server) {
+    const QString missing = kelvora::test::PrivateCluster::missing();
+    if (!missing.isEmpty()) {
+        std::printf("the journal on a server: not measured, %s\n", qPrintable(missing));
+        return false;
+    }
+    server.cluster = std::make_unique<kelvora::test::PrivateCluster>();
+    kelvora::test::PrivateCluster& cluster = *server.cluster;
+    const QString base = QStringLiteral("journal");
+    for (const QString& sql : {QStringLiteral("CREATE ROLE bench_owner LOGIN"),
+                               QStringLiteral("CREATE ROLE bench_staff LOGIN PASSWORD 'bench-pw'"),
+                               QStringLiteral("CREATE DATABASE journal OWNER bench_owner")}) {
+        if (!cluster.ok() || !cluster.exec(sql).isEmpty()) {
+            std::printf("the journal on a server: not measured, %s\n",
+                        qPrintable(cluster.ok() ? cluster.exec(sql) : cluster.error()));
+            return false;
+        }
+    }
+    const auto setup = kelvora::journal::setupServer(
+        JournalLocation::parse(cluster.socketUri(QStringLiteral("bench_owner"), base)),
+        QStringLiteral("bench_staff"));
+    server.socket = JournalLocation::parse(cluster.socketUri(QStringLiteral("bench_staff"), base));
+    kelvora::journal::ServerJournal to(server.socket);
+    kelvora::journal::Journal::Added count;
+    if (!setup.ok || !copyToServer(JournalStore(path), to, &count)) {
+        std::printf("the journal on a server: not measured, %s%s\n", qPrintable(setup.message),
+                    qPrintable(to.lastError()));
+        return false;
+    }
+    cluster.exec(QStringLiteral("VACUUM ANALYZE"), base);
+    server.relay = std::make_unique<DelayRelay>(cluster.port(), std::chrono::milliseconds(10));
+    server.distant = JournalLocation::parse(
+        QStringLiteral("postgresql://bench_staff@127.0.0.1:%1/journal").arg(server.relay->port()));
+    server.distant.givePassword(QStringLiteral("bench-pw"));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -180,6 +251,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    Server server;
+    const bool served = serve(path, server);
+    std::vector<double> openServer, clickServer, openDistant, clickDistant;
+
     std::vector<double> open, record, click, repaint, repaintMany;
     std::vector<double> openCpu, recordCpu, clickCpu, repaintCpu, repaintManyCpu;
     for (int r = 0; r < runs; ++r) {
@@ -200,6 +275,14 @@ int main(int argc, char** argv) {
         window->Command1_Click();
         clock.into(click, clickCpu);
         window.reset();
+
+        if (served) {
+            // Each opening records an entry of its own on the server.
+            openAndRecord(server.socket, person, entry(person, 3 * kPerPerson + r), openServer,
+                          clickServer);
+            openAndRecord(server.distant, person, entry(person, 4 * kPerPerson + r), openDistant,
+                          clickDistant);
+        }
 
         JournalStore store(path);
         Entry another = entry(person, kPerPerson + runs + r);
@@ -245,6 +328,14 @@ int main(int argc, char** argv) {
     print("  processor time", spread(recordCpu));
     print("record: \"Записать результат\" with table and chart updated", spread(click));
     print("  processor time", spread(clickCpu));
+    if (served) {
+        print("open the window on the server (socket), painted", spread(openServer),
+              "   (goal 300)");
+        print("  record there, table and chart updated", spread(clickServer));
+        print("open the window on the server, 20 ms a round trip", spread(openDistant),
+              "   (goal 1000)");
+        print("  record there, table and chart updated", spread(clickDistant));
+    }
     print("chart repaint, 1,000 points", spread(repaint), "   (limit 16)");
     print("  processor time", spread(repaintCpu));
     print("chart repaint, 10,000 points, 900 px wide", spread(repaintMany), "   (limit 16)");
