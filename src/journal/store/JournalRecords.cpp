@@ -9,6 +9,8 @@
 #include <QTimeZone>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace kelvora::journal {
 
 namespace {
@@ -210,6 +212,11 @@ QSqlError JournalRecords::people(QStringList* names) const {
     while (q.next()) {
         *names << q.value(0).toString();
     }
+    // For the user's locale; names it finds equal keep a fixed order.
+    std::sort(names->begin(), names->end(), [](const QString& a, const QString& b) {
+        const int c = QString::localeAwareCompare(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
     return q.lastError();
 }
 

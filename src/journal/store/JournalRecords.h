@@ -24,7 +24,7 @@ public:
 
     JournalRecords(QSqlDatabase& db, Engine engine) : db_(db), engine_(engine) {}
 
-    // The people with entries, unsorted.
+    // The people with entries, sorted for the user's locale.
     QSqlError people(QStringList* names) const;
     // personName(person)'s entries, newest first (the same moment: the later recorded first).
     QSqlError entries(const QString& person, QList<Entry>* list) const;

@@ -485,10 +485,6 @@ QStringList JournalStore::people() const {
     }
     const JournalRecords records(db_, JournalRecords::Engine::Sqlite);
     read([&records, &names] { return records.people(&names); });
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = QString::localeAwareCompare(a, b);
-        return c != 0 ? c < 0 : a < b;
-    });
     return names;
 }
 

@@ -536,10 +536,6 @@ QStringList ServerJournal::people() const {
     }
     const JournalRecords records(db_, JournalRecords::Engine::Postgres);
     read([&records, &names] { return records.people(&names); });
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = QString::localeAwareCompare(a, b);
-        return c != 0 ? c < 0 : a < b;
-    });
     return names;
 }
 
