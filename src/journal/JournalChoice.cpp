@@ -1,6 +1,6 @@
 #include "journal/JournalChoice.h"
 
-#include "platform/Identity.h"
+#include "journal/JournalSettings.h"
 
 #include <QSettings>
 
@@ -12,20 +12,8 @@ namespace {
 
 const QString kKey = QStringLiteral("Location");
 
-QString& fileOverride() {
-    static QString path;
-    return path;
-}
-
 std::unique_ptr<QSettings> settings() {
-    std::unique_ptr<QSettings> s =
-        fileOverride().isEmpty()
-            ? std::make_unique<QSettings>(QString::fromLatin1(platform::kOrganisationName),
-                                          QString::fromLatin1(platform::kApplicationTitle))
-            : std::make_unique<QSettings>(fileOverride(), QSettings::IniFormat);
-    s->setFallbacksEnabled(false);
-    s->beginGroup(QStringLiteral("Journal"));
-    return s;
+    return JournalSettings::open(QStringLiteral("Journal"));
 }
 
 } // namespace
@@ -59,10 +47,6 @@ bool JournalChoice::keep(const JournalLocation& location) {
     }
     s->sync();
     return s->status() == QSettings::NoError;
-}
-
-void JournalChoice::useFile(const QString& path) {
-    fileOverride() = path;
 }
 
 } // namespace kelvora::journal

@@ -21,10 +21,6 @@ public:
     // Keeps `location` (the user's own file: the choice is taken out of the settings), and
     // follows it for the rest of this run; false when the settings cannot be written.
     static bool keep(const JournalLocation& location);
-
-    // For tests: the settings in the INI file at `path` instead (an empty path restores the
-    // user's settings).
-    static void useFile(const QString& path);
 };
 
 } // namespace kelvora::journal

@@ -1,6 +1,6 @@
 #include "journal/ReportSettings.h"
 
-#include "platform/Identity.h"
+#include "journal/JournalSettings.h"
 
 #include <QSettings>
 
@@ -10,22 +10,8 @@ namespace kelvora::journal {
 
 namespace {
 
-QString& fileOverride() {
-    static QString path;
-    return path;
-}
-
 std::unique_ptr<QSettings> settings() {
-    std::unique_ptr<QSettings> s =
-        fileOverride().isEmpty()
-            ? std::make_unique<QSettings>(QString::fromLatin1(platform::kOrganisationName),
-                                          QString::fromLatin1(platform::kApplicationTitle))
-            : std::make_unique<QSettings>(fileOverride(), QSettings::IniFormat);
-    // Only the program's own file: never the organisation's, where older versions kept the
-    // profiles.
-    s->setFallbacksEnabled(false);
-    s->beginGroup(QStringLiteral("Report"));
-    return s;
+    return JournalSettings::open(QStringLiteral("Report"));
 }
 
 } // namespace
@@ -50,10 +36,6 @@ bool ReportSettings::save(const ReportSigning& signing) {
     keep(QStringLiteral("Doctor"), signing.doctor);
     s->sync();
     return s->status() == QSettings::NoError;
-}
-
-void ReportSettings::useFile(const QString& path) {
-    fileOverride() = path;
 }
 
 } // namespace kelvora::journal

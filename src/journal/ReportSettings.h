@@ -22,10 +22,6 @@ public:
     // Keeps `signing` (blanks around each text taken off); false when the settings cannot be
     // written.
     static bool save(const ReportSigning& signing);
-
-    // For tests: the settings in the INI file at `path` instead (an empty path restores the
-    // user's settings).
-    static void useFile(const QString& path);
 };
 
 } // namespace kelvora::journal

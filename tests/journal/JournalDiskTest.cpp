@@ -4,6 +4,7 @@
 
 #include "JournalFixture.h"
 
+#include "journal/JournalSettings.h"
 #include "journal/JournalWindow.h"
 #include "journal/Report.h"
 #include "journal/ReportSettings.h"
@@ -216,7 +217,7 @@ TEST_F(JournalDiskTest, ReadOnlyDiskOpensTheJournalForReading) {
     EXPECT_EQ(table->model()->rowCount(), 3);
     // The person's details can be read, not changed; the clinic and the doctor, settings of
     // the program's, can.
-    kelvora::journal::ReportSettings::useFile(folder.filePath(QStringLiteral("settings.ini")));
+    kelvora::journal::JournalSettings::useFile(folder.filePath(QStringLiteral("settings.ini")));
     const auto opened = kelvora::test::onNextModal(&w, [](QWidget* modal) {
         for (const char* name : {"Text1", "Text2", "Text3", "Text4"}) {
             EXPECT_EQ(kelvora::test::child<QLineEdit>(modal, name)->isReadOnly(),
@@ -229,7 +230,7 @@ TEST_F(JournalDiskTest, ReadOnlyDiskOpensTheJournalForReading) {
     kelvora::test::child<QAction>(&w, "Command13")->trigger();
     EXPECT_TRUE(*opened);
     EXPECT_EQ(kelvora::journal::ReportSettings::load().doctor, QStringLiteral("Соколова"));
-    kelvora::journal::ReportSettings::useFile(QString());
+    kelvora::journal::JournalSettings::useFile(QString());
     EXPECT_TRUE(messages.shown().isEmpty());
     EXPECT_EQ(bytes(diskJournal()), before);
 }

@@ -5,6 +5,7 @@
 
 #include "assessment/InputCatalog.h"
 #include "journal/JournalChoice.h"
+#include "journal/JournalSettings.h"
 #include "journal/JournalWindow.h"
 #include "journal/ReportSettings.h"
 #include "journal/SystemDialogs.h"
@@ -155,13 +156,9 @@ protected:
     // The report's clinic and doctor, and the journal chosen, in settings of the test's own.
     struct SettingsFile {
         explicit SettingsFile(const QString& path) {
-            kelvora::journal::ReportSettings::useFile(path);
-            kelvora::journal::JournalChoice::useFile(path);
+            kelvora::journal::JournalSettings::useFile(path);
         }
-        ~SettingsFile() {
-            kelvora::journal::ReportSettings::useFile(QString());
-            kelvora::journal::JournalChoice::useFile(QString());
-        }
+        ~SettingsFile() { kelvora::journal::JournalSettings::useFile(QString()); }
     };
 
     QTemporaryDir dir;

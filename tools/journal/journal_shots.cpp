@@ -4,6 +4,7 @@
 // screenshots runs it on Xvfb. With --show it only opens the window on that journal and
 // stays until the window is closed (the AT-SPI check of the journal drives it so).
 #include "assessment/InputCatalog.h"
+#include "journal/JournalSettings.h"
 #include "journal/JournalWindow.h"
 #include "journal/Report.h"
 #include "journal/ReportSettings.h"
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
     }
 
     // Who signs the report, in settings of the sample's own.
-    kelvora::journal::ReportSettings::useFile(folder.filePath(QStringLiteral("settings.ini")));
+    kelvora::journal::JournalSettings::useFile(folder.filePath(QStringLiteral("settings.ini")));
     kelvora::journal::ReportSettings::save(
         {QStringLiteral("Городская поликлиника № 12, кабинет профилактики"),
          QStringLiteral("Соколова Елена Викторовна, врач-терапевт")});
