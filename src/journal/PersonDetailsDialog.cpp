@@ -29,17 +29,6 @@ QLineEdit* field(QWidget* parent, const char* name, const QString& text, int max
     return edit;
 }
 
-// A caption whose letter (Alt and the letter) goes to `buddy`, and names it to a screen reader.
-QLabel* caption(QWidget* parent, const QString& text, QLineEdit* buddy) {
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    QString name = text;
-    name.remove(QLatin1Char('&'));
-    name.chop(1); // the colon
-    buddy->setAccessibleName(name);
-    return label;
-}
-
 } // namespace
 
 PersonDetailsDialog::PersonDetailsDialog(QWidget* parent, const QString& person,
@@ -67,9 +56,11 @@ PersonDetailsDialog::PersonDetailsDialog(QWidget* parent, const QString& person,
         edit->setReadOnly(!personEditable);
     }
     auto* personForm = new QFormLayout;
-    personForm->addRow(caption(this, QStringLiteral("Дата &рождения:"), birthDate_), birthDate_);
-    personForm->addRow(caption(this, QStringLiteral("&Номер медицинской карты:"), recordNumber_),
-                       recordNumber_);
+    personForm->addRow(platform::formCaption(this, QStringLiteral("Дата &рождения:"), birthDate_),
+                       birthDate_);
+    personForm->addRow(
+        platform::formCaption(this, QStringLiteral("&Номер медицинской карты:"), recordNumber_),
+        recordNumber_);
 
     hint_ = new QLabel(QStringLiteral("Дата рождения — в виде дд.мм.гггг, не позже сегодняшнего "
                                       "дня, или пусто."),
@@ -83,8 +74,9 @@ PersonDetailsDialog::PersonDetailsDialog(QWidget* parent, const QString& person,
     clinic_ = field(signers, "Text3", signing.clinic, kClinicLength);
     doctor_ = field(signers, "Text4", signing.doctor, kDoctorLength);
     auto* signersForm = new QFormLayout(signers);
-    signersForm->addRow(caption(signers, QStringLiteral("&Учреждение:"), clinic_), clinic_);
-    signersForm->addRow(caption(signers, QStringLiteral("&Врач:"), doctor_), doctor_);
+    signersForm->addRow(platform::formCaption(signers, QStringLiteral("&Учреждение:"), clinic_),
+                        clinic_);
+    signersForm->addRow(platform::formCaption(signers, QStringLiteral("&Врач:"), doctor_), doctor_);
 
     auto* buttons = new QDialogButtonBox(this);
     ok_ = buttons->addButton(QStringLiteral("ОК"), QDialogButtonBox::AcceptRole);

@@ -26,17 +26,6 @@ QLineEdit* field(QWidget* parent, const char* name, const QString& text) {
     return edit;
 }
 
-// A caption whose letter (Alt and the letter) goes to `buddy`, and names it to a screen reader.
-QLabel* caption(QWidget* parent, const QString& text, QWidget* buddy) {
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    QString name = text;
-    name.remove(QLatin1Char('&'));
-    name.chop(1); // the colon
-    buddy->setAccessibleName(name);
-    return label;
-}
-
 } // namespace
 
 ServerJournalDialog::ServerJournalDialog(QWidget* parent, const JournalLocation& initial,
@@ -65,11 +54,13 @@ ServerJournalDialog::ServerJournalDialog(QWidget* parent, const JournalLocation&
     options_->setPlaceholderText(QStringLiteral("sslmode=require"));
 
     auto* form = new QFormLayout;
-    form->addRow(caption(this, QStringLiteral("&Сервер:"), host_), host_);
-    form->addRow(caption(this, QStringLiteral("&Порт:"), port_), port_);
-    form->addRow(caption(this, QStringLiteral("&База данных:"), database_), database_);
-    form->addRow(caption(this, QStringLiteral("По&льзователь:"), user_), user_);
-    form->addRow(caption(this, QStringLiteral("Параметры по&дключения:"), options_), options_);
+    form->addRow(platform::formCaption(this, QStringLiteral("&Сервер:"), host_), host_);
+    form->addRow(platform::formCaption(this, QStringLiteral("&Порт:"), port_), port_);
+    form->addRow(platform::formCaption(this, QStringLiteral("&База данных:"), database_),
+                 database_);
+    form->addRow(platform::formCaption(this, QStringLiteral("По&льзователь:"), user_), user_);
+    form->addRow(platform::formCaption(this, QStringLiteral("Параметры по&дключения:"), options_),
+                 options_);
 
     auto* note = new QLabel(QStringLiteral("Пароль программа не хранит: его находит libpq "
                                            "(~/.pgpass, файл служб, вход в систему), а если "

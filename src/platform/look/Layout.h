@@ -20,6 +20,11 @@ template <typename W> W* place(W* widget, const char* name, int x, int y, int w,
 // A caption as classic windows show it: text from the top-left corner of its box.
 QLabel* caption(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h);
 
+// A form's caption for `buddy` (whose objectName is unchanged): its marked letter (Alt and the
+// letter) goes to `buddy`, and its text, without the mark and the closing colon, names `buddy`
+// to a screen reader.
+QLabel* formCaption(QWidget* parent, const QString& text, QWidget* buddy);
+
 // Gives a widget (and the children that inherit its palette) its own text colour.
 void setTextColour(QWidget* widget, const QColor& colour);
 
